@@ -1,0 +1,69 @@
+// tovadrin-cli: the engines without a window, for scripts, servers and acceptance tests.
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/cli_args.h"
+#include "cli/cli_output.h"
+
+namespace {
+
+const char usage[] =
+    "usage: tovadrin-cli [--json] [--verbose] COMMAND ...\n"
+    "\n"
+    "  drives | volumes [IMAGE...]                  list physical drives or volumes\n"
+    "  scan VOLUME [--deep]                         list what the fitting engine finds\n"
+    "  recover VOLUME --out DIR [--deep] (--all | --id ID ...) [--save-scan FILE.sav] [--force]\n"
+    "  resume FILE.sav [--out DIR]                  list, or write all, from a scan file\n"
+    "  partitions DRIVE                             search a drive for lost NTFS/FAT32 partitions\n"
+    "  repair-mbr DRIVE --yes [--backup FILE]       search, then rewrite sector 0\n"
+    "\n"
+    "VOLUME and DRIVE take anything `volumes`/`drives` list, and image files (IMAGE, IMAGE#N).\n"
+    "Options: --json (one JSON object per line), --verbose (trace lines on stderr),\n"
+    "         --help, --version. Exit codes: 0 done, 1 failed, 2 usage.\n";
+
+struct command_s {
+  const char* name;
+  int (*run)(const cli_args_s&);
+};
+
+// One row per command; each command lives in its own file.
+const command_s commands[] = {
+    {nullptr, nullptr},
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  cli_args_s args;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+      std::fputs(usage, stdout);
+      return cli_ok;
+    }
+    if (std::strcmp(a, "--version") == 0) {
+      std::printf("tovadrin-cli %s\n", TOVADRIN_VERSION);
+      return cli_ok;
+    }
+    if (std::strcmp(a, "--json") == 0) {
+      args.json = true;
+    } else if (std::strcmp(a, "--verbose") == 0) {
+      args.verbose = true;
+    } else if (args.command.isEmpty()) {
+      args.command = QString::fromLocal8Bit(a);
+    } else {
+      args.args << QString::fromLocal8Bit(a);
+    }
+  }
+  if (args.command.isEmpty()) {
+    std::fputs(usage, stderr);
+    return cli_usage;
+  }
+  for (const command_s& c : commands) {
+    if (c.name && args.command == QLatin1String(c.name)) return c.run(args);
+  }
+  cli_error(QString("unknown command '%1' (try --help)").arg(args.command));
+  return cli_usage;
+}

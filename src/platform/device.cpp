@@ -1,0 +1,106 @@
+#include "platform/device.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+void set_error(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+
+}  // namespace
+
+device::~device() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::unique_ptr<device> device::open(const std::string& name, open_mode mode, std::string* error) {
+  return open_path(name, 0, 0, mode, error);
+}
+
+std::unique_ptr<device> device::open_path(const std::string& path, uint64_t offset, uint64_t length,
+                                          open_mode mode, std::string* error) {
+  int flags = (mode == open_mode::read_write ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  int fd = ::open(path.c_str(), flags);
+  if (fd < 0) {
+    set_error(error, path + ": " + std::strerror(errno));
+    return nullptr;
+  }
+  std::unique_ptr<device> dev(new device());
+  dev->fd_ = fd;
+  dev->mode_ = mode;
+  dev->path_ = path;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    set_error(error, path + ": " + std::strerror(errno));
+    return nullptr;
+  }
+  uint64_t total = 0;
+  if (S_ISBLK(st.st_mode)) {
+    dev->block_device_ = true;
+    if (ioctl(fd, BLKGETSIZE64, &total) != 0) total = 0;
+    int logical = 0;
+    if (ioctl(fd, BLKSSZGET, &logical) == 0 && logical >= 512) dev->sector_size_ = static_cast<uint32_t>(logical);
+  } else if (S_ISREG(st.st_mode)) {
+    total = static_cast<uint64_t>(st.st_size);
+  } else {
+    set_error(error, path + ": not a disk, partition or image file");
+    return nullptr;
+  }
+  if (offset > total) offset = total;
+  uint64_t available = total - offset;
+  dev->offset_ = offset;
+  dev->length_ = (length == 0 || length > available) ? available : length;
+  return dev;
+}
+
+int64_t device::read(uint64_t offset, void* buffer, size_t length) {
+  if (offset >= length_) return 0;
+  if (length > length_ - offset) length = static_cast<size_t>(length_ - offset);
+  auto* out = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = pread(fd_, out + done, length - done, static_cast<off_t>(offset_ + offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;  // the underlying file shrank
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t device::write(uint64_t offset, const void* buffer, size_t length) {
+  if (mode_ != open_mode::read_write) {
+    errno = EBADF;
+    return -1;
+  }
+  if (offset > length_ || length > length_ - offset) {
+    errno = ENOSPC;
+    return -1;
+  }
+  const auto* in = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = pwrite(fd_, in + done, length - done, static_cast<off_t>(offset_ + offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+bool device::sync() { return fsync(fd_) == 0; }
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+enum class open_mode { read_only, read_write };
+
+// An opened byte range of a whole disk, a partition, or an image file (or a partition inside an
+// image). Every engine and the partition search read through this one object. A description of a
+// drive or volume is not a handle: callers open a device by name when they need I/O.
+class device {
+ public:
+  ~device();
+  device(const device&) = delete;
+  device& operator=(const device&) = delete;
+
+  // Opens a device by any name the program uses (device node, image path, `IMAGE#N`, ...).
+  // Returns null and fills *error (when given) with what went wrong.
+  static std::unique_ptr<device> open(const std::string& name, open_mode mode = open_mode::read_only,
+                                      std::string* error = nullptr);
+
+  // Opens `path` (file or block device) as the window [offset, offset + length); length 0 means
+  // "to the end". The window is clipped to the size of what lies underneath.
+  static std::unique_ptr<device> open_path(const std::string& path, uint64_t offset, uint64_t length,
+                                           open_mode mode = open_mode::read_only,
+                                           std::string* error = nullptr);
+
+  uint64_t size() const { return length_; }
+  uint32_t sector_size() const { return sector_size_; }
+  bool is_block_device() const { return block_device_; }
+  bool writable() const { return mode_ == open_mode::read_write; }
+  const std::string& path() const { return path_; }
+  uint64_t base_offset() const { return offset_; }  // where the window begins underneath
+  int fd() const { return fd_; }
+
+  // Reads up to `length` bytes at `offset` within the window, retrying short reads. Returns the
+  // bytes read (fewer than asked only at the end of the window) or -1 on an I/O error (errno set).
+  int64_t read(uint64_t offset, void* buffer, size_t length);
+  // Writes within the window; -1 on error or when not opened for writing.
+  int64_t write(uint64_t offset, const void* buffer, size_t length);
+  // Flushes written data to the medium.
+  bool sync();
+
+ private:
+  device() = default;
+  int fd_ = -1;
+  open_mode mode_ = open_mode::read_only;
+  bool block_device_ = false;
+  uint32_t sector_size_ = 512;
+  uint64_t offset_ = 0;
+  uint64_t length_ = 0;
+  std::string path_;
+};
+
+}  // namespace platform

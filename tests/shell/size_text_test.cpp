@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include "shell/size_text.h"
+
+TEST(SizeText, Thresholds) {
+  const std::pair<uint64_t, const char*> cases[] = {
+      {0, "0B"},
+      {1024, "1024B"},
+      {1025, "1.00K"},
+      {1048576, "1024.00K"},
+      {1048577, "1.00M"},
+      {1073741824ULL, "1024.00M"},
+      {1073741825ULL, "1.00G"},
+      {5ULL << 40, "5120.00G"},
+      {UINT64_MAX, "17179869184.00G"},
+  };
+  for (auto [bytes, text] : cases) EXPECT_EQ(format_size(bytes), text) << bytes;
+}
+
+TEST(ButtonStyle, ThreePicturesInOrder) {
+  EXPECT_EQ(button_style("/a1.png", "/a2.png", "/a3.png"),
+            "QPushButton{ border-image: url(:/a1.png); }QPushButton:hover{ border-image: "
+            "url(:/a2.png);}QPushButton:pressed{  border-image: url(:/a3.png);}");
+}

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tovadrin needs to build, run and test (Debian 12, as root).
+set -euo pipefail
+pkgs=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev
+  libtsk-dev libblkid-dev
+  googletest libgtest-dev libgmock-dev
+  nasm
+  dosfstools mtools ntfs-3g sleuthkit fdisk
+  xvfb xauth fonts-dejavu-core
+)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
