@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/cli_args.h"
+#include "cli/cli_commands.h"
 #include "cli/cli_output.h"
 
 namespace {
@@ -29,7 +30,9 @@ struct command_s {
 
 // One row per command; each command lives in its own file.
 const command_s commands[] = {
-    {nullptr, nullptr},
+    {"drives", cmd_drives},         {"volumes", cmd_volumes}, {"scan", cmd_scan},
+    {"recover", cmd_recover},       {"resume", cmd_resume},   {"partitions", cmd_partitions},
+    {"repair-mbr", cmd_repair_mbr},
 };
 
 }  // namespace
@@ -62,7 +65,7 @@ int main(int argc, char* argv[]) {
     return cli_usage;
   }
   for (const command_s& c : commands) {
-    if (c.name && args.command == QLatin1String(c.name)) return c.run(args);
+    if (args.command == QLatin1String(c.name)) return c.run(args);
   }
   cli_error(QString("unknown command '%1' (try --help)").arg(args.command));
   return cli_usage;
