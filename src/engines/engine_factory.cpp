@@ -1,0 +1,17 @@
+#include "engines/engine_factory.h"
+
+#include "engines/recovery_base_c.h"
+
+engine_kind_e engine_kind_for(const QString& file_system, bool deep) {
+  if (deep) return engine_kind_e::raw;
+  if (file_system == QLatin1String("NTFS")) return engine_kind_e::ntfs;
+  if (file_system.startsWith(QLatin1String("FAT"))) return engine_kind_e::fat;
+  return engine_kind_e::none;
+}
+
+// One line per engine kind.
+std::unique_ptr<recovery_base_c> make_engine(engine_kind_e kind) {
+  switch (kind) {
+    default: return nullptr;
+  }
+}

@@ -1,0 +1,34 @@
+#pragma once
+#include <QString>
+#include <QThread>
+#include <cstdint>
+
+struct volume_item_s;
+
+// The scan engine the scan page drives: one QThread per engine kind, run() is the scan body.
+// The page calls reset, set_volume and start, polls progress and counters while it runs, and
+// reads the engine's result table after finished(). Item ids are the keys of those tables.
+class recovery_base_c : public QThread {
+  Q_OBJECT
+
+ public:
+  using QThread::QThread;
+
+  virtual void set_volume(const volume_item_s& volume) = 0;
+  virtual double get_progress() = 0;
+  virtual void set_progress(double progress) = 0;
+  virtual void set_state(int32_t state) = 0;  // 0 run, 2 cancel (results dropped), 3 stop (kept)
+  virtual int32_t get_state() { return 1; }
+  virtual int32_t get_pause() = 0;
+  virtual void set_pause(int32_t pause) = 0;
+  virtual uint64_t get_read_count() = 0;
+  virtual void reset() = 0;
+  // Writes the item's data to `destination` (created or truncated): 0 written, -1 failed.
+  virtual int32_t recover_file(uint64_t id, QString destination) = 0;
+  // Appends the item's path on the live volume to `path`: 0 found, -1 failed.
+  virtual int32_t get_file_path(uint64_t id, QString& path);
+  virtual uint64_t get_found_count() { return 0; }
+};
+
+// Scan states written by the page.
+enum recovery_state_e : int32_t { recovery_running = 0, recovery_cancel = 2, recovery_stop = 3 };

@@ -1,0 +1,20 @@
+#pragma once
+#include "engines/recovery_base_c.h"
+
+// The idle engine: stands in while no real engine is chosen; every operation does nothing.
+class recovery_stop_c : public recovery_base_c {
+  Q_OBJECT
+
+ public:
+  using recovery_base_c::recovery_base_c;
+
+  void set_volume(const volume_item_s&) override {}
+  double get_progress() override { return 0.0; }
+  void set_progress(double) override {}
+  void set_state(int32_t) override {}
+  int32_t get_pause() override { return 0; }
+  void set_pause(int32_t) override {}
+  uint64_t get_read_count() override { return 0; }
+  void reset() override {}
+  int32_t recover_file(uint64_t, QString) override { return 0; }
+};

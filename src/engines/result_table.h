@@ -1,0 +1,56 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// Helpers shared by the FAT and NTFS result tables: a QHash from item id to an entry type that
+// has `has_files` and `children` and the free functions entry_parent, entry_is_file, entry_name.
+
+// Appends each entry to its parent's children when the parent is in the table. An entry that
+// names itself as parent is left out unless keep_self_links (a self-link would loop a tree walk).
+template <class Table>
+void link_children(Table& table, bool keep_self_links) {
+  using key_type = typename Table::key_type;
+  for (auto it = table.begin(); it != table.end(); ++it) {
+    const auto parent_key = static_cast<key_type>(entry_parent(it.value()));
+    if (parent_key == it.key() && !keep_self_links) continue;
+    auto parent = table.find(parent_key);
+    if (parent != table.end()) parent->children.append(&it.value());
+  }
+}
+
+// Sets has_files on every directory above a file entry. Each step marks one more entry, so the
+// walk ends even when the parent links form a cycle.
+template <class Table>
+void mark_has_files(Table& table) {
+  using key_type = typename Table::key_type;
+  for (auto it = table.begin(); it != table.end(); ++it) {
+    if (!entry_is_file(it.value())) continue;
+    auto parent = table.find(static_cast<key_type>(entry_parent(it.value())));
+    while (parent != table.end() && !parent->has_files) {
+      parent->has_files = 1;
+      parent = table.find(static_cast<key_type>(entry_parent(*parent)));
+    }
+  }
+}
+
+// Appends display_path (less one trailing separator), then "/name" for each entry from the
+// top-level directory down to the item. -1 when the item or an ancestor is missing, or when the
+// parent links loop.
+template <class Table>
+int32_t append_entry_path(const Table& table, uint64_t id, uint64_t root_key, const QString& display_path,
+                          QString& path) {
+  using key_type = typename Table::key_type;
+  QString base = display_path;
+  if (base.endsWith(u'/') || base.endsWith(u'\\')) base.chop(1);
+  path += base;
+  QStringList names;
+  for (auto key = static_cast<key_type>(id); key != static_cast<key_type>(root_key);) {
+    const auto it = table.constFind(key);
+    if (it == table.constEnd() || names.size() >= table.size()) return -1;
+    names.prepend(entry_name(*it));
+    key = static_cast<key_type>(entry_parent(*it));
+  }
+  for (const QString& name : names) path += u'/' + name;
+  return 0;
+}
