@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QStringList>
+
 #include "shell/language.h"
 #include "shell/language_line.h"
 #include "temp_cwd.h"
@@ -136,20 +139,56 @@ TEST_F(LanguageFile, HostileFilesLoadWithoutHarm) {
   EXPECT_EQ(language_text("k"), "");
 }
 
-TEST(ShippedLanguageFile, EveryLanguageDefinesEveryEnglishKey) {
+// Loads the English section of the shipped file, then each section on its own, and hands the
+// section's name, its own texts and the English texts to `check`.
+template <class check_f>
+void for_each_shipped_section(check_f check) {
   reset_table();
   QString path = TOVADRIN_SOURCE_DIR "/lang/language.ini";
   ASSERT_EQ(load_language_file(path, "English", true), 0);
-  std::map<QByteArray, QString> english = language_table;
+  const std::map<QByteArray, QString> english = language_table;
   const std::vector<QString> names = language_names;
   for (const QString& name : names) {
     reset_table();
     load_language_file(path, name, true);
-    for (const auto& [key, text] : english) {
-      EXPECT_FALSE(language_table[key].isEmpty()) << name.toStdString() << ": " << key.constData();
-    }
+    check(name, language_table, english);
   }
   reset_table();
+}
+
+using text_map = std::map<QByteArray, QString>;
+
+TEST(ShippedLanguageFile, EveryLanguageDefinesEveryEnglishKey) {
+  for_each_shipped_section([](const QString& name, text_map& texts, const text_map& english) {
+    for (const auto& [key, text] : english) {
+      EXPECT_FALSE(texts[key].isEmpty()) << name.toStdString() << ": " << key.constData();
+    }
+  });
+}
+
+// The placeholders of a text (%1, %s, %lld ...), sorted, since a translation may reorder them.
+QStringList placeholders(const QString& text) {
+  QStringList found;
+  static const QRegularExpression pattern("%(\\d+|l{0,2}[sdu])");
+  for (const QRegularExpressionMatch& m : pattern.globalMatch(text)) found << m.captured();
+  found.sort();
+  return found;
+}
+
+// A key that only a translation defines shows an empty text to English users, and a translation
+// that drops a placeholder hides what the program fills in there (a file name, the backup path).
+TEST(ShippedLanguageFile, TranslationsKeepTheEnglishKeysAndPlaceholders) {
+  for_each_shipped_section([](const QString& name, text_map& texts, const text_map& english) {
+    for (const auto& [key, text] : texts) {
+      SCOPED_TRACE(name.toStdString() + ": " + key.constData());
+      auto it = english.find(key);
+      if (it == english.end()) {
+        ADD_FAILURE() << "key missing from the English section";
+        continue;
+      }
+      EXPECT_EQ(placeholders(text), placeholders(it->second));
+    }
+  });
 }
 
 }  // namespace
