@@ -7,7 +7,7 @@ pkgs=(
   libtsk-dev libblkid-dev
   googletest libgtest-dev libgmock-dev
   nasm
-  dosfstools mtools ntfs-3g sleuthkit fdisk
+  dosfstools mtools ntfs-3g sleuthkit fdisk attr bzip2 xxd
   xvfb xauth fonts-dejavu-core
 )
 missing=()

@@ -1,0 +1,23 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ntfs_protocol.h"
+
+// The helper's end of the socket to the library: reads requests, sends buffered messages.
+// Any failure means the library has gone, and the helper simply ends.
+class helper_channel_c {
+ public:
+  explicit helper_channel_c(int fd) : fd_(fd) {}
+  // The next request; false at the end of input.
+  bool receive(ntfs_protocol::header_s& header, std::vector<char>& payload);
+  void send(uint32_t type, const void* payload, uint32_t length);  // buffered
+  void flush();
+
+ private:
+  bool read_exact(void* out, size_t length);
+
+  int fd_;
+  std::vector<char> out_;
+};

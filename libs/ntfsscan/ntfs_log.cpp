@@ -1,0 +1,30 @@
+#include "ntfs_log.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/paths.h"
+
+std::string ntfs_log_path() { return platform::state_dir() + "/Ostrel.log"; }
+
+void ntfs_log_line(const char* source_file, int line, const std::string& message) {
+  std::time_t now = std::time(nullptr);
+  char when[64] = "";
+  ctime_r(&now, when);
+  for (char* c = when; *c; ++c) {
+    if (*c == '\n') {
+      *c = '\0';
+      break;
+    }
+  }
+  platform::make_dirs(platform::state_dir());
+  if (std::FILE* log = std::fopen(ntfs_log_path().c_str(), "a")) {
+    std::fprintf(log, "%s  ", when);
+    std::fprintf(log, "[%s:%d] ", source_file, line);
+    std::fprintf(log, "%s", message.c_str());
+    std::fprintf(log, "\n");
+    std::fclose(log);
+  }
+  std::fprintf(stderr, "ERROR: [%s:%d] %s\n", source_file, line, message.c_str());
+  std::fflush(stderr);
+}

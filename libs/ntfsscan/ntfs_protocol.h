@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+
+// Messages between the NTFS library and its helper over one local socket. Each message is a
+// header and `length` payload bytes; both ends run on the same host, so fields are native-endian.
+// The library never trusts a length: it checks each against the message type.
+namespace ntfs_protocol {
+
+struct header_s {
+  uint32_t type;
+  uint32_t length;
+};
+
+enum message_e : uint32_t {
+  // helper -> library
+  msg_ready = 1,      // ready_s: the file system is open (or why not)
+  msg_record = 2,     // one ntfs_record_s
+  msg_batch_end = 3,  // uint64_t: the record number the next batch starts at
+  msg_data = 4,       // 1 .. max_data bytes of file data
+  msg_data_end = 5,   // int32_t: 0 the whole file was sent, else why not
+  // library -> helper
+  msg_scan = 16,      // range_s: list the records of [first, first + count)
+  msg_read = 17,      // uint64_t: send the unnamed data of this record
+};
+
+struct ready_s {
+  int32_t status;      // 0 open, else an ntfs_startup_error_e
+  uint32_t reserved;
+  uint64_t first;      // first record number of the master file table
+  uint64_t end;        // one past the last record number
+};
+
+struct range_s {
+  uint64_t first;
+  uint64_t count;
+};
+
+constexpr uint32_t max_data = 256 * 1024;
+constexpr uint64_t batch_records = 1024;
+
+}  // namespace ntfs_protocol

@@ -1,0 +1,180 @@
+#include "ntfs_session.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "ntfs_log.h"
+#include "platform/device.h"
+
+using namespace ntfs_protocol;
+
+namespace {
+
+constexpr uint32_t known_flags = ntfs_record_directory | ntfs_record_file | ntfs_record_deleted;
+
+bool write_all(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+int ntfs_session_c::start() {
+  std::lock_guard lock(mutex_);
+  std::string error;
+  auto dev = platform::device::open(name_, platform::open_mode::read_only, &error);
+  if (!dev) return ntfs_error_device;
+  path_ = dev->path();
+  offset_ = dev->base_offset();
+  length_ = dev->size();
+  if (!link_.start(path_, offset_, length_)) return ntfs_error_helper;
+  header_s header{};
+  std::vector<char> payload;
+  if (!link_.receive(header, payload, sizeof(ready_s)) || header.type != msg_ready ||
+      payload.size() != sizeof(ready_s)) {
+    link_.stop();
+    return ntfs_error_no_answer;
+  }
+  ready_s ready;
+  std::memcpy(&ready, payload.data(), sizeof ready);
+  if (ready.status != 0 || ready.end < ready.first) {
+    link_.stop();
+    return ready.status < 0 ? ready.status : ntfs_error_not_ntfs;
+  }
+  first_ = position_ = ready.first;
+  end_ = ready.end;
+  return 0;
+}
+
+void ntfs_session_c::helper_failed(const char* during) {
+  ntfs_log_line(__FILE_NAME__, __LINE__,
+                "NTFS helper on " + name_ + " failed " + during + ": " + link_.failure());
+}
+
+bool ntfs_session_c::take_record(const std::vector<char>& payload, uint64_t batch_end) {
+  ntfs_record_s record;
+  std::memcpy(&record, payload.data(), sizeof record);
+  uint64_t floor = batch_.empty() ? position_ : batch_.back().number + 1;
+  if (record.number < floor || record.number >= batch_end) return false;
+  record.name[259] = 0;
+  record.flags &= known_flags;
+  bool directory = record.flags & ntfs_record_directory, file = record.flags & ntfs_record_file;
+  if (directory != file) batch_.push_back(record);  // exactly one kind, else dropped
+  return true;
+}
+
+bool ntfs_session_c::fetch_batch() {
+  batch_.clear();
+  batch_pos_ = 0;
+  if (scan_over_ || position_ >= end_) return false;
+  range_s range{position_, std::min(batch_records, end_ - position_)};
+  const uint64_t batch_end = range.first + range.count;
+  if (!link_.send(msg_scan, &range, sizeof range)) {
+    helper_failed("while listing records");
+    scan_over_ = true;
+    return false;
+  }
+  header_s header{};
+  std::vector<char> payload;
+  for (;;) {
+    if (!link_.receive(header, payload, sizeof(ntfs_record_s))) break;
+    if (header.type == msg_record && payload.size() == sizeof(ntfs_record_s) && take_record(payload, batch_end)) continue;
+    uint64_t next = 0;
+    if (header.type == msg_batch_end && payload.size() == sizeof next) {
+      std::memcpy(&next, payload.data(), sizeof next);
+      if (next == batch_end) {
+        position_ = batch_end;
+        return true;
+      }
+    }
+    link_.abandon("helper sent a malformed record list");
+    break;
+  }
+  helper_failed("while listing records");
+  // What came before the fault stays; the scan ends here.
+  scan_over_ = true;
+  return !batch_.empty();
+}
+
+bool ntfs_session_c::next(ntfs_record_s& record) {
+  std::lock_guard lock(mutex_);
+  while (batch_pos_ >= batch_.size()) {
+    examined_ = position_ - first_;
+    if (!fetch_batch()) return false;
+  }
+  record = batch_[batch_pos_++];
+  examined_ = record.number - first_ + 1;
+  return true;
+}
+
+bool ntfs_session_c::restart() {
+  if (link_.running()) return true;
+  if (!link_.start(path_, offset_, length_)) return false;
+  header_s header{};
+  std::vector<char> payload;
+  if (link_.receive(header, payload, sizeof(ready_s)) && header.type == msg_ready &&
+      payload.size() == sizeof(ready_s)) {
+    ready_s ready;
+    std::memcpy(&ready, payload.data(), sizeof ready);
+    if (ready.status == 0) return true;
+  }
+  link_.stop();
+  return false;
+}
+
+int ntfs_session_c::recover(uint64_t number, const char* destination, int32_t* result) {
+  std::lock_guard lock(mutex_);
+  auto fail = [&](int32_t why) {
+    if (result) *result = why;
+    return -1;
+  };
+  if (number < first_ || number >= end_) return fail(-ENOENT);
+  // Listing may stop early (a user's stop); the helper must be idle before it reads a file.
+  scan_over_ = true;
+  if (!restart()) {
+    helper_failed("to start for a file write");
+    return fail(ntfs_error_helper);
+  }
+  int fd = open(destination, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(errno);
+  bool written = link_.send(msg_read, &number, sizeof number);
+  int32_t status = written ? 0 : ntfs_error_no_answer;
+  header_s header{};
+  std::vector<char> payload;
+  while (written) {
+    if (!link_.receive(header, payload, max_data)) {
+      status = ntfs_error_no_answer;
+      break;
+    }
+    if (header.type == msg_data && !payload.empty()) {
+      // A full disk must not desynchronise the helper: keep reading to the end marker.
+      if (status == 0 && !write_all(fd, payload.data(), payload.size())) status = errno ? errno : EIO;
+      continue;
+    }
+    if (header.type == msg_data_end && payload.size() == sizeof(int32_t)) {
+      int32_t sent = 0;
+      std::memcpy(&sent, payload.data(), sizeof sent);
+      if (status == 0 && sent != 0) status = sent;
+      break;
+    }
+    link_.abandon("helper sent a malformed file");
+    status = ntfs_error_no_answer;
+    break;
+  }
+  if (status == ntfs_error_no_answer) helper_failed(("while writing record " + std::to_string(number)).c_str());
+  if (close(fd) != 0 && status == 0) status = errno;
+  if (status != 0) {
+    unlink(destination);
+    return fail(status);
+  }
+  if (result) *result = 0;
+  return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ntfs_helper_link.h"
+#include "ntfsscan/ntfs_scan.h"
+
+// One open scan context: the device it reads, the helper that reads it, and the records of the
+// batch in hand. Records come in batches of consecutive record numbers; file writes go through the
+// same helper, which is started again when an earlier one failed.
+class ntfs_session_c {
+ public:
+  explicit ntfs_session_c(std::string name) : name_(std::move(name)) {}
+
+  // 0, or an ntfs_startup_error_e.
+  int start();
+  uint64_t total() const { return end_ - first_; }
+  uint64_t examined() const { return examined_; }
+  // The next record, false at the end of the table or when the helper failed.
+  bool next(ntfs_record_s& record);
+  // 0 written; else non-zero, with errno or a library code in *result.
+  int recover(uint64_t number, const char* destination, int32_t* result);
+
+ private:
+  bool fetch_batch();
+  bool take_record(const std::vector<char>& payload, uint64_t batch_end);
+  bool restart();
+  void helper_failed(const char* during);
+
+  std::mutex mutex_;  // one call at a time talks to the helper
+  std::string name_;
+  std::string path_;
+  uint64_t offset_ = 0;
+  uint64_t length_ = 0;
+  ntfs_helper_link_c link_;
+  uint64_t first_ = 0;
+  uint64_t end_ = 0;
+  uint64_t position_ = 0;  // where the next batch starts
+  uint64_t examined_ = 0;
+  bool scan_over_ = false;
+  std::vector<ntfs_record_s> batch_;
+  size_t batch_pos_ = 0;
+};
