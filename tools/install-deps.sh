@@ -8,6 +8,7 @@ pkgs=(
   googletest libgtest-dev libgmock-dev
   nasm
   dosfstools mtools ntfs-3g sleuthkit fdisk attr bzip2 xxd
+  qemu-system-x86
   xvfb xauth fonts-dejavu-core
 )
 missing=()

@@ -1,7 +1,65 @@
+#include <cstdio>
+
 #include "cli/cli_commands.h"
 #include "cli/cli_output.h"
+#include "cli/cli_partition_search.h"
+#include "partition/partition_repair.h"
+#include "shell/language.h"
 
-int cmd_repair_mbr(const cli_args_s&) {
-  cli_error("repair_mbr: not available yet");
-  return cli_failed;
+namespace {
+
+// The user's message for a rewrite outcome, with the system's reason when there is one.
+QString outcome_text(const rewrite_result_s& outcome) {
+  const QByteArray key = rewrite_status_key(outcome.status);
+  if (language_table.empty()) load_language(QStringLiteral("English"), false);
+  QString text = language_text(key);
+  if (text.isEmpty()) text = QString::fromLatin1(key);
+  if (text.contains("%1")) text = text.arg(outcome.backup_path);
+  if (!outcome.detail.isEmpty()) text += " (" + outcome.detail + ")";
+  return text;
+}
+
+}  // namespace
+
+int cmd_repair_mbr(const cli_args_s& args) {
+  QString drive_name, backup;
+  bool confirmed = false;
+  for (qsizetype i = 0; i < args.args.size(); ++i) {
+    const QString& a = args.args[i];
+    if (a == "--yes") {
+      confirmed = true;
+    } else if (a == "--backup" && i + 1 < args.args.size()) {
+      backup = args.args[++i];
+    } else if (!a.startsWith("--") && drive_name.isEmpty()) {
+      drive_name = a;
+    } else {
+      drive_name.clear();
+      break;
+    }
+  }
+  if (drive_name.isEmpty()) {
+    cli_error("usage: repair-mbr DRIVE --yes [--backup FILE]");
+    return cli_usage;
+  }
+  if (!confirmed) {
+    cli_error("repair-mbr: " + drive_name + ": rewrites sector 0; add --yes to confirm");
+    return cli_usage;
+  }
+  cli_drive_s drive;
+  if (!cli_open_drive(drive_name, drive)) return cli_failed;
+  partition_repair_c search;
+  search.set_drive(&drive.item);
+  cli_run_partition_search(search, args.json);
+  const rewrite_result_s outcome = search.rewrite_partition_table(backup);
+  const QString text = "repair-mbr: " + drive_name + ": " + outcome_text(outcome);
+  if (!outcome.written()) {
+    cli_error(text);
+    return cli_failed;
+  }
+  if (outcome.status == rewrite_status_e::written) {
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+  } else {
+    cli_error(text);
+  }
+  return cli_ok;
 }

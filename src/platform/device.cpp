@@ -103,4 +103,20 @@ int64_t device::write(uint64_t offset, const void* buffer, size_t length) {
 
 bool device::sync() { return fsync(fd_) == 0; }
 
+bool device::set_direct_io(bool on) {
+  if (!block_device_) return false;
+  int flags = fcntl(fd_, F_GETFL);
+  if (flags < 0) return false;
+  flags = on ? (flags | O_DIRECT) : (flags & ~O_DIRECT);
+  if (fcntl(fd_, F_SETFL, flags) != 0) return false;
+  direct_ = on;
+  return true;
+}
+
+int device::reread_partition_table() {
+  if (!block_device_) return 0;
+  if (ioctl(fd_, BLKRRPART) == 0) return 0;
+  return errno;
+}
+
 }  // namespace platform

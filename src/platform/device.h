@@ -43,12 +43,21 @@ class device {
   int64_t write(uint64_t offset, const void* buffer, size_t length);
   // Flushes written data to the medium.
   bool sync();
+  // Switches a block device to unbuffered I/O (O_DIRECT), or back. Reads and writes must then use
+  // buffers, offsets and lengths aligned to sector_size(). False for image files and when the
+  // device refuses.
+  bool set_direct_io(bool on);
+  bool direct_io() const { return direct_; }
+  // Asks the kernel to re-read a block device's partition table; 0 or an errno value (EBUSY when
+  // a partition is in use). Image files have nothing to re-read: 0.
+  int reread_partition_table();
 
  private:
   device() = default;
   int fd_ = -1;
   open_mode mode_ = open_mode::read_only;
   bool block_device_ = false;
+  bool direct_ = false;
   uint32_t sector_size_ = 512;
   uint64_t offset_ = 0;
   uint64_t length_ = 0;

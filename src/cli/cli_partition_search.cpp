@@ -1,0 +1,80 @@
+#include "cli/cli_partition_search.h"
+
+#include <QEventLoop>
+#include <QJsonObject>
+#include <QTimer>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "cli/cli_output.h"
+#include "partition/partition_repair.h"
+#include "platform/device.h"
+#include "shell/size_text.h"
+
+namespace {
+
+void print_find(int number, const partition_item_s& find, bool json) {
+  if (json) {
+    cli_print_json({{"file_system", find.file_system},
+                    {"partition_type", find.partition_type},
+                    {"start_sector", qint64(find.start_sector)},
+                    {"end_sector", qint64(find.end_sector)}});
+    return;
+  }
+  const uint64_t bytes = (find.end_sector - find.start_sector + 1) * 512;
+  cli_print_line(QString("%1  %2  %3  %4  %5")
+                     .arg(number, 2)
+                     .arg(find.file_system, -11)
+                     .arg(find.start_sector, 14)
+                     .arg(find.end_sector, 14)
+                     .arg(format_size(bytes), 9));
+}
+
+}  // namespace
+
+bool cli_open_drive(const QString& name, cli_drive_s& drive) {
+  std::string error;
+  auto device = platform::device::open(name.toStdString(), platform::open_mode::read_only, &error);
+  if (!device) {
+    cli_error(QString::fromStdString(error));
+    return false;
+  }
+  if (device->size() == 0) {
+    cli_error(name + ": empty, or no medium");
+    return false;
+  }
+  // Heads and sectors per track as most disks report them; the cylinders follow from the size.
+  drive.geometry.tracks_per_cylinder = 255;
+  drive.geometry.sectors_per_track = 63;
+  drive.geometry.bytes_per_sector = device->sector_size();
+  const uint64_t per_cylinder = 255ull * 63 * device->sector_size();
+  drive.geometry.cylinders = int64_t((device->size() + per_cylinder - 1) / per_cylinder);
+  drive.item.path = name;
+  drive.item.size = device->size();
+  drive.item.geometry = &drive.geometry;
+  return true;
+}
+
+void cli_run_partition_search(partition_repair_c& search, bool json) {
+  QEventLoop loop;
+  int printed = 0;
+  if (!json) cli_print_line(" #  file system    start sector      end sector       size");
+  QObject::connect(&search, &partition_repair_c::partition_found, &loop, [&] {
+    const QList<partition_item_s> finds = search.found_partitions();
+    for (; printed < finds.size(); ++printed) print_find(printed, finds[printed], json);
+    std::fflush(stdout);
+  });
+  QObject::connect(&search, &QThread::finished, &loop, &QEventLoop::quit);
+  QTimer progress;
+  const bool terminal = isatty(STDERR_FILENO);
+  QObject::connect(&progress, &QTimer::timeout, &loop,
+                   [&] { std::fprintf(stderr, "\r%5.1f%%", search.progress() * 100.0); });
+  if (terminal) progress.start(400);
+  search.start();
+  loop.exec();
+  if (terminal) std::fputs("\r       \r", stderr);
+  // Finds whose signal was still queued when the thread ended.
+  const QList<partition_item_s> finds = search.found_partitions();
+  for (; printed < finds.size(); ++printed) print_find(printed, finds[printed], json);
+}

@@ -1,0 +1,85 @@
+#include "partition/mbr_sector.h"
+
+#include <cstring>
+
+#include "partition/boot_code.h"
+#include "partition/partition_item.h"
+
+namespace {
+
+constexpr size_t table_offset = 446;
+constexpr size_t entry_bytes = 16;
+constexpr int table_entries = 4;
+
+void put_le32(uint8_t* out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t get_le32(const uint8_t* in) {
+  return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
+}
+
+uint32_t crc32(const uint8_t* data, size_t length) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < length; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+}  // namespace
+
+std::array<uint8_t, 3> chs_bytes(uint64_t lba, const chs_geometry_s& geometry) {
+  const uint64_t spt = geometry.sectors_per_track ? geometry.sectors_per_track : 63;
+  const uint64_t heads = geometry.heads ? geometry.heads : 255;
+  const uint64_t sector = lba % spt + 1;
+  const uint64_t head = lba / spt % heads;
+  const uint64_t cylinder = lba / spt / heads;
+  return {static_cast<uint8_t>(head), static_cast<uint8_t>((sector & 0x3F) | ((cylinder >> 2) & 0xC0)),
+          static_cast<uint8_t>(cylinder)};
+}
+
+bool finds_fit_table(const QList<partition_item_s>& finds) {
+  for (qsizetype k = 0; k < finds.size() && k < table_entries; ++k) {
+    const partition_item_s& find = finds[k];
+    if (find.end_sector < find.start_sector) return false;
+    if (find.start_sector > UINT32_MAX || find.end_sector - find.start_sector >= UINT32_MAX) return false;
+  }
+  return true;
+}
+
+sector_bytes_t build_mbr_sector(const sector_bytes_t& old_sector, const QList<partition_item_s>& finds,
+                                const chs_geometry_s& geometry) {
+  sector_bytes_t out = old_sector;
+  std::memcpy(out.data(), mbr_boot_code, mbr_boot_code_size);
+  for (int k = 0; k < table_entries; ++k) {
+    uint8_t* entry = out.data() + table_offset + k * entry_bytes;
+    const uint8_t old_indicator = entry[0];
+    std::memset(entry, 0, entry_bytes);
+    if (k >= finds.size()) continue;
+    const partition_item_s& find = finds[k];
+    entry[0] = k == 0 ? 0x80 : (old_indicator == 0x80 ? 0x80 : 0x00);
+    const auto start = chs_bytes(find.start_sector, geometry);
+    const auto end = chs_bytes(find.end_sector, geometry);
+    std::memcpy(entry + 1, start.data(), 3);
+    entry[4] = static_cast<uint8_t>(find.partition_type);
+    std::memcpy(entry + 5, end.data(), 3);
+    put_le32(entry + 8, static_cast<uint32_t>(find.start_sector));
+    put_le32(entry + 12, static_cast<uint32_t>(find.end_sector - find.start_sector + 1));
+  }
+  out[510] = 0x55;
+  out[511] = 0xAA;
+  return out;
+}
+
+bool is_gpt_disk(const sector_bytes_t& sector0, const sector_bytes_t& sector1) {
+  bool protective = false;
+  for (int k = 0; k < table_entries; ++k) protective |= sector0[table_offset + k * entry_bytes + 4] == 0xEE;
+  if (!protective || std::memcmp(sector1.data(), "EFI PART", 8) != 0) return false;
+  const uint32_t header_size = get_le32(sector1.data() + 12);
+  if (header_size < 92 || header_size > sector1.size()) return false;
+  sector_bytes_t header = sector1;
+  std::memset(header.data() + 16, 0, 4);  // the checksum is computed with its own field zeroed
+  return crc32(header.data(), header_size) == get_le32(sector1.data() + 16);
+}

@@ -1,0 +1,33 @@
+#pragma once
+#include <QList>
+#include <array>
+#include <cstdint>
+
+struct partition_item_s;
+
+using sector_bytes_t = std::array<uint8_t, 512>;
+
+// Heads and sectors per track the CHS fields are computed with.
+struct chs_geometry_s {
+  uint32_t heads = 255;
+  uint32_t sectors_per_track = 63;
+};
+
+// The three bytes of a CHS field for sector `lba`: head; sector (bits 0-5) with cylinder bits 8-9
+// (bits 6-7); cylinder bits 0-7. Cylinder bits above 9 are dropped.
+std::array<uint8_t, 3> chs_bytes(uint64_t lba, const chs_geometry_s& geometry);
+
+// True when every find that goes into the table (the first four) fits the 32-bit start and size
+// fields.
+bool finds_fit_table(const QList<partition_item_s>& finds);
+
+// The new sector 0: our boot code, bytes 440-445 (disk signature) of `old_sector`, one entry per
+// find for the first four finds (entry 1 active; entries 2-4 keep an old boot indicator of 0x00 or
+// 0x80, anything else is cleared so the table stays valid), entries without a find all zero, and
+// 0x55 0xAA. Callers check finds_fit_table first.
+sector_bytes_t build_mbr_sector(const sector_bytes_t& old_sector, const QList<partition_item_s>& finds,
+                                const chs_geometry_s& geometry);
+
+// True when `sector0` holds a protective 0xEE entry and `sector1` a GPT header whose signature
+// and header checksum are valid: writing an MBR would destroy that table.
+bool is_gpt_disk(const sector_bytes_t& sector0, const sector_bytes_t& sector1);

@@ -1,0 +1,50 @@
+#include "partition/partition_repair.h"
+
+#include "devices/drive_item.h"
+#include "partition/partition_search.h"
+#include "partition/partition_table_writer.h"
+
+partition_repair_c::partition_repair_c(QObject* parent) : QThread(parent) {
+  qRegisterMetaType<partition_item_s>("partition_item_s");
+}
+
+partition_repair_c::~partition_repair_c() { stop_search(); }
+
+void partition_repair_c::set_drive(const drive_item_s* drive) {
+  if (!isRunning()) drive_ = drive;
+}
+
+QList<partition_item_s> partition_repair_c::found_partitions() const {
+  QMutexLocker lock(&found_lock_);
+  return found_;
+}
+
+void partition_repair_c::stop_search() {
+  requestInterruption();  // start() clears it again
+  wait();
+}
+
+void partition_repair_c::run() {
+  {
+    QMutexLocker lock(&found_lock_);
+    found_.clear();
+  }
+  progress_ = 0.0;
+  if (!drive_) return;
+  search_control_s control;
+  control.progress = &progress_;
+  control.stop_requested = [this] { return isInterruptionRequested(); };
+  control.found = [this](const partition_item_s& find) {
+    {
+      QMutexLocker lock(&found_lock_);
+      found_.append(find);
+    }
+    emit partition_found();
+  };
+  search_partitions(drive_->path.toStdString(), drive_->size, control);
+}
+
+rewrite_result_s partition_repair_c::rewrite_partition_table(const QString& backup_path) {
+  if (!drive_ || isRunning()) return {};
+  return write_partition_table(*drive_, found_partitions(), backup_path);
+}

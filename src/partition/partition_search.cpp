@@ -1,0 +1,41 @@
+#include "partition/partition_search.h"
+
+#include "partition/block_reader.h"
+#include "partition/boot_sector_probe.h"
+#include "partition/partition_item.h"
+
+namespace {
+
+// Sectors 0-254 of each 256-sector block are tested: the FAT32 test needs the sector after the
+// candidate in the same buffer. Without a find the next block starts at sector 255, so every
+// sector is tested once.
+constexpr uint64_t tested_per_block = 255;
+
+}  // namespace
+
+int search_partitions(const std::string& path, uint64_t drive_size, const search_control_s& control) {
+  block_reader_c reader;
+  if (!reader.open(path)) return -1;
+  const uint64_t end_sector = drive_size / 512 + (drive_size % 512 != 0);  // first sector at or past the end
+  auto stopped = [&] { return control.stop_requested && control.stop_requested(); };
+  uint64_t position = 0;
+  if (stopped()) return 0;
+  const uint8_t* block = reader.read_block(position);
+  while (block) {
+    uint64_t next = position + tested_per_block;
+    for (uint64_t i = 0; i < tested_per_block; ++i) {
+      auto find = probe_boot_sector(block + i * 512, position + i);
+      if (!find) continue;
+      if (control.found) control.found(*find);
+      next = find->end_sector + 1;
+      break;
+    }
+    position = next;
+    if (position >= end_sector) break;
+    if (control.progress) control.progress->store(double(position) * 512.0 / double(drive_size));
+    if (stopped()) return 0;
+    block = reader.read_block(position);
+  }
+  if (control.progress) control.progress->store(1.0);
+  return 0;
+}

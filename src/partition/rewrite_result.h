@@ -1,0 +1,30 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// How a rewrite of sector 0 ended. Everything before `write_failed` left the drive untouched.
+enum class rewrite_status_e {
+  written,        // written and read back equal
+  reread_busy,    // written and read back equal, but the kernel still uses the old table
+  not_ready,      // no drive chosen, or the search still runs
+  nothing_found,  // no find: an empty table would help nobody
+  too_large,      // a start or size does not fit the table's 32-bit fields
+  sector_size,    // logical sectors are not 512 bytes
+  gpt,            // the disk holds a GPT, which the MBR would destroy
+  mounted,        // a partition of the drive is mounted or in use
+  open_failed,    // the drive cannot be opened for writing or sector 0 cannot be read
+  backup_failed,  // the old sector 0 could not be saved
+  write_failed,   // the write itself failed; sector 0 may have changed
+  verify_failed,  // the sector read back differs from what was written
+};
+
+struct rewrite_result_s {
+  rewrite_status_e status = rewrite_status_e::not_ready;
+  QString backup_path;  // the saved old sector 0, once saved
+  QString detail;       // the system's reason, for logs and the command line
+
+  bool written() const { return status == rewrite_status_e::written || status == rewrite_status_e::reread_busy; }
+};
+
+// The language key of the message that tells the user about `status` (its %1 is the backup file).
+QByteArray rewrite_status_key(rewrite_status_e status);
