@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# End to end: a disk image whose sector 0 was zeroed, `partitions` finds its file systems,
+# `repair-mbr` writes them back, and independent tools (sfdisk, mmls, mtools, fsstat) agree.
+# usage: cli_repair_test.sh TOVADRIN_CLI FIXTURE_SCRIPT   (exit 77: skipped)
+set -euo pipefail
+cli=$1 fixture=$2
+for tool in sfdisk mkfs.fat mkntfs mtype mmls fsstat; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME=$work/config MTOOLS_SKIP_CHECK=1
+img=$work/lost.img
+bash "$fixture" "$img"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The search reports exactly the expected finds, in order.
+"$cli" --json partitions "$img" \
+  | sed -E 's/.*"end_sector":([0-9]+),"file_system":"([A-Z0-9]+)","partition_type":([0-9]+),"start_sector":([0-9]+).*/\2 \3 \4 \1/' \
+  > "$work/found"
+diff -u "$img.expected" "$work/found" || fail "partitions does not report the expected finds"
+
+# Without --yes nothing is written.
+before=$(md5sum < "$img")
+set +e; "$cli" repair-mbr "$img" 2>/dev/null; code=$?; set -e
+[ "$code" = 2 ] || fail "repair-mbr without --yes exited $code"
+[ "$(md5sum < "$img")" = "$before" ] || fail "repair-mbr without --yes changed the image"
+
+# The repair writes the table and keeps the old (zeroed) sector 0 in the backup file.
+"$cli" repair-mbr "$img" --yes --backup "$work/sector0.bin" > /dev/null
+cmp -s "$work/sector0.bin" <(head -c 512 /dev/zero) || fail "backup is not the old sector 0"
+sfdisk -d "$img" | sed -nE 's/.*start= *([0-9]+), size= *([0-9]+), type=([0-9a-f]+).*/\3 \1 \2/p' > "$work/table"
+awk '{ printf "%x %d %d\n", $2, $3, $4 - $3 + 1 }' "$img.expected" > "$work/want"
+diff -u "$work/want" "$work/table" || fail "the rewritten table differs from the finds"
+[ "$(mmls "$img" | grep -c -E 'Win95 FAT32|NTFS')" = 3 ] || fail "mmls does not list the three partitions"
+
+# The file systems are readable again through the new table.
+first=$(awk 'NR == 1 { print $3 }' "$img.expected")
+ntfs=$(awk 'NR == 2 { print $3 }' "$img.expected")
+[ "$(mtype -i "$img@@$((first * 512))" ::/HELLO.TXT)" = "found me again" ] || fail "HELLO.TXT unreadable"
+fsstat -o "$ntfs" "$img" | grep -q 'Volume Name: LOSTNTFS' || fail "NTFS volume unreadable"
+
+# A second repair refuses to replace the backup file and leaves the disk alone.
+after=$(md5sum < "$img")
+set +e; "$cli" repair-mbr "$img" --yes --backup "$work/sector0.bin" >/dev/null 2>&1; code=$?; set -e
+[ "$code" = 1 ] || fail "repair-mbr over an existing backup exited $code"
+[ "$(md5sum < "$img")" = "$after" ] || fail "a refused repair changed the image"
+echo "ok"

@@ -1,0 +1,132 @@
+#include "partition/partition_table_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <cstring>
+
+#include "../shell/temp_cwd.h"
+#include "devices/drive_item.h"
+#include "partition/boot_code.h"
+#include "partition/mbr_sector.h"
+#include "partition/partition_item.h"
+#include "synthetic_disk.h"
+
+namespace {
+
+partition_item_s fat32(uint64_t start, uint64_t end) { return {"FAT32", 12, start, end}; }
+
+struct test_drive {
+  explicit test_drive(const synthetic_disk& disk, uint32_t bytes_per_sector = 512) {
+    geometry.tracks_per_cylinder = 255;
+    geometry.sectors_per_track = 63;
+    geometry.bytes_per_sector = bytes_per_sector;
+    item.path = disk.path();
+    item.size = uint64_t(QFileInfo(disk.path()).size());
+    item.geometry = &geometry;
+  }
+  disk_geometry_s geometry;
+  drive_item_s item;
+};
+
+QByteArray old_sector0() {
+  QByteArray sector(512, '\0');
+  sector.replace(440, 4, "\x12\x34\x56\x78");
+  sector[446 + 4] = 0x83;  // an old entry that must not survive
+  return sector;
+}
+
+QByteArray file_bytes(const QString& path) {
+  QFile file(path);
+  file.open(QIODevice::ReadOnly);
+  return file.readAll();
+}
+
+}  // namespace
+
+TEST(PartitionTableWriter, WritesVerifiesAndKeepsABackup) {
+  temp_cwd home;
+  synthetic_disk disk(10000);
+  disk.put(0, old_sector0().constData(), 512);
+  test_drive drive(disk);
+  const QList<partition_item_s> finds = {fat32(2048, 4095), fat32(4096, 8191)};
+
+  const rewrite_result_s first = write_partition_table(drive.item, finds);
+  ASSERT_EQ(first.status, rewrite_status_e::written) << first.detail.toStdString();
+  EXPECT_TRUE(first.backup_path.startsWith(home.path() + "/config/Tovadrin/mbr-backup-disk.img-"));
+  EXPECT_EQ(file_bytes(first.backup_path), old_sector0());
+
+  const QByteArray written = disk.read(0);
+  sector_bytes_t expected_old;
+  std::memcpy(expected_old.data(), old_sector0().constData(), 512);
+  const sector_bytes_t expected = build_mbr_sector(expected_old, finds, {255, 63});
+  EXPECT_EQ(written, QByteArray(reinterpret_cast<const char*>(expected.data()), 512));
+  EXPECT_EQ(disk.read(1, 9999), QByteArray(9999 * 512, '\0'));  // no other sector touched
+
+  // A second repair without a new search writes the same sector and keeps a second backup.
+  const rewrite_result_s second = write_partition_table(drive.item, finds);
+  ASSERT_EQ(second.status, rewrite_status_e::written);
+  EXPECT_NE(second.backup_path, first.backup_path);
+  EXPECT_EQ(file_bytes(second.backup_path), written);
+  EXPECT_EQ(disk.read(0), written);
+}
+
+TEST(PartitionTableWriter, RefusalsLeaveTheDriveUntouched) {
+  temp_cwd home;
+  synthetic_disk disk(10000);
+  disk.put(0, old_sector0().constData(), 512);
+  const QString taken = home.path() + "/taken.bin";
+  home.write("taken.bin", "keep me");
+  const QList<partition_item_s> one = {fat32(2048, 4095)};
+  const struct {
+    const char* name;
+    QList<partition_item_s> finds;
+    uint32_t bytes_per_sector;
+    QString backup;
+    rewrite_status_e status;
+  } cases[] = {
+      {"no find", {}, 512, {}, rewrite_status_e::nothing_found},
+      {"start past 32 bits", {fat32(1ull << 32, (1ull << 32) + 5)}, 512, {}, rewrite_status_e::too_large},
+      {"4096-byte sectors", one, 4096, {}, rewrite_status_e::sector_size},
+      {"backup file exists", one, 512, taken, rewrite_status_e::backup_failed},
+      {"backup folder missing", one, 512, home.path() + "/no/such/dir/b.bin", rewrite_status_e::backup_failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_drive drive(disk, c.bytes_per_sector);
+    EXPECT_EQ(write_partition_table(drive.item, c.finds, c.backup).status, c.status);
+    EXPECT_EQ(disk.read(0), old_sector0());
+  }
+  EXPECT_EQ(file_bytes(taken), "keep me");
+
+  drive_item_s missing;
+  missing.path = disk.path() + ".absent";
+  EXPECT_EQ(write_partition_table(missing, one).status, rewrite_status_e::open_failed);
+}
+
+TEST(PartitionTableWriter, RefusesAGptDisk) {
+  if (QStandardPaths::findExecutable("sfdisk", {"/usr/sbin", "/sbin", "/usr/bin"}).isEmpty())
+    GTEST_SKIP() << "sfdisk is not installed";
+  temp_cwd home;
+  synthetic_disk disk(20000);
+  QProcess sfdisk;
+  sfdisk.start("sfdisk", {"-q", "--no-reread", "--no-tell-kernel", disk.path()});
+  sfdisk.write("label: gpt\nstart=2048, size=4096\n");
+  sfdisk.closeWriteChannel();
+  ASSERT_TRUE(sfdisk.waitForFinished()) << "sfdisk did not run";
+  const QByteArray before = disk.read(0, 2);
+  test_drive drive(disk);
+  EXPECT_EQ(write_partition_table(drive.item, {fat32(2048, 6143)}).status, rewrite_status_e::gpt);
+  EXPECT_EQ(disk.read(0, 2), before);
+
+  // A damaged GPT header no longer protects the disk: the rebuild is what is left.
+  sector_bytes_t sector0, sector1;
+  std::memcpy(sector0.data(), before.constData(), 512);
+  std::memcpy(sector1.data(), before.constData() + 512, 512);
+  EXPECT_TRUE(is_gpt_disk(sector0, sector1));
+  sector1[40] ^= 1;
+  EXPECT_FALSE(is_gpt_disk(sector0, sector1));
+}
