@@ -1,5 +1,6 @@
 #include "engines/engine_factory.h"
 
+#include "engines/ntfs/ntfs_recovery_c.h"
 #include "engines/recovery_base_c.h"
 
 engine_kind_e engine_kind_for(const QString& file_system, bool deep) {
@@ -12,6 +13,7 @@ engine_kind_e engine_kind_for(const QString& file_system, bool deep) {
 // One line per engine kind.
 std::unique_ptr<recovery_base_c> make_engine(engine_kind_e kind) {
   switch (kind) {
+    case engine_kind_e::ntfs: return std::make_unique<ntfs_recovery_c>();
     default: return nullptr;
   }
 }

@@ -1,0 +1,36 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <cstdint>
+
+#include "engines/ntfs/ntfs_entry_s.h"
+#include "engines/recovery_engine_c.h"
+#include "ntfsscan/ntfs_scan.h"
+
+// The NTFS engine: pulls every record of the volume's master file table from the NTFS library and
+// keeps deleted records and directories (live files are left out). The library's context stays
+// open after a scan so files can be written out; the next scan releases it.
+class ntfs_recovery_c : public recovery_engine_c {
+  Q_OBJECT
+
+ public:
+  using recovery_engine_c::recovery_engine_c;
+  ~ntfs_recovery_c() override;
+
+  int32_t recover_file(uint64_t id, QString destination) override;
+  int32_t get_file_path(uint64_t id, QString& path) override;
+
+  // "/dev/hd%c%d": 'a' + the volume's disk number, then its partition number.
+  static QByteArray device_name(const volume_item_s& volume);
+
+  QHash<uint64_t, ntfs_entry_s> entries;  // by record number; 5 is the root
+
+ protected:
+  void run() override;
+  void clear_results() override { entries.clear(); }
+
+ private:
+  void build_tree();
+
+  ntfs_scan_context_s context_{};
+};
