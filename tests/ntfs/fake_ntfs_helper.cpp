@@ -1,0 +1,75 @@
+// A stand-in for tovadrin-ntfs-helper that misbehaves on purpose, chosen by FAKE_NTFS_HELPER:
+//   crash-listing   3 records of the first batch, then a crash
+//   hang-listing    2 records of the first batch, then no answer
+//   hang-start      no answer at all
+//   malformed       a record of the wrong length
+//   crash-reading   lists records; the first file write (per FAKE_NTFS_MARKER file) crashes midway
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "helper/helper_channel.h"
+#include "ntfsscan/ntfs_scan.h"
+
+using namespace ntfs_protocol;
+
+namespace {
+
+ntfs_record_s record(uint64_t number) {
+  ntfs_record_s r{};
+  r.number = number;
+  r.parent = 5;
+  r.flags = ntfs_record_file | ntfs_record_deleted;
+  r.size = 10;
+  r.name[0] = 'f';
+  return r;
+}
+
+}  // namespace
+
+int main() {
+  const char* env = std::getenv("FAKE_NTFS_HELPER");
+  const std::string mode = env ? env : "";
+  if (mode == "hang-start") pause();
+  helper_channel_c channel(0);
+  ready_s ready{0, 0, 0, 3000};
+  channel.send(msg_ready, &ready, sizeof ready);
+  header_s header{};
+  std::vector<char> payload;
+  while (channel.receive(header, payload)) {
+    if (header.type == msg_scan) {
+      range_s range;
+      std::memcpy(&range, payload.data(), sizeof range);
+      if (mode == "malformed") {
+        char junk[100] = {};
+        channel.send(msg_record, junk, sizeof junk);
+        continue;
+      }
+      const uint64_t count = mode == "crash-listing" ? 3 : mode == "hang-listing" ? 2 : range.count;
+      for (uint64_t n = range.first; n < range.first + count; ++n) {
+        ntfs_record_s r = record(n);
+        channel.send(msg_record, &r, sizeof r);
+      }
+      channel.flush();
+      if (mode == "crash-listing") std::abort();
+      if (mode == "hang-listing") pause();
+      uint64_t end = range.first + range.count;
+      channel.send(msg_batch_end, &end, sizeof end);
+    } else if (header.type == msg_read) {
+      const char* marker = std::getenv("FAKE_NTFS_MARKER");
+      channel.send(msg_data, "0123456789", 5);
+      channel.flush();
+      if (marker && access(marker, F_OK) != 0) {
+        close(creat(marker, 0644));
+        std::abort();
+      }
+      channel.send(msg_data, "56789", 5);
+      int32_t status = 0;
+      channel.send(msg_data_end, &status, sizeof status);
+    }
+  }
+  return 0;
+}
