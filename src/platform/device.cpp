@@ -1,4 +1,5 @@
 #include "platform/device.h"
+#include "platform/device_name.h"
 
 #include <cerrno>
 #include <cstring>
@@ -23,7 +24,11 @@ device::~device() {
 }
 
 std::unique_ptr<device> device::open(const std::string& name, open_mode mode, std::string* error) {
-  return open_path(name, 0, 0, mode, error);
+  device_location_s at;
+  if (!locate_device(name, &at, error)) return nullptr;
+  std::unique_ptr<device> dev = open_path(at.path, at.offset, at.length, mode, error);
+  if (dev && at.sector_size != 0) dev->sector_size_ = at.sector_size;
+  return dev;
 }
 
 std::unique_ptr<device> device::open_path(const std::string& path, uint64_t offset, uint64_t length,

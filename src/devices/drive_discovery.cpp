@@ -1,0 +1,60 @@
+#include "devices/drive_discovery.h"
+
+#include <deque>
+
+#include "devices/volume_discovery.h"
+#include "platform/drive_facts.h"
+#include "platform/drive_list.h"
+
+namespace {
+
+constexpr int max_drives = 10;
+
+QList<drive_item_s> items;
+
+// Geometry records are handed out by pointer and outlive every list that refers to them.
+std::deque<disk_geometry_s>& geometries() {
+  static std::deque<disk_geometry_s> all;
+  return all;
+}
+
+}  // namespace
+
+drive_item_s drive_item_from_facts(const platform::drive_facts_s& f) {
+  disk_geometry_s g;
+  g.bytes_per_sector = f.bytes_per_sector;
+  g.tracks_per_cylinder = f.heads != 0 && f.sectors_per_track != 0 ? f.heads : 255;
+  g.sectors_per_track = f.heads != 0 && f.sectors_per_track != 0 ? f.sectors_per_track : 63;
+  uint64_t sectors = f.bytes_per_sector ? f.size / f.bytes_per_sector : 0;
+  uint64_t per_cylinder = uint64_t{g.tracks_per_cylinder} * g.sectors_per_track;
+  g.cylinders = static_cast<int64_t>((sectors + per_cylinder - 1) / per_cylinder);
+  geometries().push_back(g);
+  drive_item_s item;
+  item.path = QString::fromStdString(f.path);
+  item.size = f.size;
+  item.geometry = &geometries().back();
+  return item;
+}
+
+int enumerate_drives(const std::vector<platform::drive_facts_s>& facts) {
+  register_device_types();
+  items.clear();
+  items << drive_item_s{};
+  for (size_t n = 0; n < facts.size() && n < max_drives; ++n) {
+    const platform::drive_facts_s& f = facts[n];
+    if (!f.known) break;      // a drive that cannot be asked ends the walk
+    if (!f.ready) continue;   // an empty card reader must not hide the drives after it
+    items << drive_item_from_facts(f);
+  }
+  return 0;
+}
+
+int enumerate_drives() {
+  platform::rescan_disks();
+  std::vector<platform::drive_facts_s> facts;
+  size_t count = platform::drives().size();
+  for (size_t n = 0; n < count && n < max_drives; ++n) facts.push_back(platform::query_drive(static_cast<int>(n)));
+  return enumerate_drives(facts);
+}
+
+const QList<drive_item_s>& drive_items() { return items; }

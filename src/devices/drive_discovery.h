@@ -1,0 +1,24 @@
+#pragma once
+#include <QList>
+#include <vector>
+
+#include "devices/drive_item.h"
+
+namespace platform {
+struct drive_facts_s;
+}
+
+// Drive discovery: the process-wide list of drives for the partition search, element 0 a blank
+// header item, then drives 0-9 of the drive list. Rebuilt by every run; not locked.
+
+// Queries every drive of the drive list and rebuilds drive_items. Returns 0.
+int enumerate_drives();
+
+// The same over given facts, one per drive number (tests).
+int enumerate_drives(const std::vector<platform::drive_facts_s>& facts);
+
+const QList<drive_item_s>& drive_items();
+
+// The item of one drive; its geometry record lives until exit. Heads and sectors per track fall
+// back to 255 and 63; cylinders = sectors ÷ (heads × sectors per track), rounded up.
+drive_item_s drive_item_from_facts(const platform::drive_facts_s& facts);

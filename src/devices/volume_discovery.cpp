@@ -1,0 +1,91 @@
+#include "devices/volume_discovery.h"
+
+#include <algorithm>
+
+#include "devices/drive_item.h"
+#include "devices/file_system_name.h"
+#include "platform/drive_list.h"
+#include "platform/volume_facts.h"
+
+namespace {
+
+QList<volume_record_s> records;
+QList<volume_item_s> items;
+
+// Optical and network volumes are never scanned; fixed ones only by an administrator.
+bool passes_first_filter(const volume_record_s& r) {
+  if (r.drive_type == drive_cdrom || r.drive_type == drive_remote) return false;
+  return r.user_is_admin || r.drive_type != drive_fixed;
+}
+
+QString first_mount_path(const volume_record_s& r) { return r.mount_paths.isEmpty() ? QString() : r.mount_paths.first(); }
+
+}  // namespace
+
+volume_record_s volume_record_from_facts(const platform::volume_facts_s& f) {
+  volume_record_s r;
+  r.device_name = QString::fromStdString(f.device_name);
+  r.volume_guid_path = r.device_name;
+  for (const std::string& path : f.mount_paths) r.mount_paths << QString::fromStdString(path);
+  // An unmounted volume, the right state for recovery, is listed under its device node.
+  if (r.mount_paths.isEmpty() && !r.device_name.isEmpty()) r.mount_paths << r.device_name;
+  r.display_path = r.mount_paths.isEmpty() ? r.device_name : r.mount_paths.first();
+  if (r.mount_paths.isEmpty()) return r;  // drive type unknown, location never asked
+  r.drive_type = f.optical ? drive_cdrom : f.removable ? drive_removable : drive_fixed;
+  r.label = QString::fromStdString(f.label);
+  r.file_system = file_system_name(f.fs_type, f.fs_version);
+  r.total_bytes = f.total_bytes;
+  r.free_bytes = f.free_bytes;
+  if (r.drive_type == drive_fixed || r.drive_type == drive_removable) {
+    r.partition_number = f.partition_number;
+    r.disk_number = f.disk_number;
+  }
+  r.user_is_admin = f.readable;
+  return r;
+}
+
+volume_item_s volume_item_from_record(const volume_record_s& r) {
+  volume_item_s item;
+  item.device_name = r.device_name;
+  item.volume_guid_path = r.volume_guid_path;
+  item.label = r.label;
+  item.file_system = r.file_system;
+  item.display_path = r.display_path;
+  item.total_bytes = r.total_bytes;
+  item.free_bytes = r.free_bytes;
+  item.partition_number = r.partition_number;
+  item.disk_number = r.disk_number;
+  return item;
+}
+
+int enumerate_volumes(const std::optional<std::vector<platform::volume_facts_s>>& facts) {
+  register_device_types();
+  records.clear();
+  items.clear();
+  if (!facts) return -1;
+  for (const platform::volume_facts_s& f : *facts) {
+    if (f.device_name.empty()) continue;  // a volume without a name is never listed
+    volume_record_s r = volume_record_from_facts(f);
+    if (passes_first_filter(r)) records << r;
+  }
+  std::sort(records.begin(), records.end(), [](const volume_record_s& a, const volume_record_s& b) {
+    return first_mount_path(a) < first_mount_path(b);  // UTF-16 code units, case-sensitive
+  });
+  items << volume_item_s{};
+  for (const volume_record_s& r : records)
+    if (r.partition_number != -1 && r.disk_number != -1) items << volume_item_from_record(r);
+  return 0;
+}
+
+int enumerate_volumes() {
+  platform::rescan_disks();
+  return enumerate_volumes(platform::gather_volume_facts());
+}
+
+const QList<volume_record_s>& volume_records() { return records; }
+const QList<volume_item_s>& volume_items() { return items; }
+
+void register_device_types() {
+  qRegisterMetaType<volume_item_s>("volume_item_s");
+  qRegisterMetaType<drive_item_s>("drive_item_s");
+}
