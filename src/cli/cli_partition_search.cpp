@@ -4,12 +4,11 @@
 #include <QJsonObject>
 #include <QTimer>
 #include <cstdio>
-#include <string>
 #include <unistd.h>
 
 #include "cli/cli_output.h"
 #include "partition/partition_repair.h"
-#include "platform/device.h"
+#include "partition/partition_item.h"
 #include "shell/size_text.h"
 
 namespace {
@@ -32,29 +31,6 @@ void print_find(int number, const partition_item_s& find, bool json) {
 }
 
 }  // namespace
-
-bool cli_open_drive(const QString& name, cli_drive_s& drive) {
-  std::string error;
-  auto device = platform::device::open(name.toStdString(), platform::open_mode::read_only, &error);
-  if (!device) {
-    cli_error(QString::fromStdString(error));
-    return false;
-  }
-  if (device->size() == 0) {
-    cli_error(name + ": empty, or no medium");
-    return false;
-  }
-  // Heads and sectors per track as most disks report them; the cylinders follow from the size.
-  drive.geometry.tracks_per_cylinder = 255;
-  drive.geometry.sectors_per_track = 63;
-  drive.geometry.bytes_per_sector = device->sector_size();
-  const uint64_t per_cylinder = 255ull * 63 * device->sector_size();
-  drive.geometry.cylinders = int64_t((device->size() + per_cylinder - 1) / per_cylinder);
-  drive.item.path = name;
-  drive.item.size = device->size();
-  drive.item.geometry = &drive.geometry;
-  return true;
-}
 
 void cli_run_partition_search(partition_repair_c& search, bool json) {
   QEventLoop loop;

@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_output.h"
 #include "cli/cli_partition_search.h"
+#include "devices/device_argument.h"
 #include "partition/partition_repair.h"
 
 int cmd_partitions(const cli_args_s& args) {
@@ -8,10 +9,14 @@ int cmd_partitions(const cli_args_s& args) {
     cli_error("usage: partitions DRIVE");
     return cli_usage;
   }
-  cli_drive_s drive;
-  if (!cli_open_drive(args.args[0], drive)) return cli_failed;
+  drive_item_s drive;
+  QString error;
+  if (!drive_from_argument(args.args[0], &drive, &error)) {
+    cli_error(error);
+    return cli_failed;
+  }
   partition_repair_c search;
-  search.set_drive(&drive.item);
+  search.set_drive(&drive);
   cli_run_partition_search(search, args.json);
   return cli_ok;
 }

@@ -3,6 +3,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_output.h"
 #include "cli/cli_partition_search.h"
+#include "devices/device_argument.h"
 #include "partition/partition_repair.h"
 #include "shell/language.h"
 
@@ -45,10 +46,14 @@ int cmd_repair_mbr(const cli_args_s& args) {
     cli_error("repair-mbr: " + drive_name + ": rewrites sector 0; add --yes to confirm");
     return cli_usage;
   }
-  cli_drive_s drive;
-  if (!cli_open_drive(drive_name, drive)) return cli_failed;
+  drive_item_s drive;
+  QString error;
+  if (!drive_from_argument(drive_name, &drive, &error)) {
+    cli_error(error);
+    return cli_failed;
+  }
   partition_repair_c search;
-  search.set_drive(&drive.item);
+  search.set_drive(&drive);
   cli_run_partition_search(search, args.json);
   const rewrite_result_s outcome = search.rewrite_partition_table(backup);
   const QString text = "repair-mbr: " + drive_name + ": " + outcome_text(outcome);

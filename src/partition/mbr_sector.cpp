@@ -4,6 +4,7 @@
 
 #include "partition/boot_code.h"
 #include "partition/partition_item.h"
+#include "platform/crc32.h"
 
 namespace {
 
@@ -17,15 +18,6 @@ void put_le32(uint8_t* out, uint32_t value) {
 
 uint32_t get_le32(const uint8_t* in) {
   return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-}
-
-uint32_t crc32(const uint8_t* data, size_t length) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < length; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
 }
 
 }  // namespace
@@ -81,5 +73,5 @@ bool is_gpt_disk(const sector_bytes_t& sector0, const sector_bytes_t& sector1) {
   if (header_size < 92 || header_size > sector1.size()) return false;
   sector_bytes_t header = sector1;
   std::memset(header.data() + 16, 0, 4);  // the checksum is computed with its own field zeroed
-  return crc32(header.data(), header_size) == get_le32(sector1.data() + 16);
+  return platform::crc32(header.data(), header_size) == get_le32(sector1.data() + 16);
 }

@@ -1,5 +1,8 @@
 #include "platform/disk_usage.h"
 
+#include "platform/mount_table.h"
+#include "platform/sysfs_value.h"
+
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
@@ -18,6 +21,7 @@ struct block_part {
   std::string number;  // "major:minor"
 };
 
+// A whole line: a loop device's backing file name may hold blanks.
 std::string first_line(const std::string& file) {
   std::ifstream in(file);
   std::string line;
@@ -45,11 +49,11 @@ std::string real_path(const std::string& path) {
 // The whole disk named `name` in /sys/class/block and the partitions below it.
 void add_disk(const std::string& name, std::vector<block_part>& parts) {
   const std::string folder = "/sys/class/block/" + name;
-  parts.push_back({name, first_line(folder + "/dev")});
+  parts.push_back({name, read_sysfs_word(folder + "/dev")});
   for (const std::string& child : entries(folder)) {
     struct stat st {};
     if (stat((folder + "/" + child + "/partition").c_str(), &st) == 0) {
-      parts.push_back({child, first_line(folder + "/" + child + "/dev")});
+      parts.push_back({child, read_sysfs_word(folder + "/" + child + "/dev")});
     }
   }
 }
@@ -73,17 +77,9 @@ std::vector<block_part> parts_of(const std::string& path) {
   return parts;
 }
 
-bool is_mounted(const block_part& part) {
-  std::ifstream mounts("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(mounts, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, number;
-    fields >> id >> parent >> number;
-    const auto dash = line.find(" - ");
-    std::string type, source;
-    if (dash != std::string::npos) std::istringstream(line.substr(dash + 3)) >> type >> source;
-    if (number == part.number || source == "/dev/" + part.name) return true;
+bool is_mounted(const block_part& part, const std::vector<mount_s>& mounts) {
+  for (const mount_s& m : mounts) {
+    if (std::to_string(m.major) + ":" + std::to_string(m.minor) == part.number) return true;
   }
   return false;
 }
@@ -102,9 +98,10 @@ bool is_swap(const block_part& part) {
 }  // namespace
 
 std::string busy_part_of(const std::string& path) {
+  const std::vector<mount_s> mounts = read_mountinfo();
   for (const block_part& part : parts_of(path)) {
     if (part.number.empty()) continue;
-    if (is_mounted(part) || is_swap(part) || !entries("/sys/class/block/" + part.name + "/holders").empty())
+    if (is_mounted(part, mounts) || is_swap(part) || !entries("/sys/class/block/" + part.name + "/holders").empty())
       return "/dev/" + part.name;
   }
   return {};
