@@ -108,6 +108,15 @@ int64_t device::write(uint64_t offset, const void* buffer, size_t length) {
 
 bool device::sync() { return fsync(fd_) == 0; }
 
+bool device::medium_present() const {
+  if (block_device_) {
+    uint64_t bytes = 0;
+    return ioctl(fd_, BLKGETSIZE64, &bytes) == 0 && bytes != 0;
+  }
+  struct stat st {};
+  return fstat(fd_, &st) == 0 && st.st_size > 0;
+}
+
 bool device::set_direct_io(bool on) {
   if (!block_device_) return false;
   int flags = fcntl(fd_, F_GETFL);

@@ -43,6 +43,9 @@ class device {
   int64_t write(uint64_t offset, const void* buffer, size_t length);
   // Flushes written data to the medium.
   bool sync();
+  // Asks again whether anything lies underneath: a block device with a non-zero size (a removed
+  // medium or unplugged disk answers 0 or an error), an image file that still has bytes.
+  bool medium_present() const;
   // Switches a block device to unbuffered I/O (O_DIRECT), or back. Reads and writes must then use
   // buffers, offsets and lengths aligned to sector_size(). False for image files and when the
   // device refuses.
