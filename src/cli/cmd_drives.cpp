@@ -1,7 +1,33 @@
-#include "cli/cli_commands.h"
-#include "cli/cli_output.h"
+#include <QJsonObject>
 
-int cmd_drives(const cli_args_s&) {
-  cli_error("drives: not available yet");
-  return cli_failed;
+#include "cli/cli_commands.h"
+#include "cli/cli_images.h"
+#include "cli/cli_output.h"
+#include "cli/cli_table.h"
+#include "devices/drive_discovery.h"
+#include "platform/drive_list.h"
+#include "shell/size_text.h"
+
+int cmd_drives(const cli_args_s& args) {
+  if (!cli_attach_images(args.args)) return cli_usage;
+  enumerate_drives();
+  QList<QStringList> rows = {{"DRIVE", "PATH", "SIZE", "BYTES", "SECTOR", "CYLINDERS", "HEADS", "SECTORS/TRACK"}};
+  for (const drive_item_s& d : drive_items()) {
+    if (!d.geometry) continue;  // the header item
+    const disk_geometry_s& g = *d.geometry;
+    if (args.json) {
+      cli_print_json({{"path", d.path},
+                      {"size", static_cast<qint64>(d.size)},
+                      {"bytes_per_sector", static_cast<qint64>(g.bytes_per_sector)},
+                      {"cylinders", static_cast<qint64>(g.cylinders)},
+                      {"heads", static_cast<qint64>(g.tracks_per_cylinder)},
+                      {"sectors_per_track", static_cast<qint64>(g.sectors_per_track)}});
+    } else {
+      rows << QStringList{QString::number(platform::find_drive(d.path.toStdString())), d.path, format_size(d.size),
+                          QString::number(d.size), QString::number(g.bytes_per_sector), QString::number(g.cylinders),
+                          QString::number(g.tracks_per_cylinder), QString::number(g.sectors_per_track)};
+    }
+  }
+  if (!args.json) cli_print_table(rows);
+  return cli_ok;
 }

@@ -6,6 +6,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_output.h"
+#include "engines/trace.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ int main(int argc, char* argv[]) {
       args.args << QString::fromLocal8Bit(a);
     }
   }
+  set_trace_output(args.verbose ? trace_output::standard_error : trace_output::off);
   if (args.command.isEmpty()) {
     std::fputs(usage, stderr);
     return cli_usage;
