@@ -1,0 +1,11 @@
+#include "shell/init.h"
+
+#include "platform/desktop.h"
+
+std::atomic<bool> init_done{false};
+
+void init_c::run() {
+  platform::refresh_system_disk_list();
+  init_done.store(true, std::memory_order_release);
+  emit init_finished();
+}

@@ -1,0 +1,173 @@
+#include "shell/main_window.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QLoggingCategory>
+
+#include "platform/desktop.h"
+#include "shell/drive_window.h"
+#include "shell/home_window.h"
+#include "shell/init.h"
+#include "shell/language.h"
+#include "shell/partition_window.h"
+#include "shell/recovery_window.h"
+#include "shell/settings.h"
+#include "shell/volume_window.h"
+#include "shell/warning_box.h"
+#include "ui_MainForm.h"
+
+bool scan_running = false;
+
+namespace {
+const char* const help_url = "https://tovadrin.org/help/";
+const char* const app_title = "Tovadrin";
+const char* const window_title = "Quillmere";
+}  // namespace
+
+main_window_c::main_window_c(QWidget* parent) : QSkinWidget(parent), form(std::make_unique<Ui::MainForm>()) {
+  // The form connects slots by name, and the page-flow slots are named on_click_... without
+  // being meant for that: keep Qt from listing each of them on every start.
+  QLoggingCategory::setFilterRules("qt.core.qmetaobject.connectslotsbyname=false");
+  form->setupUi(this);
+  home_page = new home_window_c(this);
+  volume_page = new volume_window_c(this);
+  volume_page->hide();
+  drive_page = new drive_window_c(this);
+  drive_page->hide();
+  partition_page = new partition_window_c(this);
+  partition_page->hide();
+  recovery_page = new recovery_window_c(this);
+  recovery_page->hide();
+  for (QWidget* page : {static_cast<QWidget*>(home_page), static_cast<QWidget*>(volume_page),
+                        static_cast<QWidget*>(drive_page), static_cast<QWidget*>(partition_page),
+                        static_cast<QWidget*>(recovery_page)}) {
+    // Hidden pages keep their place in the cell: the frame composes them too, and a page left
+    // at its first size would be drawn over the title band.
+    QSizePolicy policy = page->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    page->setSizePolicy(policy);
+    form->gridLayout->addWidget(page, 0, 0, 1, 1);
+  }
+  home_page->raise();
+  current_page = home_page;
+  QSizePolicy policy = sizePolicy();
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  setWindowIcon(QIcon(":/images/top.ico"));
+}
+
+main_window_c::~main_window_c() = default;
+
+void main_window_c::show_page(int index) {
+  QWidget* const pages[] = {home_page, volume_page, drive_page, partition_page, recovery_page};
+  if (index < 0 || index >= int(std::size(pages))) return;
+  current_page->hide();
+  pages[index]->raise();  // last in the child order, so the frame composes it on top
+  current_page = pages[index];
+  current_page->show();
+  update();
+}
+
+void main_window_c::reset_recovery_page() {
+  recovery_page->abort_scan();
+  recovery_page->leave_page();
+}
+
+bool main_window_c::startup_ready() {
+  if (init_done.load(std::memory_order_acquire)) return true;
+  show_warning(this, app_title, "startup_warning", QMessageBox::Ok);
+  return false;
+}
+
+bool main_window_c::scan_may_end() {
+  if (!scan_running) return true;
+  return show_warning(this, app_title, "back_warning", QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+// The three top buttons: each may end a running scan, clears the scan page and moves on.
+void main_window_c::leave_for(int index, bool change_mode, bool deep) {
+  if (!startup_ready() || !scan_may_end()) return;
+  if (change_mode) deep_scan_selected = deep;
+  reset_recovery_page();
+  show_page(index);
+}
+
+void main_window_c::on_click_top_undelete() { leave_for(1, true, false); }
+void main_window_c::on_click_top_partition() { leave_for(2, false, false); }
+void main_window_c::on_click_top_raw() { leave_for(1, true, true); }
+
+void main_window_c::on_click_home_start() {
+  if (startup_ready()) show_page(1);
+}
+
+void main_window_c::on_click_home_resume() {
+  if (!startup_ready()) return;
+  if (recovery_page->load_scan_file() != -1) show_page(4);
+}
+
+void main_window_c::on_click_volume_back() { show_page(0); }
+
+void main_window_c::on_click_recovery_back() {
+  if (!scan_may_end()) return;
+  reset_recovery_page();
+  show_page(1);
+}
+
+void main_window_c::on_click_volume_refresh() { volume_page->refresh_volumes(); }
+
+void main_window_c::on_click_volume_scan() {
+  std::optional<volume_item_s> volume = volume_page->selected_volume();
+  if (!volume) return;  // the page has said why
+  if (volume->device_name.isEmpty()) {
+    show_warning(nullptr, window_title, "main_warning2");
+    return;
+  }
+  if (recovery_page->start_scan(*volume, deep_scan_selected) == 0) show_page(4);
+}
+
+// No current row (possible after a refresh) is answered like the list's header row.
+void main_window_c::on_click_drive_scan() {
+  const drive_item_s* drive = drive_page->selected_drive();
+  if (!drive || drive->path.isEmpty()) {
+    show_warning(nullptr, window_title, "main_warning1");
+    return;
+  }
+  partition_page->start_search(*drive);
+  show_page(3);
+}
+
+void main_window_c::on_click_drive_refresh() { drive_page->refresh_drives(); }
+
+void main_window_c::on_click_drive_back() { show_page(0); }
+
+void main_window_c::on_click_partition_back() {
+  partition_page->stop_search();
+  show_page(1);
+}
+
+void main_window_c::on_init_finished() {
+  volume_page->set_volume_list({volume_item_s{}});
+  drive_page->set_drive_list({drive_item_s{}});
+}
+
+void main_window_c::on_click_close() {
+  if (scan_running &&
+      show_warning(this, app_title, "quit_warning", QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+    return;
+  }
+  close();
+}
+
+void main_window_c::on_click_help() { platform::open_with_desktop(help_url); }
+
+// The new language is written at once and used from the next start; the texts on screen stay.
+void main_window_c::on_click_language() {
+  auto* entry = qobject_cast<QAction*>(sender());
+  if (!entry) return;
+  const int index = entry->data().toInt();
+  if (index == language_index || index < 0 || size_t(index) >= language_names.size()) return;
+  current_language = language_names[size_t(index)];
+  language_index = index;
+  save_settings();
+  show_warning(this, app_title, "language_warning", QMessageBox::Ok);
+}

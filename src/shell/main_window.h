@@ -1,0 +1,71 @@
+#pragma once
+#include <memory>
+
+#include "skin/skin_widget.h"
+
+namespace Ui {
+class MainForm;
+}
+class home_window_c;
+class volume_window_c;
+class drive_window_c;
+class partition_window_c;
+class recovery_window_c;
+
+// True while the scan-and-recover page runs a scan; only that page writes it (GUI thread).
+extern bool scan_running;
+
+// The program's one window: the skinned frame holding the five pages in one grid cell, one of
+// them shown at a time, and the page flow between them with its warnings and questions.
+class main_window_c : public QSkinWidget {
+  Q_OBJECT
+
+ public:
+  explicit main_window_c(QWidget* parent = nullptr);
+  ~main_window_c() override;
+
+  // 0 home, 1 volume, 2 drive, 3 partition search, 4 scan and recovery.
+  void show_page(int index) override;
+  void reset_recovery_page() override;
+
+  QWidget* current() const { return current_page; }
+  home_window_c* home() const { return home_page; }
+  volume_window_c* volumes() const { return volume_page; }
+  drive_window_c* drives() const { return drive_page; }
+  partition_window_c* partitions() const { return partition_page; }
+  recovery_window_c* recovery() const { return recovery_page; }
+
+ public slots:
+  void on_click_home_start();
+  void on_click_home_resume();
+  void on_click_volume_back();
+  void on_click_recovery_back();
+  void on_click_volume_refresh();
+  void on_click_volume_scan();
+  void on_click_drive_scan();
+  void on_click_drive_refresh();
+  void on_click_drive_back();
+  void on_click_partition_back();
+  void on_init_finished();
+  void on_click_close() override;
+  void on_click_help() override;
+  void on_click_language() override;
+
+ protected:
+  void on_click_top_undelete() override;
+  void on_click_top_partition() override;
+  void on_click_top_raw() override;
+
+ private:
+  bool startup_ready();  // false, after a warning, while start-up still runs
+  bool scan_may_end();   // false when a running scan must go on
+  void leave_for(int index, bool change_mode, bool deep);
+
+  std::unique_ptr<Ui::MainForm> form;
+  QWidget* current_page = nullptr;
+  home_window_c* home_page = nullptr;
+  drive_window_c* drive_page = nullptr;
+  volume_window_c* volume_page = nullptr;
+  partition_window_c* partition_page = nullptr;
+  recovery_window_c* recovery_page = nullptr;
+};
