@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 
+#include "devices/drive_discovery.h"
 #include "shell/language.h"
 #include "shell/main_window.h"
 #include "shell/size_text.h"
@@ -20,16 +21,20 @@ void drive_window_c::fill() {
   }
 }
 
-void drive_window_c::set_drive_list(const std::vector<drive_item_s>& items) {
+void drive_window_c::set_drive_list(const QList<drive_item_s>& items) {
   drives = items;
   fill();
   if (drives.size() > 1) list->setCurrentRow(1);
 }
 
-void drive_window_c::refresh_drives() { fill(); }
+void drive_window_c::refresh_drives() {
+  enumerate_drives();
+  drives = drive_items();
+  fill();
+}
 
 const drive_item_s* drive_window_c::selected_drive() const {
   const int row = list->currentRow();
-  if (row < 0 || size_t(row) >= drives.size()) return nullptr;
-  return &drives[size_t(row)];
+  if (row < 0 || row >= drives.size()) return nullptr;
+  return &drives[row];
 }

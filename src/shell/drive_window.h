@@ -1,5 +1,5 @@
 #pragma once
-#include <vector>
+#include <QList>
 
 #include "devices/drive_item.h"
 #include "shell/plain_page.h"
@@ -13,8 +13,8 @@ class drive_window_c : public plain_page_c {
   explicit drive_window_c(main_window_c* window);
 
   // Shows the list with the first drive (row 1, after the header) current.
-  void set_drive_list(const std::vector<drive_item_s>& list);
-  // Shows the list again with no row current.
+  void set_drive_list(const QList<drive_item_s>& list);
+  // Runs drive discovery again and shows the new list with no row current.
   void refresh_drives();
   // The drive of the current row, null when no row is current.
   const drive_item_s* selected_drive() const;
@@ -22,5 +22,5 @@ class drive_window_c : public plain_page_c {
  private:
   void fill();
 
-  std::vector<drive_item_s> drives;
+  QList<drive_item_s> drives;
 };

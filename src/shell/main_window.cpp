@@ -4,6 +4,8 @@
 #include <QGridLayout>
 #include <QLoggingCategory>
 
+#include "devices/drive_discovery.h"
+#include "devices/volume_discovery.h"
 #include "platform/desktop.h"
 #include "shell/drive_window.h"
 #include "shell/home_window.h"
@@ -146,8 +148,8 @@ void main_window_c::on_click_partition_back() {
 }
 
 void main_window_c::on_init_finished() {
-  volume_page->set_volume_list({volume_item_s{}});
-  drive_page->set_drive_list({drive_item_s{}});
+  volume_page->set_volume_list(volume_items());
+  drive_page->set_drive_list(drive_items());
 }
 
 void main_window_c::on_click_close() {

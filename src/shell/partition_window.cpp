@@ -7,7 +7,7 @@ partition_window_c::partition_window_c(main_window_c* window) : plain_page_c(win
 }
 
 void partition_window_c::start_search(const drive_item_s& drive) {
-  searched_drive = &drive;
+  searched_drive = drive;
   searching = true;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+
 #include "devices/drive_item.h"
 #include "shell/plain_page.h"
 
@@ -13,6 +15,6 @@ class partition_window_c : public plain_page_c {
   void start_search(const drive_item_s& drive);
   void stop_search();
 
-  const drive_item_s* searched_drive = nullptr;  // the drive of the last start_search
+  std::optional<drive_item_s> searched_drive;  // the drive of the last start_search
   bool searching = false;
 };

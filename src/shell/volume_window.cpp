@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 
+#include "devices/volume_discovery.h"
 #include "shell/language.h"
 #include "shell/main_window.h"
 #include "shell/warning_box.h"
@@ -14,7 +15,7 @@ volume_window_c::volume_window_c(main_window_c* window) : plain_page_c(window, "
   connect(this, &volume_window_c::start_scan, window, &main_window_c::on_click_volume_scan);
 }
 
-void volume_window_c::set_volume_list(const std::vector<volume_item_s>& items) {
+void volume_window_c::set_volume_list(const QList<volume_item_s>& items) {
   volumes = items;
   list->clear();
   for (const volume_item_s& volume : volumes) {
@@ -23,13 +24,16 @@ void volume_window_c::set_volume_list(const std::vector<volume_item_s>& items) {
   }
 }
 
-void volume_window_c::refresh_volumes() { set_volume_list(volumes); }
+void volume_window_c::refresh_volumes() {
+  enumerate_volumes();
+  set_volume_list(volume_items());
+}
 
 std::optional<volume_item_s> volume_window_c::selected_volume() {
   const int row = list->currentRow();
-  if (row < 0 || size_t(row) >= volumes.size()) {
+  if (row < 0 || row >= volumes.size()) {
     show_warning(this, "Tovadrin", "scan_nosel_warning", QMessageBox::Ok);
     return std::nullopt;
   }
-  return volumes[size_t(row)];
+  return volumes[row];
 }

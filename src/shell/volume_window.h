@@ -1,6 +1,6 @@
 #pragma once
+#include <QList>
 #include <optional>
-#include <vector>
 
 #include "devices/volume_item.h"
 #include "shell/plain_page.h"
@@ -13,7 +13,7 @@ class volume_window_c : public plain_page_c {
  public:
   explicit volume_window_c(main_window_c* window);
 
-  void set_volume_list(const std::vector<volume_item_s>& list);
+  void set_volume_list(const QList<volume_item_s>& list);
   void refresh_volumes();
   // The volume of the current row; none (after a warning) when no row is current.
   std::optional<volume_item_s> selected_volume();
@@ -22,5 +22,5 @@ class volume_window_c : public plain_page_c {
   void start_scan();
 
  private:
-  std::vector<volume_item_s> volumes;
+  QList<volume_item_s> volumes;
 };

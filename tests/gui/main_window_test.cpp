@@ -250,7 +250,7 @@ class main_window_test : public QObject {
     QFETCH(int, row);
     QFETCH(bool, searches);
     arrange(2);
-    window->partitions()->searched_drive = nullptr;
+    window->partitions()->searched_drive.reset();
     window->drives()->set_drive_list({drive_item_s{}, drive("/dev/sdz")});
     select_row(window->drives(), "lv_drives", row);
     message_answerer answers;
