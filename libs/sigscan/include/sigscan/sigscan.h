@@ -1,0 +1,44 @@
+/* The signature library: carves files of known types out of a device's raw sectors.
+   Plain C interface; the engine hands it a context and a callback and reads carved files back
+   through open/seek/read/close. */
+#pragma once
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Called once per carved file, on the scanning thread. */
+typedef void (*raw_found_callback_t)(void* user, const char* extension, uint32_t offset_low,
+                                     uint32_t offset_high, uint32_t size_low, uint32_t size_high);
+
+/* 32 bytes on 64-bit targets. The caller writes pause and state from another thread while a scan
+   runs; the library writes progress. All three are accessed atomically on both sides. */
+typedef struct raw_scan_context_s {
+  void* user;                    /* handed back to the callback */
+  double progress;               /* 0.0 .. 1.0, written by the scan */
+  int32_t pause;                 /* 1 = paused */
+  int32_t state;                 /* nonzero = end the scan */
+  raw_found_callback_t callback;
+} raw_scan_context_s;
+
+typedef struct sc_device_s* sc_handle;
+
+/* Loads the type table; a missing or malformed file leaves the built-in table in force and says
+   so on stderr. 0 when the file was used, -1 when the built-in table is used. */
+int sc_load_config(const char* path);
+
+/* Scans the whole device, reporting each carved file once; returns when done, stopped or failed. */
+void sc_scan(raw_scan_context_s* context, const char* device_path);
+
+/* Reading of carved files: 0 = failure. */
+sc_handle sc_open(const char* device_path);
+/* origin 0 = start of device; negative on failure. */
+int sc_seek(sc_handle handle, uint32_t offset_low, uint32_t offset_high, int origin);
+/* Bytes placed in the buffer, 0 at the end of the device, negative on a read error. */
+int sc_read(sc_handle handle, void* buffer, uint32_t count);
+void sc_close(sc_handle handle);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,94 @@
+#include "block_reader.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace sigscan {
+
+block_reader::block_reader(platform::device& device, size_t block_size, size_t depth)
+    : device_(device), block_size_(block_size), slots_(depth) {
+  for (size_t i = 0; i < depth; ++i) {
+    slots_[i].data.resize(block_size);
+    free_.push_back(i);
+  }
+  posix_fadvise(device_.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  thread_ = std::thread(&block_reader::run, this);
+}
+
+block_reader::~block_reader() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+size_t block_reader::read_block(uint64_t offset, uint8_t* buffer, size_t length) {
+  int64_t n = device_.read(offset, buffer, length);
+  if (n >= 0) return static_cast<size_t>(n);
+  // An I/O error: read sector by sector and leave what cannot be read as zeros.
+  for (size_t at = 0; at < length; at += 512) {
+    size_t part = std::min<size_t>(512, length - at);
+    if (device_.read(offset + at, buffer + at, part) != static_cast<int64_t>(part)) std::memset(buffer + at, 0, part);
+  }
+  return length;
+}
+
+void block_reader::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return quit_ || (!free_.empty() && next_offset_ < device_.size()); });
+    if (quit_) return;
+    size_t index = free_.front();
+    free_.pop_front();
+    slot& s = slots_[index];
+    s.offset = next_offset_;
+    uint64_t generation = generation_;
+    size_t length = static_cast<size_t>(std::min<uint64_t>(block_size_, device_.size() - next_offset_));
+    next_offset_ += length;
+    reading_ = true;
+    lock.unlock();
+    s.length = read_block(s.offset, s.data.data(), length);
+    lock.lock();
+    reading_ = false;
+    if (generation != generation_ || s.length == 0) {
+      free_.push_back(index);
+      if (s.length == 0 && generation == generation_) next_offset_ = device_.size();  // the device shrank
+    } else {
+      filled_.push_back(index);
+    }
+    changed_.notify_all();
+  }
+}
+
+bool block_reader::next(block* out) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (held_ >= 0) {
+    free_.push_back(static_cast<size_t>(held_));
+    held_ = -1;
+    changed_.notify_all();
+  }
+  changed_.wait(lock, [&] { return !filled_.empty() || (next_offset_ >= device_.size() && !reading_); });
+  if (filled_.empty()) return false;
+  held_ = static_cast<int>(filled_.front());
+  filled_.pop_front();
+  const slot& s = slots_[static_cast<size_t>(held_)];
+  *out = {s.offset, s.data.data(), s.length};
+  return true;
+}
+
+void block_reader::restart(uint64_t offset) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++generation_;
+  next_offset_ = offset;
+  while (!filled_.empty()) {
+    free_.push_back(filled_.front());
+    filled_.pop_front();
+  }
+  changed_.notify_all();
+}
+
+}  // namespace sigscan

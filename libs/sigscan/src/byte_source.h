@@ -1,0 +1,43 @@
+// The bytes of one candidate file, from its first byte on, up to a limit (the type's maximum size
+// clipped at the end of the device). Reads past the limit, read errors and a stop request all look
+// like the end of the data, so walkers need no checks of their own for them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace sigscan {
+
+class byte_source {
+ public:
+  // `prefix` holds the first bytes of the file already in memory (may be all of them).
+  byte_source(const uint8_t* prefix, size_t prefix_length, uint64_t limit);
+  virtual ~byte_source() = default;
+  byte_source(const byte_source&) = delete;
+  byte_source& operator=(const byte_source&) = delete;
+
+  static constexpr size_t max_get = 1 << 20;
+  uint64_t limit() const { return limit_; }
+
+  // `n` (at most max_get) contiguous bytes at `offset`, or null when they do not all lie below the
+  // limit. The pointer stays valid until the next call.
+  const uint8_t* get(uint64_t offset, size_t n);
+  // The contiguous bytes at `offset` that are at hand, at least 1 and at most `want` (*got says
+  // how many); null at or past the limit.
+  const uint8_t* view(uint64_t offset, size_t want, size_t* got);
+
+ protected:
+  // Fills `buffer` with bytes at `offset` beyond the prefix; bytes read, or -1 when none can be.
+  virtual int64_t fetch(uint64_t offset, uint8_t* buffer, size_t n);
+
+ private:
+  bool load(uint64_t offset, size_t n);
+  const uint8_t* prefix_;
+  size_t prefix_length_;
+  uint64_t limit_;
+  std::vector<uint8_t> cache_;
+  uint64_t cache_offset_ = 0;
+  size_t cache_length_ = 0;
+};
+
+}  // namespace sigscan

@@ -1,0 +1,62 @@
+#include "carver.h"
+
+#include <algorithm>
+
+#include "block_reader.h"
+#include "device_source.h"
+#include "header_dispatch.h"
+
+namespace sigscan {
+
+namespace {
+constexpr uint64_t sector = 512;
+uint64_t round_up(uint64_t value) { return (value + sector - 1) / sector * sector; }
+}  // namespace
+
+void carver::report(const char* ext, uint64_t offset, uint64_t size) {
+  raw_scan_context_s* c = control_.context();
+  if (!c->callback) return;
+  c->callback(c->user, ext, static_cast<uint32_t>(offset), static_cast<uint32_t>(offset >> 32),
+              static_cast<uint32_t>(size), static_cast<uint32_t>(size >> 32));
+}
+
+uint64_t carver::examine(uint64_t offset, const uint8_t* data, size_t in_memory) {
+  uint64_t resume = 0;
+  dispatch_->match(data, std::min<size_t>(in_memory, sector), [&](const header_dispatch::candidate& c) {
+    const file_type& type = table_.types[c.type];
+    const uint64_t limit = std::min(type.max_size, device_.size() - offset);
+    device_source source(device_, offset, data, in_memory, limit, control_);
+    walk_result found = type.walk(source);
+    if (found.length == 0 || found.length > limit || control_.stopped()) return false;
+    report(found.ext ? found.ext : type.ext.c_str(), offset, found.length);
+    // A file without a checked structure proves nothing about what follows its header.
+    if (type.walk != walk_plain) resume = round_up(offset + found.length);
+    return true;
+  });
+  return resume;
+}
+
+void carver::run() {
+  const header_dispatch dispatch(table_);
+  dispatch_ = &dispatch;
+  block_reader reader(device_);
+  const uint64_t size = device_.size();
+  uint64_t resume = 0;  // the scan looks at no sector before this
+  block_reader::block b;
+  while (control_.keep_going() && reader.next(&b)) {
+    control_.set_progress(size ? static_cast<double>(b.offset) / static_cast<double>(size) : 1.0);
+    const uint64_t block_end = b.offset + b.length;
+    for (uint64_t at = std::max(resume, b.offset); at < block_end && !control_.stopped(); at += sector) {
+      const size_t in_block = static_cast<size_t>(at - b.offset);
+      uint64_t next = examine(at, b.data + in_block, b.length - in_block);
+      if (next == 0) continue;
+      resume = next;
+      at = next - sector;
+    }
+    // A file reaching well past the blocks in flight: read on from its end rather than through it.
+    if (resume > block_end + reader.block_size()) reader.restart(resume);
+  }
+  if (!control_.stopped()) control_.set_progress(1.0);
+}
+
+}  // namespace sigscan

@@ -1,0 +1,95 @@
+// The corpus image made by tests/fixtures/make_carve_corpus.py: every file is carved at its place,
+// with its type, byte-identical, and nothing else is reported.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "byte_source.h"
+#include "scan_collector.h"
+#include "type_table.h"
+
+namespace {
+
+struct placed_file {
+  uint64_t offset, size;
+  std::string ext, name;
+};
+
+std::vector<placed_file> manifest() {
+  std::vector<placed_file> files;
+  std::ifstream in(CARVE_CORPUS_DIR "/manifest.tsv");
+  placed_file f;
+  while (in >> f.offset >> f.size >> f.ext >> f.name) files.push_back(f);
+  return files;
+}
+
+std::string read_file(const std::string& path, uint64_t offset = 0, uint64_t size = UINT64_MAX) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::string data;
+  if (size == UINT64_MAX) {
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  data.resize(size);
+  in.read(data.data(), static_cast<std::streamsize>(size));
+  data.resize(static_cast<size_t>(in.gcount()));
+  return data;
+}
+
+TEST(CarveCorpus, EveryFileIsCarvedWholeAndNothingElse) {
+  const std::string image = CARVE_CORPUS_DIR "/corpus.img";
+  std::vector<placed_file> files = manifest();
+  ASSERT_GE(files.size(), 40u) << "corpus manifest missing or short";
+  std::vector<carved_file> found = carve(image);
+  std::map<uint64_t, carved_file> by_offset;
+  for (const carved_file& c : found) by_offset.emplace(c.offset, c);
+
+  std::map<std::string, int> types;
+  for (const placed_file& f : files) {
+    SCOPED_TRACE(f.name);
+    ++types[f.ext];
+    auto it = by_offset.find(f.offset);
+    ASSERT_NE(it, by_offset.end()) << "not found at " << f.offset;
+    EXPECT_EQ(it->second.ext, f.ext);
+    EXPECT_EQ(it->second.size, f.size);
+    EXPECT_EQ(read_file(image, f.offset, it->second.size), read_file(CARVE_CORPUS_DIR "/files/" + f.name));
+    by_offset.erase(it);
+  }
+  for (const auto& [offset, c] : by_offset) ADD_FAILURE() << "false file: " << c.ext << " at " << offset;
+  EXPECT_GE(types.size(), 25u);
+}
+
+// A file cut short fails its structure check. Where an earlier point is itself a valid end (the
+// whole frames of a bare mp3 stream, an earlier revision of a PDF), that shorter file may be
+// reported, never the cut copy.
+TEST(CarveCorpus, TruncatedFilesAreNotReported) {
+  const sigscan::type_table& table = sigscan::type_table::builtin();
+  for (const placed_file& f : manifest()) {
+    SCOPED_TRACE(f.name);
+    std::string data = read_file(CARVE_CORPUS_DIR "/files/" + f.name);
+    // Which walker takes the whole file decides which one must refuse the cut copy.
+    for (const sigscan::file_type& t : table.types) {
+      if (t.walk == sigscan::walk_plain) continue;
+      sigscan::byte_source whole(reinterpret_cast<const uint8_t*>(data.data()), data.size(), data.size());
+      if (t.walk(whole).length != data.size()) continue;
+      for (size_t keep : {data.size() - 1, data.size() * 3 / 4, data.size() / 3}) {
+        sigscan::byte_source cut(reinterpret_cast<const uint8_t*>(data.data()), keep, keep);
+        uint64_t got = t.walk(cut).length;
+        if (t.walker_name == "mp3") {
+          EXPECT_LT(got, keep);
+        } else if (t.walker_name == "pdf") {
+          EXPECT_NE(data.rfind("%%EOF", got), std::string::npos);
+          EXPECT_GE(data.rfind("%%EOF", got), got - 7);
+        } else {
+          EXPECT_EQ(got, 0u) << t.walker_name << " kept " << keep;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
