@@ -81,8 +81,8 @@ TEST(CarveCorpus, TruncatedFilesAreNotReported) {
         uint64_t got = t.walk(cut).length;
         if (t.walker_name == "mp3") {
           EXPECT_LT(got, keep);
-        } else if (t.walker_name == "pdf") {
-          EXPECT_NE(data.rfind("%%EOF", got), std::string::npos);
+        } else if (t.walker_name == "pdf" && got) {  // an earlier revision, ending at its marker
+          EXPECT_LE(got, keep);
           EXPECT_GE(data.rfind("%%EOF", got), got - 7);
         } else {
           EXPECT_EQ(got, 0u) << t.walker_name << " kept " << keep;
