@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "engines/raw/raw_recovery_c.h"
+#include "engines/raw/scan_file.h"
+#include "engines/raw/scan_volume_match.h"
+#include "test_files.h"
+
+namespace {
+
+// Drives the engine's callback the way the library does, to build records without a scan.
+class test_engine : public raw_recovery_c {
+ public:
+  void add(const char* ext, uint64_t offset, uint64_t size) {
+    found_callback()(this, ext, static_cast<uint32_t>(offset), static_cast<uint32_t>(offset >> 32),
+                     static_cast<uint32_t>(size), static_cast<uint32_t>(size >> 32));
+  }
+};
+
+class RawRecovery : public ::testing::Test {
+ protected:
+  QString path(const char* name) const { return dir.filePath(name); }
+  QByteArray bytes(const char* name) const { return path(name).toLocal8Bit(); }
+  static QByteArray read(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  }
+  // A device image: a sparse file of `size` bytes with `text` written at `offset`.
+  QString device(qint64 size, qint64 offset = 0, const QByteArray& text = {}) const {
+    QString p = path("device.img");
+    QFile f(p);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    EXPECT_TRUE(f.resize(size));
+    f.seek(offset);
+    f.write(text);
+    return p;
+  }
+  void use_device(test_engine& e, const QString& p) {
+    volume_item_s v;
+    v.volume_guid_path = p;
+    e.set_volume(v);
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(RawRecovery, RecordsAndTypeIndexFollowTheOrderOfFinding) {
+  test_engine e;
+  e.add("jpg", 512, 10);
+  e.add("png", 1024, 20);
+  e.add("jpg", (5ull << 30) + 512, 6ull << 30);
+  e.add("toolongext", 4096, 1);  // kept as its first seven characters, and grouped so
+  ASSERT_EQ(e.records().size(), 4u);
+  EXPECT_EQ(e.records()[2].number, 2u);
+  EXPECT_EQ(e.records()[2].offset, (5ull << 30) + 512);
+  EXPECT_EQ(e.records()[2].size, 6ull << 30);
+  EXPECT_STREQ(e.records()[3].extension, "toolong");
+  const raw_type_index expected{{"jpg", {0, 2}}, {"png", {1}}, {"toolong", {3}}};
+  EXPECT_EQ(e.type_index(), expected);
+  EXPECT_EQ(raw_recovery_c::listing_name(e.records()[1]), "00000001.png");
+  e.reset();
+  EXPECT_TRUE(e.records().empty());
+  EXPECT_TRUE(e.type_index().empty());
+}
+
+TEST_F(RawRecovery, SetVolumeDropsOneTrailingBackslashAndFlagsLiveInTheContext) {
+  test_engine e;
+  volume_item_s v;
+  v.volume_guid_path = "/dev/sdb1\\\\";
+  e.set_volume(v);
+  EXPECT_EQ(e.device_path(), "/dev/sdb1\\");
+  e.set_pause(1);
+  e.set_state(3);
+  e.set_progress(0.5);
+  EXPECT_EQ(e.get_pause(), 1);
+  EXPECT_EQ(e.get_state(), 3);
+  EXPECT_EQ(e.get_progress(), 0.5);
+  EXPECT_EQ(e.get_read_count(), 0u);
+  EXPECT_EQ(e.get_found_count(), 0u);
+  QString p = "unchanged";
+  EXPECT_EQ(e.get_file_path(0, p), 0);
+  EXPECT_EQ(p, "unchanged");
+  e.reset();
+  EXPECT_EQ(e.get_pause(), 0);
+  EXPECT_EQ(e.get_state(), 0);
+  EXPECT_EQ(e.get_progress(), 0.0);
+}
+
+TEST_F(RawRecovery, ScanFileRoundTripsAndOnlyWholeRecordFilesLoad) {
+  test_engine e;
+  use_device(e, "/dev/sdb1");
+  EXPECT_EQ(e.save_result(bytes("empty.sav")), -1);
+  EXPECT_FALSE(QFile::exists(path("empty.sav")));
+  e.add("jpg", 512, 100);
+  ASSERT_EQ(e.save_result(bytes("one.sav")), 0);
+  const QByteArray one = read(path("one.sav"));
+  ASSERT_EQ(one.size(), 288);
+  EXPECT_EQ(QByteArray(one.constData()), "/dev/sdb1");
+  EXPECT_EQ(one.mid(9, 247), QByteArray(247, '\0'));
+
+  for (int size : {256, 287, 300, 0}) {
+    SCOPED_TRACE(size);
+    QFile f(path("cut.sav"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray("/dev/other").leftJustified(size, '\0', true));
+    f.close();
+    test_engine l;
+    use_device(l, "/dev/kept");
+    l.add("png", 0, 1);
+    EXPECT_EQ(l.load_result(bytes("cut.sav")), QString());
+    EXPECT_EQ(l.records().size(), 1u);  // an unusable file changes nothing,
+    EXPECT_EQ(l.device_path(), "/dev/kept");  // not even the device the records are read from
+  }
+  test_engine l;
+  EXPECT_EQ(l.load_result(bytes("missing.sav")), QString());
+  EXPECT_EQ(l.load_result(bytes("one.sav")), "/dev/sdb1");
+  ASSERT_EQ(l.records().size(), 1u);
+  EXPECT_EQ(l.records()[0].size, 100u);
+  EXPECT_EQ(l.type_index(), (raw_type_index{{"jpg", {0}}}));
+}
+
+TEST_F(RawRecovery, LoadedRecordsAreNumberedByPositionWithSafeExtensions) {
+  QByteArray file(256, '\0');
+  file.replace(0, 4, "/dev");
+  auto record = [&](uint64_t number, const char (&ext)[9]) {
+    QByteArray r(32, '\0');
+    for (int i = 0; i < 8; ++i) r[i] = static_cast<char>(number >> (8 * i));
+    r.replace(24, 8, QByteArray(ext, 8));
+    file += r;
+  };
+  record(77, "jpg\0\0\0\0\0");
+  record(0, "../x\0\0\0\0");
+  record(5, "abcdefgh");  // no NUL in the field
+  QFile f(path("crafted.sav"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(file);
+  f.close();
+  test_engine e;
+  EXPECT_EQ(e.load_result(bytes("crafted.sav")), "/dev");
+  ASSERT_EQ(e.records().size(), 3u);
+  EXPECT_EQ(e.records()[0].number, 0u);
+  EXPECT_STREQ(e.records()[1].extension, "___x");
+  EXPECT_STREQ(e.records()[2].extension, "abcdefg");
+  EXPECT_EQ(e.type_index(), (raw_type_index{{"jpg", {0}}, {"___x", {1}}, {"abcdefg", {2}}}));
+}
+
+TEST_F(RawRecovery, DevicePathTooLongForTheHeaderIsNotSaved) {
+  test_engine e;
+  use_device(e, QString(256, 'd'));
+  e.add("jpg", 0, 1);
+  EXPECT_EQ(e.save_result(bytes("long.sav")), -1);
+  use_device(e, QString(255, 'd'));
+  EXPECT_EQ(e.save_result(bytes("long.sav")), 0);
+}
+
+TEST_F(RawRecovery, RecoverFileWritesTheRecordsBytesFromItsOffset) {
+  QByteArray content(5000, '\0');
+  for (int i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + 1);
+  const qint64 far = (4ll << 30) + 777;  // past 4 GiB and off a sector boundary
+  test_engine e;
+  use_device(e, device(far + 20000, 1000, content.left(100)));
+  { QFile f(path("device.img")); f.open(QIODevice::ReadWrite); f.seek(far); f.write(content); }
+  e.add("bin", 1000, 100);
+  e.add("bin", far, 5000);
+  e.add("bin", 0, 0);
+  ASSERT_EQ(e.recover_file(0, path("a")), 0);
+  EXPECT_EQ(read(path("a")), content.left(100));
+  ASSERT_EQ(e.recover_file(1, path("b")), 0);
+  EXPECT_EQ(read(path("b")), content);
+  ASSERT_EQ(e.recover_file(2, path("empty")), 0);
+  EXPECT_EQ(read(path("empty")), QByteArray());
+  // The id's low 32 bits pick the record.
+  ASSERT_EQ(e.recover_file((1ull << 32) | 0, path("c")), 0);
+  EXPECT_EQ(read(path("c")), content.left(100));
+}
+
+TEST_F(RawRecovery, RecoverFileFailures) {
+  test_engine e;
+  use_device(e, device(4096));
+  e.add("bin", 1024, 100);
+  e.add("bin", 2048, 4096);  // runs past the end of the device
+  EXPECT_EQ(e.recover_file(2, path("x")), -1);
+  EXPECT_FALSE(QFile::exists(path("x")));
+  EXPECT_EQ(e.recover_file(0, path("no/such/dir/x")), -1);
+  EXPECT_EQ(e.recover_file(1, path("short")), -1);  // a short copy is not success
+  EXPECT_EQ(read(path("short")).size(), 2048);    // but what could be read is kept
+  use_device(e, path("missing.img"));
+  EXPECT_EQ(e.recover_file(0, path("y")), -1);
+  EXPECT_FALSE(QFile::exists(path("y")));
+}
+
+TEST_F(RawRecovery, ThreeGigabyteFileIsCopiedWhole) {
+  const qint64 size = 3ll << 30;
+  test_engine e;
+  use_device(e, device(size + 512, size + 512 - 8, "lastbyte"));
+  e.add("bin", 512, size);
+  ASSERT_EQ(e.recover_file(0, path("big")), 0);
+  QFile out(path("big"));
+  ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+  EXPECT_EQ(out.size(), size);
+  out.seek(size - 8);
+  EXPECT_EQ(out.read(8), "lastbyte");
+  out.close();
+  out.remove();
+}
+
+TEST_F(RawRecovery, RunCarvesTheVolumeIntoRecords) {
+  raw_recovery_c::load_config();
+  const QString image = device(1 << 20);
+  {
+    std::fstream f(image.toStdString(), std::ios::binary | std::ios::in | std::ios::out);
+    const std::string png = test_files::png();
+    f.seekp(4096);
+    f.write(png.data(), static_cast<std::streamsize>(png.size()));
+  }
+  test_engine e;
+  use_device(e, image);
+  e.add("old", 0, 1);  // a scan starts from nothing
+  e.start();
+  ASSERT_TRUE(e.wait(60000));
+  ASSERT_EQ(e.records().size(), 1u);
+  EXPECT_EQ(e.records()[0].offset, 4096u);
+  EXPECT_STREQ(e.records()[0].extension, "png");
+  EXPECT_EQ(e.get_progress(), 1.0);
+  ASSERT_EQ(e.recover_file(0, path("found.png")), 0);
+  EXPECT_EQ(read(path("found.png")).toStdString(), test_files::png());
+}
+
+TEST(ScanVolumeMatch, PicksTheVolumeWithExactlyThatPath) {
+  QList<volume_item_s> volumes(4);
+  volumes[1].volume_guid_path = "/dev/sdb10";
+  volumes[2].volume_guid_path = "/dev/sdb1";
+  volumes[3].volume_guid_path = "disk.img#2";
+  EXPECT_EQ(find_scan_volume(volumes, "/dev/sdb1"), 2);
+  EXPECT_EQ(find_scan_volume(volumes, "disk.img#2"), 3);
+  EXPECT_EQ(find_scan_volume(volumes, "/dev/sdb"), -1);
+  EXPECT_EQ(find_scan_volume(volumes, ""), -1);  // never the blank header item
+}
+
+}  // namespace
