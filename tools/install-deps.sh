@@ -10,6 +10,7 @@ pkgs=(
   dosfstools mtools ntfs-3g sleuthkit fdisk attr bzip2 xxd
   qemu-system-x86
   xvfb xauth fonts-dejavu-core
+  zlib1g-dev python3 netpbm flac vorbis-tools lame p7zip-full
 )
 missing=()
 for p in "${pkgs[@]}"; do
