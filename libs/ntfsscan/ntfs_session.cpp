@@ -136,9 +136,8 @@ int ntfs_session_c::recover(uint64_t number, const char* destination, int32_t* r
     if (result) *result = why;
     return -1;
   };
-  if (number < first_ || number >= end_) return fail(-ENOENT);
-  // Listing may stop early (a user's stop); the helper must be idle before it reads a file.
-  scan_over_ = true;
+  if (number < first_ || number >= end_) return fail(ENOENT);
+  // Between batches the helper is idle, so a write may come at any point of a listing.
   if (!restart()) {
     helper_failed("to start for a file write");
     return fail(ntfs_error_helper);
