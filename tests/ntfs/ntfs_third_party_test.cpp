@@ -72,6 +72,7 @@ TEST_P(NtfsThirdParty, ScansCleanlyAndWritesFilesOut) {
 const image_case_s images[] = {
     {"dfir_ntfs/ntfs3.raw.gz", "", 0, 19, 3, "4 KiB clusters"},
     {"dfir_ntfs/ntfs3_attrlist.raw.gz", "", 0, 16, 2, "108 names of one file in an attribute list"},
+    {"dfir_ntfs/ntfs_index.raw.gz", "#1", 0, 58, 10, "partition 1 of an MBR disk, 2 KiB clusters"},
     {"go-ntfs/charlie.dd.bz2", "", 0, 27, 7, "formatted by Windows, streams sharing attribute ids"},
     {"ntfs/testfs1", "", 0, 532, 515, "512 directories in one large index, sparse file"},
     {"dissect.ntfs/boot_2m.bin.gz", "", ntfs_error_not_ntfs, 0, 0, "2 MiB clusters, boot area only"},
