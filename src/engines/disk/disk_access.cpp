@@ -33,6 +33,7 @@ struct drive_entry_s {
 };
 
 struct disk_table_s {
+  std::timed_mutex lock;
   std::array<drive_entry_s, max_drives> drives;
   std::atomic<int> count{0};
   uint8_t* buffer = nullptr;  // page-aligned; every read lands here first
@@ -40,6 +41,21 @@ struct disk_table_s {
   std::mutex poll_wait;
   std::condition_variable poll_wake;
   bool poll_stop = false;
+
+  void stop_poll() {
+    if (!poll.joinable()) return;
+    {
+      std::lock_guard<std::mutex> wait(poll_wait);
+      poll_stop = true;
+    }
+    poll_wake.notify_all();
+    poll.join();
+  }
+  // A program that never called disk_close_all still ends its poll thread before the lock goes.
+  ~disk_table_s() {
+    stop_poll();
+    std::free(buffer);
+  }
 };
 
 disk_table_s table;
@@ -115,10 +131,7 @@ void poll_media() {
 
 }  // namespace
 
-std::timed_mutex& disk_lock() {
-  static std::timed_mutex lock;
-  return lock;
-}
+std::timed_mutex& disk_lock() { return table.lock; }
 
 int disk_open_all() {
   if (table.poll.joinable()) return disk_reopen_all();  // already open: keep the one poll thread
@@ -141,14 +154,7 @@ int disk_reopen_all() {
 }
 
 void disk_close_all() {
-  if (table.poll.joinable()) {
-    {
-      std::lock_guard<std::mutex> wait(table.poll_wait);
-      table.poll_stop = true;
-    }
-    table.poll_wake.notify_all();
-    table.poll.join();
-  }
+  table.stop_poll();
   std::lock_guard<std::timed_mutex> guard(disk_lock());
   close_drives();
   std::free(table.buffer);
