@@ -244,11 +244,7 @@ void make_home() {
     p.drawRoundedRect(panel, 10, 10);
     p.setPen(Qt::NoPen);
     p.setBrush(palette::light);
-    p.drawRoundedRect(QRectF(4, 4, 6, 180), 3, 3);  // accent strip left of the text
-    for (int i = 0; i < 3; ++i) {                   // bullets before the three lines
-      p.setBrush(palette::border);
-      p.drawEllipse(QPointF(25, 45 + i * 50), 3.5, 3.5);
-    }
+    p.drawRoundedRect(QRectF(4, 4, 6, 180), 3, 3);  // accent strip; the page's text starts at x 15
   });
   // The form's first style sheets name these; the constructor replaces them at once.
   const struct { const char* name; int w; icon_e icon; } plain[] = {{"buttonscan", 111, icon_e::scan},
