@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "devices/volume_discovery.h"
+#include "engines/disk/disk_access.h"
 #include "platform/drive_list.h"
 #include "platform/single_instance.h"
 #include "shell/init.h"
@@ -41,5 +42,6 @@ int main(int argc, char* argv[]) {
     // running thread.
     init.wait();
   }
+  disk_close_all();  // stops the media poll thread before static destruction
   return result;
 }

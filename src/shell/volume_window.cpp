@@ -3,6 +3,7 @@
 #include <QListWidget>
 
 #include "devices/volume_discovery.h"
+#include "engines/disk/disk_access.h"
 #include "shell/language.h"
 #include "shell/main_window.h"
 #include "shell/warning_box.h"
@@ -26,6 +27,7 @@ void volume_window_c::set_volume_list(const QList<volume_item_s>& items) {
 
 void volume_window_c::refresh_volumes() {
   enumerate_volumes();
+  disk_reopen_all();
   set_volume_list(volume_items());
 }
 

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "../shell/temp_cwd.h"
+#include "engines/disk/disk_access.h"
 #include "message_answerer.h"
 #include "shell/drive_window.h"
 #include "shell/home_window.h"
@@ -326,6 +327,7 @@ class main_window_test : public QObject {
     auto* view = window->volumes()->findChild<QAbstractItemView*>("lv_volumes");
     QVERIFY(view && view->model());
     QVERIFY(view->model()->rowCount() >= 1);  // at least the header row
+    disk_close_all();
   }
 };
 
