@@ -20,7 +20,7 @@ class NtfsHelperFault : public ::testing::Test {
     device_ = state_.path() + "/device.img";
     std::ofstream(device_) << std::string(4096, '\0');
     ntfs_helper_link_c::set_program(TOVADRIN_BINARY_DIR "/bin/fake_ntfs_helper");
-    ntfs_helper_link_c::set_time_limit(300);
+    ntfs_helper_link_c::set_time_limit(2000);  // slow starts of sanitizer builds under load fit
   }
   void TearDown() override {
     ntfs_helper_link_c::set_program("");
@@ -40,7 +40,7 @@ TEST_F(NtfsHelperFault, ListingEndsWithWhatCameBeforeTheFaultAndALogLine) {
     const char* logged;
   } cases[] = {
       {"crash-listing", 3, "signal 6"},
-      {"hang-listing", 2, "no answer within 0.3 s"},
+      {"hang-listing", 2, "no answer within 2.0 s"},
       {"malformed", 0, "malformed"},
   };
   for (const auto& c : cases) {

@@ -35,6 +35,8 @@ std::string expand(const std::string& file, const std::string& dir) {
   return std::system(command.c_str()) == 0 ? target : std::string();
 }
 
+void PrintTo(const image_case_s& c, std::ostream* os) { *os << c.file << c.suffix; }
+
 class NtfsThirdParty : public ::testing::TestWithParam<image_case_s> {};
 
 TEST_P(NtfsThirdParty, ScansCleanlyAndWritesFilesOut) {
