@@ -1,0 +1,47 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+class fat_fs_c;
+
+// What reading a directory returns for one entry.
+struct fat_entry_info_s {
+  uint32_t size = 0;
+  uint32_t start_cluster = 0;
+  uint16_t write_date = 0, write_time = 0;
+  uint16_t create_date = 0, create_time = 0;
+  uint8_t attributes = 0;        // 0x40 added for a deleted entry
+  char16_t short_name[13] = {};  // empty at the end of the directory
+  char16_t* long_name = nullptr;  // caller's buffer: the long name, or empty
+  size_t long_name_size = 0;      // in units
+};
+
+// A directory cursor. Unlike an ordinary reader it also returns deleted entries (with attribute
+// bit 0x40 and their short name only) and can be pointed at any start cluster, so that deleted
+// directories can be walked.
+class fat_dir_c {
+ public:
+  // Mounts the volume if needed and places the cursor at the root ("/" or ""); other paths: 5.
+  int open(fat_fs_c& fs, const char* path);
+  // Points the cursor at a directory's first cluster; read(nullptr) then rewinds to it.
+  void set_start(uint32_t cluster) { start_cluster_ = current_cluster_ = cluster; }
+  // With info: the next entry and advance (end: 0 with an empty short name). Without: rewind.
+  int read(fat_entry_info_s* info);
+
+ private:
+  int rewind();
+  int advance();
+  int step();
+  int read_entry();
+  bool pick_long_name_part(const uint8_t* entry);
+  void fill_info(const uint8_t* entry, fat_entry_info_s& info) const;
+
+  fat_fs_c* fs_ = nullptr;
+  uint16_t mount_id_ = 0;
+  uint16_t index_ = 0;
+  uint32_t start_cluster_ = 0;   // 0 = the root
+  uint32_t current_cluster_ = 0;  // 0 = the fixed FAT12/16 root region
+  uint32_t sector_ = 0;           // 0 = end reached
+  uint16_t long_name_start_ = 0xFFFF;  // index where the long name began, 0xFFFF = none
+  bool deleted_ = false;
+};

@@ -1,0 +1,209 @@
+#include "engines/fat/fat_recovery_c.h"
+
+#include <QFile>
+#include <algorithm>
+#include <string>
+#include <cstdio>
+#include <vector>
+
+#include "engines/disk/disk_access.h"
+#include "engines/fat/fat_dir_c.h"
+#include "engines/fat/fat_file_c.h"
+#include "engines/fat/fat_result.h"
+#include "engines/fat/fat_time.h"
+#include "engines/result_table.h"
+
+namespace {
+
+constexpr double reads_for_whole_scan = 2000.0;
+constexpr size_t max_name = 259;
+
+void print_trace(const char* line) { std::fputs(line, stdout); }
+
+void trace(const char* line) {
+  if (fat_recovery_c::trace_sink) fat_recovery_c::trace_sink(line);
+}
+
+QString mount_failure(int result) {
+  switch (result) {
+    case fat_disk_error: return QStringLiteral("the volume could not be read");
+    case fat_not_ready: return QStringLiteral("the drive is not ready");
+    case fat_not_fat: return QStringLiteral("no FAT file system with 512-byte sectors was found");
+    default: return QStringLiteral("the root directory could not be opened (code %1)").arg(result);
+  }
+}
+
+}  // namespace
+
+void (*fat_recovery_c::trace_sink)(const char*) = print_trace;
+
+// A directory being walked: its cursor, its key (start cluster, 0 for the root) and whether it
+// lies inside a deleted directory.
+struct fat_recovery_c::frame_s {
+  fat_dir_c dir;
+  uint32_t key = 0;
+  bool inherited = false;
+};
+
+fat_recovery_c::fat_recovery_c() = default;
+
+void fat_recovery_c::clear_results() { entries.clear(); }
+
+void fat_recovery_c::set_sector_source(fat_sector_source_i* source, const fat_location_s& location) {
+  source_override_ = source;
+  location_override_ = location;
+}
+
+int32_t fat_recovery_c::get_file_path(uint64_t id, QString& path) {
+  return append_entry_path(entries, id, 0, volume().display_path, path);
+}
+
+bool fat_recovery_c::locate() {
+  if (source_override_) {
+    fs_.attach(*source_override_, location_override_);
+    return true;
+  }
+  QString path = volume().volume_guid_path;
+  if (path.endsWith(u'\\')) path.chop(1);
+  int disk = 0, partition = 0;
+  uint32_t start = 0;
+  if (locate_volume(path, &disk, &partition, &start) != 0 || disk < 0 || disk > 255 || partition < 0 ||
+      partition > 255) {
+    set_failure(QStringLiteral("the volume %1 was not found on any drive").arg(path));
+    return false;
+  }
+  fs_.attach(disk_source_, {uint8_t(disk), uint8_t(partition), start});
+  return true;
+}
+
+void fat_recovery_c::run() {
+  reset();
+  if (locate()) {
+    trace("Start Fat Scan.\n");
+    walk();
+  }
+  fat_entry_s& root = entries[0];
+  root = fat_entry_s();
+  root.attributes = fat_directory;
+  link_children(entries, false);
+  mark_has_files(entries);
+}
+
+// Depth first, like nested calls, but on a work list: deleted directory entries pointing into
+// reused clusters can nest deeper than any thread stack.
+void fat_recovery_c::walk() {
+  std::vector<frame_s> stack(1);
+  if (const int result = stack[0].dir.open(fs_, "/"); result != fat_ok) {
+    trace("f_opendir failed 1.\n");
+    set_failure(mount_failure(result));
+    return;
+  }
+  char16_t long_name[512];
+  fat_entry_info_s info;
+  info.long_name = long_name;
+  info.long_name_size = std::size(long_name);
+  char line[48];
+  while (!stack.empty() && may_continue()) {
+    const uint64_t before = get_read_count();
+    set_progress(before > reads_for_whole_scan ? 0.99 : double(before) / reads_for_whole_scan);
+    if (trace_sink) {
+      std::snprintf(line, sizeof line, "file count:%llu\n", static_cast<unsigned long long>(before + 1));
+      trace(line);
+    }
+    count_read();
+
+    frame_s& top = stack.back();
+    const int result = top.dir.read(&info);
+    const uint32_t parent = top.key;
+    const bool inherited = top.inherited;
+    // A failed step to the next entry still delivers the entry read before it; it is used, and
+    // the directory ends there.
+    if (result != fat_ok) trace("f_readdir failed 1.\n");
+    if (result != fat_ok || info.short_name[0] == 0) stack.pop_back();
+    if (info.short_name[0] == 0) continue;
+
+    fat_entry_s entry;
+    if (!record(info, parent, inherited, entry) || !enter(entry) || !(entry.attributes & fat_directory)) continue;
+    frame_s child;
+    if (open_directory(entry.start_cluster, entry.attributes & fat_deleted, child)) stack.push_back(child);
+  }
+}
+
+bool fat_recovery_c::open_directory(uint32_t cluster, bool inherited, frame_s& frame) {
+  if (frame.dir.open(fs_, "/") != fat_ok) {
+    trace("f_opendir failed 2.\n");
+    return false;
+  }
+  frame.dir.set_start(cluster);
+  frame.key = cluster;
+  frame.inherited = inherited;
+  return frame.dir.read(nullptr) == fat_ok;
+}
+
+// Builds the table entry for a directory or deleted file; false for what is not recorded.
+bool fat_recovery_c::record(const fat_entry_info_s& info, uint32_t parent, bool inherited, fat_entry_s& entry) {
+  if (info.start_cluster == 0 || info.short_name[0] == u'.') return false;
+  // Everything inside a deleted directory counts as deleted, its unmarked files included.
+  const uint8_t attributes = info.attributes | (inherited ? fat_deleted : 0);
+  if (!(attributes & (fat_directory | fat_deleted))) return false;  // live files are not recorded
+  entry.start_cluster = info.start_cluster;
+  entry.parent = parent;
+  entry.size = info.size;
+  entry.modified = fat_time_to_seconds(info.write_date, info.write_time);
+  entry.created = fat_time_to_seconds(info.create_date, info.create_time);
+  entry.attributes = attributes;
+  entry.in_deleted_directory = inherited;
+  const char16_t* name = info.long_name[0] ? info.long_name : info.short_name;
+  size_t length = std::min(std::char_traits<char16_t>::length(name), max_name);
+  std::copy_n(name, length, entry.name);
+  entry.name[length] = 0;
+  if (attributes & fat_deleted) {
+    // The first character gives way to '#' (both halves of a surrogate pair).
+    const bool pair = QChar::isHighSurrogate(entry.name[0]) && QChar::isLowSurrogate(entry.name[1]);
+    if (pair) std::copy_n(entry.name + 1, length--, entry.name);
+    entry.name[0] = u'#';
+  }
+  return true;
+}
+
+// Puts an entry in the table under its start cluster; true when the key was new. When two
+// entries name the same cluster: what was found outside deleted directories stays, a live
+// directory wins, and otherwise the later-created one is kept.
+bool fat_recovery_c::enter(const fat_entry_s& entry) {
+  const auto it = entries.find(entry.start_cluster);
+  if (it == entries.end()) {
+    entries.insert(entry.start_cluster, entry);
+    count_found();
+    return true;
+  }
+  const fat_entry_s& old = *it;
+  const bool directory = entry.attributes & fat_directory, deleted = entry.attributes & fat_deleted;
+  const bool old_live_directory = (old.attributes & fat_directory) && !(old.attributes & fat_deleted);
+  bool replace;
+  if (!old.in_deleted_directory && entry.in_deleted_directory) replace = false;
+  else if (directory && !deleted) replace = true;
+  else if (directory && old_live_directory) replace = false;
+  else replace = old.created < entry.created;
+  if (replace) *it = entry;
+  return false;
+}
+
+int32_t fat_recovery_c::recover_file(uint64_t id, QString destination) {
+  // The FAT layer serves one thread at a time; the scan owns it while it runs.
+  if (isRunning()) return -1;
+  const auto it = entries.constFind(static_cast<uint32_t>(id));
+  if (it == entries.constEnd()) return -1;
+  fat_file_c file;
+  file.open(fs_, it->start_cluster, it->size);
+  QFile out(destination);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return -1;
+  std::vector<char> buffer(65536);
+  int result = fat_ok;
+  uint32_t done = 0;
+  do {
+    result = file.read(buffer.data(), uint32_t(buffer.size()), &done, it->attributes & fat_deleted);
+    if (done > 0 && out.write(buffer.data(), done) != qint64(done)) return -1;
+  } while (done > 0 && result == fat_ok);
+  // Running into the end of the volume keeps what was read; a read error is a failure.
+  return result == fat_ok || result == fat_broken ? 0 : -1;
+}

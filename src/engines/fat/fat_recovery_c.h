@@ -1,0 +1,49 @@
+#pragma once
+#include <QHash>
+
+#include "engines/fat/fat_disk_source_c.h"
+#include "engines/fat/fat_entry_s.h"
+#include "engines/fat/fat_fs_c.h"
+#include "engines/recovery_engine_c.h"
+
+struct fat_entry_info_s;
+
+// The FAT deleted-file scan: walks every live and deleted directory of a FAT12/16/32 volume and
+// records each directory and each deleted file by start cluster. Deleted files are written out
+// from consecutive clusters.
+class fat_recovery_c : public recovery_engine_c {
+  Q_OBJECT
+
+ public:
+  fat_recovery_c();
+
+  int32_t recover_file(uint64_t id, QString destination) override;
+  int32_t get_file_path(uint64_t id, QString& path) override;
+
+  // Reads sectors from `source` at `location` instead of locating the volume on the drive table
+  // (images in memory for tests and fuzzing); null goes back to the drive table.
+  void set_sector_source(fat_sector_source_i* source, const fat_location_s& location = {});
+
+  // Where trace lines go: standard output unless set; null drops them.
+  static void (*trace_sink)(const char* line);
+
+  // Start cluster -> entry; key 0 is the root. Read after finished().
+  QHash<uint32_t, fat_entry_s> entries;
+
+ protected:
+  void run() override;
+  void clear_results() override;
+
+ private:
+  struct frame_s;
+  bool locate();
+  void walk();
+  bool open_directory(uint32_t cluster, bool inherited, frame_s& frame);
+  bool record(const fat_entry_info_s& info, uint32_t parent, bool inherited, fat_entry_s& entry);
+  bool enter(const fat_entry_s& entry);
+
+  fat_disk_source_c disk_source_;
+  fat_sector_source_i* source_override_ = nullptr;
+  fat_location_s location_override_;
+  fat_fs_c fs_;
+};

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <algorithm>
+
+#include "engines/fat/fat_dir_c.h"
+#include "engines/fat/fat_file_c.h"
+#include "engines/fat/fat_fs_c.h"
+#include "engines/fat/fat_result.h"
+#include "fat_fixture.h"
+#include "fat_test_image.h"
+
+namespace {
+
+// Reads the whole file in pieces of `chunk` bytes.
+QByteArray read_all(fat_file_c& file, uint32_t chunk, bool deleted, int* result) {
+  QByteArray data;
+  std::vector<char> buffer(chunk);
+  uint32_t done = 0;
+  do {
+    *result = file.read(buffer.data(), chunk, &done, deleted);
+    data.append(buffer.data(), done);
+  } while (*result == fat_ok && done > 0);
+  return data;
+}
+
+QByteArray pattern(uint32_t clusters_of_512, char base) {
+  QByteArray data;
+  for (uint32_t i = 0; i < clusters_of_512 * 512; ++i) data.append(char(base + i / 512 + i % 7));
+  return data;
+}
+
+}  // namespace
+
+TEST(FatFile, DeletedFilesComeFromConsecutiveClustersWithoutTheFat) {
+  if (fat_fixture_dir().isEmpty()) GTEST_SKIP() << "mkfs.fat, mtools or python3 missing";
+  image_source_c source(fat_fixture_dir() + "/fat12.img");
+  fat_fs_c fs;
+  fs.attach(source, {});
+  fat_dir_c cursor;
+  ASSERT_EQ(cursor.open(fs, "/"), fat_ok);
+  fat_entry_info_s info;
+  uint32_t docs = 0;
+  while (cursor.read(&info) == fat_ok && info.short_name[0] && !docs)
+    if (QString::fromUtf16(info.short_name) == "docs") docs = info.start_cluster;
+  cursor.set_start(docs);
+  ASSERT_EQ(cursor.read(nullptr), fat_ok);
+  while (cursor.read(&info) == fat_ok && info.short_name[0] && QString::fromUtf16(info.short_name) != "?eport.txt") {
+  }
+  ASSERT_EQ(info.size, 10000u);
+  ASSERT_EQ(fs.sectors_per_cluster, 4);
+
+  QFile original(fat_fixture_dir() + "/files/docs/report.txt");
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QByteArray expected = original.readAll();
+  for (const uint32_t chunk : {1u, 511u, 512u, 513u, 2048u, 7000u, 65536u}) {
+    fat_file_c file;
+    file.open(fs, info.start_cluster, info.size);
+    source.sectors_read.clear();
+    int result;
+    EXPECT_EQ(read_all(file, chunk, true, &result), expected) << chunk;
+    EXPECT_EQ(result, fat_ok);
+    for (const uint32_t sector : source.sectors_read)
+      EXPECT_GE(sector, fs.data_start) << "read a system sector with chunks of " << chunk;
+  }
+}
+
+TEST(FatFile, LiveFilesFollowTheirChainAndDeletedOnesTheNextClusters) {
+  fat_test_image image;
+  for (uint32_t c = 2; c < 12; ++c) {
+    const QByteArray p = pattern(1, char('A' + c));
+    std::copy(p.begin(), p.end(), image.cluster(c));
+  }
+  image.set_fat(5, 9), image.set_fat(9, 3), image.set_fat(3, 0xFFF);
+  fat_fs_c fs;
+  fs.attach(image.source, {});
+  fat_dir_c root;
+  ASSERT_EQ(root.open(fs, "/"), fat_ok);  // mounts
+
+  const auto clusters = [&](std::initializer_list<uint32_t> list, uint32_t size) {
+    QByteArray data;
+    for (uint32_t c : list) data.append(reinterpret_cast<const char*>(image.cluster(c)), 512);
+    return data.left(size);
+  };
+  const struct {
+    bool deleted;
+    uint32_t size;
+    QByteArray expected;
+    int result;
+  } cases[] = {
+      {false, 1300, clusters({5, 9, 3}, 1300), fat_ok},
+      {true, 1300, clusters({5, 6, 7}, 1300), fat_ok},
+      {false, 2000, clusters({5, 9, 3}, 2000), fat_broken},  // the chain ends before the size
+  };
+  for (const auto& c : cases) {
+    fat_file_c file;
+    file.open(fs, 5, c.size);
+    int result;
+    EXPECT_EQ(read_all(file, 700, c.deleted, &result), c.expected) << c.deleted << " " << c.size;
+    EXPECT_EQ(result, c.result);
+  }
+}
+
+TEST(FatFile, ReadingStopsAtTheEndOfTheVolume) {
+  fat_test_image image;
+  fat_fs_c fs;
+  fs.attach(image.source, {});
+  fat_dir_c root;
+  ASSERT_EQ(root.open(fs, "/"), fat_ok);
+  const uint32_t last = fs.cluster_limit - 1;
+  image.cluster(last)[0] = 'Z';
+  fat_file_c file;
+  file.open(fs, last, 5000);
+  int result;
+  const QByteArray data = read_all(file, 4096, true, &result);
+  EXPECT_EQ(result, fat_broken);
+  EXPECT_EQ(data.size(), 512);
+  EXPECT_EQ(data[0], 'Z');
+  // An error is kept: the file reads no further.
+  uint32_t done = 1;
+  char byte;
+  EXPECT_EQ(file.read(&byte, 1, &done, true), fat_broken);
+  EXPECT_EQ(done, 0u);
+}
+
+TEST(FatFile, RefusesObjectsThatAreNotOpenOrStale) {
+  fat_test_image image;
+  fat_fs_c fs;
+  fs.attach(image.source, {});
+  fat_dir_c root;
+  ASSERT_EQ(root.open(fs, "/"), fat_ok);
+  char buffer[16];
+  uint32_t done = 0;
+  fat_file_c never_opened;
+  EXPECT_EQ(never_opened.read(buffer, 16, &done, true), fat_stale);
+  for (const uint32_t start : {0u, 1u}) {
+    fat_file_c file;
+    file.open(fs, start, 100);
+    EXPECT_EQ(file.read(buffer, 16, &done, true), fat_broken) << start;
+  }
+  fat_file_c file;
+  file.open(fs, 2, 100);
+  fs.attach(image.source, {});  // a new scan mounts again
+  ASSERT_EQ(root.open(fs, "/"), fat_ok);
+  EXPECT_EQ(file.read(buffer, 16, &done, true), fat_stale);
+  fat_file_c empty;
+  empty.open(fs, 2, 0);
+  EXPECT_EQ(empty.read(buffer, 16, &done, true), fat_ok);
+  EXPECT_EQ(done, 0u);
+}

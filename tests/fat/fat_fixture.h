@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "engines/fat/fat_sector_source_i.h"
+
+// The images of tests/fixtures/make_fat_images.sh, made once per test process in a temporary
+// folder. Empty when mkfs.fat, mtools or python3 are missing (tests then skip).
+QString fat_fixture_dir();
+// Runs a command through the shell; its exit code, -1 when it could not run.
+int run_shell(const QString& command, QString* output = nullptr);
+
+// An image file read as drive 0; every sector read is logged.
+class image_source_c : public fat_sector_source_i {
+ public:
+  explicit image_source_c(const QString& path);
+  ~image_source_c() override;
+  bool ok() const { return fd_ >= 0; }
+  uint8_t refresh(uint8_t drive) override { return drive == 0 && fd_ >= 0 ? 0 : 0x01; }
+  int read(uint8_t drive, void* destination, uint32_t first_sector, uint8_t count) override;
+
+  std::vector<uint32_t> sectors_read;  // first sector of each request
+
+ private:
+  int fd_ = -1;
+};
