@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "engines/fat/fat_sector_source_i.h"
@@ -25,3 +26,6 @@ class image_source_c : public fat_sector_source_i {
  private:
   int fd_ = -1;
 };
+
+// Readable QStrings in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <algorithm>
 #include <string>
-#include <cstdio>
 #include <vector>
 
 #include "engines/disk/disk_access.h"
@@ -12,17 +11,12 @@
 #include "engines/fat/fat_result.h"
 #include "engines/fat/fat_time.h"
 #include "engines/result_table.h"
+#include "engines/trace.h"
 
 namespace {
 
 constexpr double reads_for_whole_scan = 2000.0;
 constexpr size_t max_name = 259;
-
-void print_trace(const char* line) { std::fputs(line, stdout); }
-
-void trace(const char* line) {
-  if (fat_recovery_c::trace_sink) fat_recovery_c::trace_sink(line);
-}
 
 QString mount_failure(int result) {
   switch (result) {
@@ -34,8 +28,6 @@ QString mount_failure(int result) {
 }
 
 }  // namespace
-
-void (*fat_recovery_c::trace_sink)(const char*) = print_trace;
 
 // A directory being walked: its cursor, its key (start cluster, 0 for the root) and whether it
 // lies inside a deleted directory.
@@ -79,7 +71,7 @@ bool fat_recovery_c::locate() {
 void fat_recovery_c::run() {
   reset();
   if (locate()) {
-    trace("Start Fat Scan.\n");
+    trace_printf("Start Fat Scan.\n");
     walk();
   }
   fat_entry_s& root = entries[0];
@@ -94,7 +86,7 @@ void fat_recovery_c::run() {
 void fat_recovery_c::walk() {
   std::vector<frame_s> stack(1);
   if (const int result = stack[0].dir.open(fs_, "/"); result != fat_ok) {
-    trace("f_opendir failed 1.\n");
+    trace_printf("f_opendir failed 1.\n");
     set_failure(mount_failure(result));
     return;
   }
@@ -102,14 +94,10 @@ void fat_recovery_c::walk() {
   fat_entry_info_s info;
   info.long_name = long_name;
   info.long_name_size = std::size(long_name);
-  char line[48];
   while (!stack.empty() && may_continue()) {
     const uint64_t before = get_read_count();
     set_progress(before > reads_for_whole_scan ? 0.99 : double(before) / reads_for_whole_scan);
-    if (trace_sink) {
-      std::snprintf(line, sizeof line, "file count:%llu\n", static_cast<unsigned long long>(before + 1));
-      trace(line);
-    }
+    trace_printf("file count:%llu\n", static_cast<unsigned long long>(before + 1));
     count_read();
 
     frame_s& top = stack.back();
@@ -118,7 +106,7 @@ void fat_recovery_c::walk() {
     const bool inherited = top.inherited;
     // A failed step to the next entry still delivers the entry read before it; it is used, and
     // the directory ends there.
-    if (result != fat_ok) trace("f_readdir failed 1.\n");
+    if (result != fat_ok) trace_printf("f_readdir failed 1.\n");
     if (result != fat_ok || info.short_name[0] == 0) stack.pop_back();
     if (info.short_name[0] == 0) continue;
 
@@ -131,7 +119,7 @@ void fat_recovery_c::walk() {
 
 bool fat_recovery_c::open_directory(uint32_t cluster, bool inherited, frame_s& frame) {
   if (frame.dir.open(fs_, "/") != fat_ok) {
-    trace("f_opendir failed 2.\n");
+    trace_printf("f_opendir failed 2.\n");
     return false;
   }
   frame.dir.set_start(cluster);

@@ -24,9 +24,6 @@ class fat_recovery_c : public recovery_engine_c {
   // (images in memory for tests and fuzzing); null goes back to the drive table.
   void set_sector_source(fat_sector_source_i* source, const fat_location_s& location = {});
 
-  // Where trace lines go: standard output unless set; null drops them.
-  static void (*trace_sink)(const char* line);
-
   // Start cluster -> entry; key 0 is the root. Read after finished().
   QHash<uint32_t, fat_entry_s> entries;
 
