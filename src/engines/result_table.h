@@ -34,23 +34,31 @@ void mark_has_files(Table& table) {
   }
 }
 
+// The names from the top-level directory down to the item (none for the root). False when the
+// item or an ancestor is missing, or when the parent links loop.
+template <class Table>
+bool collect_entry_names(const Table& table, uint64_t id, uint64_t root_key, QStringList& names) {
+  using key_type = typename Table::key_type;
+  names.clear();
+  for (auto key = static_cast<key_type>(id); key != static_cast<key_type>(root_key);) {
+    const auto it = table.constFind(key);
+    if (it == table.constEnd() || names.size() >= table.size()) return false;
+    names.prepend(entry_name(*it));
+    key = static_cast<key_type>(entry_parent(*it));
+  }
+  return true;
+}
+
 // Appends display_path (less one trailing separator), then "/name" for each entry from the
-// top-level directory down to the item. -1 when the item or an ancestor is missing, or when the
-// parent links loop.
+// top-level directory down to the item: 0, or -1 when collect_entry_names fails.
 template <class Table>
 int32_t append_entry_path(const Table& table, uint64_t id, uint64_t root_key, const QString& display_path,
                           QString& path) {
-  using key_type = typename Table::key_type;
   QString base = display_path;
   if (base.endsWith(u'/') || base.endsWith(u'\\')) base.chop(1);
   path += base;
   QStringList names;
-  for (auto key = static_cast<key_type>(id); key != static_cast<key_type>(root_key);) {
-    const auto it = table.constFind(key);
-    if (it == table.constEnd() || names.size() >= table.size()) return -1;
-    names.prepend(entry_name(*it));
-    key = static_cast<key_type>(entry_parent(*it));
-  }
+  if (!collect_entry_names(table, id, root_key, names)) return -1;
   for (const QString& name : names) path += u'/' + name;
   return 0;
 }

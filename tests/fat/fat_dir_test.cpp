@@ -153,6 +153,14 @@ fat_test_image::entry_s file(const char* name, uint32_t cluster, uint32_t size =
   return {name, 0x20, cluster, size};
 }
 
+// Mounts the image and points the cursor at the directory starting at `cluster`.
+void open_cluster(fat_test_image& image, fat_fs_c& fs, fat_dir_c& cursor, uint32_t cluster) {
+  fs.attach(image.source, {});
+  ASSERT_EQ(cursor.open(fs, "/"), fat_ok);
+  cursor.set_start(cluster);
+  ASSERT_EQ(cursor.read(nullptr), fat_ok);
+}
+
 }  // namespace
 
 TEST(FatDir, LongNamePartsMustMatchTheirShortEntry) {
@@ -195,11 +203,8 @@ TEST(FatDir, LoopingDirectoryChainEnds) {
   image.set_fat(2, 2);
   image.root(0, {"LOOP       ", 0x10, 2});
   fat_fs_c fs;
-  fs.attach(image.source, {});
   fat_dir_c cursor;
-  ASSERT_EQ(cursor.open(fs, "/"), fat_ok);
-  cursor.set_start(2);
-  ASSERT_EQ(cursor.read(nullptr), fat_ok);
+  open_cluster(image, fs, cursor, 2);
   int result;
   EXPECT_EQ(list(cursor, &result).size(), 65536u);  // the index of a directory ends at 0xFFFF
   EXPECT_EQ(result, fat_ok);
@@ -210,11 +215,8 @@ TEST(FatDir, ChainEndingInAFreeClusterFailsWithTheLastEntryFilled) {
   for (int i = 0; i < 16; ++i) image.in_dir(2, i, file("\xE5" "ILE    BIN", 10 + i));
   image.set_fat(2, 0);  // a deleted directory: its clusters are free
   fat_fs_c fs;
-  fs.attach(image.source, {});
   fat_dir_c cursor;
-  ASSERT_EQ(cursor.open(fs, "/"), fat_ok);
-  cursor.set_start(2);
-  ASSERT_EQ(cursor.read(nullptr), fat_ok);
+  open_cluster(image, fs, cursor, 2);
   fat_entry_info_s info;
   for (int i = 0; i < 15; ++i) ASSERT_EQ(cursor.read(&info), fat_ok) << i;
   EXPECT_EQ(cursor.read(&info), fat_broken);

@@ -73,9 +73,7 @@ TEST(FatFile, LiveFilesFollowTheirChainAndDeletedOnesTheNextClusters) {
   }
   image.set_fat(5, 9), image.set_fat(9, 3), image.set_fat(3, 0xFFF);
   fat_fs_c fs;
-  fs.attach(image.source, {});
-  fat_dir_c root;
-  ASSERT_EQ(root.open(fs, "/"), fat_ok);  // mounts
+  ASSERT_EQ(image.mount(fs), 0);
 
   const auto clusters = [&](std::initializer_list<uint32_t> list, uint32_t size) {
     QByteArray data;
@@ -104,9 +102,7 @@ TEST(FatFile, LiveFilesFollowTheirChainAndDeletedOnesTheNextClusters) {
 TEST(FatFile, ReadingStopsAtTheEndOfTheVolume) {
   fat_test_image image;
   fat_fs_c fs;
-  fs.attach(image.source, {});
-  fat_dir_c root;
-  ASSERT_EQ(root.open(fs, "/"), fat_ok);
+  ASSERT_EQ(image.mount(fs), 0);
   const uint32_t last = fs.cluster_limit - 1;
   image.cluster(last)[0] = 'Z';
   fat_file_c file;
@@ -126,9 +122,7 @@ TEST(FatFile, ReadingStopsAtTheEndOfTheVolume) {
 TEST(FatFile, RefusesObjectsThatAreNotOpenOrStale) {
   fat_test_image image;
   fat_fs_c fs;
-  fs.attach(image.source, {});
-  fat_dir_c root;
-  ASSERT_EQ(root.open(fs, "/"), fat_ok);
+  ASSERT_EQ(image.mount(fs), 0);
   char buffer[16];
   uint32_t done = 0;
   fat_file_c never_opened;
@@ -140,8 +134,7 @@ TEST(FatFile, RefusesObjectsThatAreNotOpenOrStale) {
   }
   fat_file_c file;
   file.open(fs, 2, 100);
-  fs.attach(image.source, {});  // a new scan mounts again
-  ASSERT_EQ(root.open(fs, "/"), fat_ok);
+  ASSERT_EQ(image.mount(fs), 0);  // a new scan mounts again
   EXPECT_EQ(file.read(buffer, 16, &done, true), fat_stale);
   fat_file_c empty;
   empty.open(fs, 2, 0);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engines/fat/fat_fs_c.h"
 #include "engines/fat/fat_memory_source_c.h"
 
 // A small FAT12 volume built in memory entry by entry, for cases no formatting tool makes:
@@ -36,6 +37,12 @@ struct fat_test_image {
 
   static void put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
   static void put32(uint8_t* p, uint32_t v) { put16(p, v & 0xFFFF), put16(p + 2, v >> 16); }
+
+  // Attaches `fs` to this image and mounts it: a fat_result_e.
+  int mount(fat_fs_c& fs) {
+    fs.attach(source, {});
+    return fs.mount_if_needed();
+  }
 
   uint8_t* sector(uint32_t n) { return source.bytes.data() + size_t{n} * 512; }
   uint8_t* cluster(uint32_t c) { return sector(data_start + c - 2); }

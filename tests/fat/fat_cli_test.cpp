@@ -1,0 +1,173 @@
+// tovadrin-cli scan / recover over FAT images, as a script would call them.
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "fat_fixture.h"
+#include "fat_test_image.h"
+
+namespace {
+
+struct run_s {
+  int code = -1;
+  QString out;
+};
+
+run_s cli(const QString& arguments) {
+  run_s r;
+  r.code = run_shell(QString("TZ=UTC '%1/bin/tovadrin-cli' %2 2>/dev/null").arg(TOVADRIN_BINARY_DIR, arguments), &r.out);
+  return r;
+}
+
+QString image(const char* name) { return "'" + fat_fixture_dir() + "/" + name + "'"; }
+
+// Relative path -> contents of every file below `root`.
+std::map<QString, QByteArray> tree(const QString& root) {
+  std::map<QString, QByteArray> files;
+  QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    files[f.fileName().mid(root.size() + 1)] = f.readAll();
+  }
+  return files;
+}
+
+QByteArray fixture_file(const char* path) {
+  QFile f(fat_fixture_dir() + "/files/" + QString::fromUtf8(path));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+}
+
+class FatCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (fat_fixture_dir().isEmpty()) GTEST_SKIP() << "mkfs.fat, mtools or python3 missing";
+  }
+};
+
+}  // namespace
+
+TEST_F(FatCli, ScanListsDirectoriesAndDeletedFilesAsJson) {
+  const run_s r = cli("--json scan " + image("fat32.img"));
+  ASSERT_EQ(r.code, 0);
+  std::multimap<QString, QJsonObject> rows;
+  for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts)) {
+    const QJsonObject row = QJsonDocument::fromJson(line.toUtf8()).object();
+    for (const char* field : {"id", "name", "path", "size", "modified", "created", "flags", "deleted", "directory", "type"})
+      EXPECT_TRUE(row.contains(field)) << field << " in " << line.toStdString();
+    rows.emplace(row["path"].toString(), row);
+  }
+  EXPECT_EQ(rows.size(), 14u);
+  const QJsonObject report = rows.find("/docs/#eport.txt")->second;
+  EXPECT_EQ(report["size"].toInt(), 10000);
+  EXPECT_EQ(report["type"].toString(), "txt");
+  EXPECT_TRUE(report["deleted"].toBool());
+  EXPECT_FALSE(report["directory"].toBool());
+  EXPECT_EQ(report["modified"].toInteger(), QFileInfo(fat_fixture_dir() + "/files/docs/report.txt").lastModified().toSecsSinceEpoch());
+  const QJsonObject docs = rows.find("/docs")->second;
+  EXPECT_TRUE(docs["directory"].toBool());
+  EXPECT_FALSE(docs["deleted"].toBool());
+  EXPECT_EQ(rows.count("/docs/readme.txt"), 0u) << "live files are not listed";
+
+  const run_s table = cli("scan " + image("fat12.img"));
+  ASSERT_EQ(table.code, 0);
+  EXPECT_TRUE(table.out.startsWith("ID")) << table.out.toStdString();
+  EXPECT_TRUE(table.out.contains("/docs/nested/deeper/#one.dat"));
+}
+
+TEST_F(FatCli, RecoverKeepsTheTreeAndNeverReplacesFiles) {
+  QTemporaryDir out;
+  const QString args = "recover " + image("fat16.img") + " --out '" + out.path() + "' --all";
+  const run_s first = cli(args);
+  ASSERT_EQ(first.code, 0) << first.out.toStdString();
+  const std::map<QString, QByteArray> once = {
+      {"#OCUMENT.DOC", fixture_file("DOCUMENT.DOC")},
+      {"#lddir/#.txt", fixture_file("olddir/a.txt")},
+      {"#lddir/# (2).txt", fixture_file("olddir/b.txt")},
+      {"#lddir/#ub/#.txt", fixture_file("olddir/sub/c.txt")},
+      {"docs/#LONGN~1.BIN", fixture_file("docs/A long name with spaces.bin")},
+      {"docs/#eport.txt", fixture_file("docs/report.txt")},
+      {"docs/nested/deeper/#one.dat", fixture_file("docs/nested/deeper/gone.dat")},
+      {"数据目录/#_.TXT", fixture_file("数据目录/说明.txt")},
+  };
+  auto written = tree(out.path());
+  // The two "#.txt" of one folder are written in table order: compare as a pair.
+  if (written["#lddir/#.txt"].size() != 100) std::swap(written["#lddir/#.txt"], written["#lddir/# (2).txt"]);
+  EXPECT_EQ(written, once);
+
+  // Again into the same folder: everything gets a new name, nothing is replaced.
+  ASSERT_EQ(cli(args).code, 0);
+  const auto twice = tree(out.path());
+  EXPECT_EQ(twice.size(), 2 * once.size());
+  EXPECT_EQ(twice.at("docs/#eport (2).txt"), fixture_file("docs/report.txt"));
+  EXPECT_EQ(twice.at("#lddir/# (3).txt").size() + twice.at("#lddir/# (4).txt").size(), 6100);
+}
+
+TEST_F(FatCli, RecoverById) {
+  QTemporaryDir out;
+  const run_s listing = cli("--json scan " + image("fat12.img"));
+  QString nested, report;
+  for (const QString& line : listing.out.split('\n', Qt::SkipEmptyParts)) {
+    const QJsonObject row = QJsonDocument::fromJson(line.toUtf8()).object();
+    if (row["path"] == "/docs/nested") nested = QString::number(row["id"].toInteger());
+    if (row["path"] == "/docs/#eport.txt") report = QString::number(row["id"].toInteger());
+  }
+  ASSERT_EQ(cli(QString("recover %1 --out '%2' --id %3 %4").arg(image("fat12.img"), out.path(), nested, report)).code, 0);
+  const auto written = tree(out.path());
+  EXPECT_EQ(written.size(), 2u);
+  EXPECT_EQ(written.at("docs/nested/deeper/#one.dat"), fixture_file("docs/nested/deeper/gone.dat"));
+  EXPECT_EQ(written.at("docs/#eport.txt"), fixture_file("docs/report.txt"));
+}
+
+TEST_F(FatCli, HostileNamesStayInsideTheOutputFolder) {
+  fat_test_image hostile;
+  hostile.root(0, {"\xE5" "./../..   ", 0x20, 2, 5});
+  hostile.root(1, {"\xE5" "A\x01" "B    TXT", 0x20, 3, 5});
+  hostile.root(2, {"\xE5" "ARENT     ", 0x10, 4});
+  hostile.in_dir(4, 0, {"..         ", 0x10, 0});
+  hostile.in_dir(4, 1, {"\xE5" "/        ", 0x20, 5, 5});
+  QTemporaryDir dir;
+  QFile img(dir.filePath("hostile.img"));
+  ASSERT_TRUE(img.open(QIODevice::WriteOnly));
+  img.write(reinterpret_cast<const char*>(hostile.source.bytes.data()), qint64(hostile.source.bytes.size()));
+  img.close();
+  const QString out = dir.filePath("out");
+  const run_s r = cli(QString("recover '%1' --out '%2' --all").arg(img.fileName(), out));
+  ASSERT_EQ(r.code, 0) << r.out.toStdString();
+  std::vector<QString> names;
+  for (auto& [path, bytes] : tree(out)) names.push_back(path);
+  EXPECT_EQ(names, (std::vector<QString>{"#._.._..", "#ARENT/#_", "#A_B.TXT"}));
+  EXPECT_EQ(tree(dir.path()).size(), 4u) << "nothing was written beside the output folder";
+}
+
+TEST_F(FatCli, ErrorsNameTheInput) {
+  QTemporaryDir dir;
+  QFile zeros(dir.filePath("zeros.img"));
+  ASSERT_TRUE(zeros.open(QIODevice::WriteOnly));
+  zeros.write(QByteArray(1 << 20, 0));
+  zeros.close();
+  const QString fat = image("fat12.img"), out = " --out '" + dir.filePath("o") + "'";
+  const struct {
+    QString arguments;
+    int code;
+  } cases[] = {
+      {"scan", 2},
+      {"scan " + fat + " --bogus", 2},
+      {"scan " + fat + " " + fat, 2},
+      {"recover " + fat + " --all", 2},
+      {"recover " + fat + out, 2},
+      {"recover " + fat + out + " --all --id 3", 2},
+      {"recover " + fat + out + " --id x", 2},
+      {"recover " + fat + out + " --id 999999", 1},
+      {"scan /nonexistent/disk.img", 1},
+      {"scan '" + zeros.fileName() + "'", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli(c.arguments).code, c.code) << c.arguments.toStdString();
+  QString message;
+  run_shell(QString("'%1/bin/tovadrin-cli' scan '%2' 2>&1 >/dev/null").arg(TOVADRIN_BINARY_DIR, zeros.fileName()), &message);
+  EXPECT_TRUE(message.contains(zeros.fileName())) << message.toStdString();
+}
