@@ -8,6 +8,7 @@
 #include "devices/device_argument.h"
 #include "engines/disk/disk_access.h"
 #include "engines/engine_factory.h"
+#include "engines/raw/raw_recovery_c.h"
 #include "engines/recovery_engine_c.h"
 
 cli_scan_s::~cli_scan_s() {
@@ -28,6 +29,7 @@ int cli_find_volume(const QString& argument, bool deep, cli_scan_s* scan) {
                   .arg(argument, file_system.isEmpty() ? QStringLiteral("unknown") : file_system));
     return cli_failed;
   }
+  if (deep) raw_recovery_c::load_config();
   return cli_ok;
 }
 

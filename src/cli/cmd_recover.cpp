@@ -1,5 +1,4 @@
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QSet>
 #include <algorithm>
 
@@ -7,13 +6,13 @@
 #include "cli/cli_engine_run.h"
 #include "cli/cli_output.h"
 #include "cli/cli_scan_rows.h"
+#include "cli/cli_write_rows.h"
+#include "engines/raw/raw_recovery_c.h"
 #include "engines/recovery_base_c.h"
-#include "platform/same_volume.h"
-#include "results/recovered_name.h"
 
 namespace {
 
-const char usage[] = "usage: recover VOLUME --out DIR [--deep] (--all | --id ID ...) [--force]";
+const char usage[] = "usage: recover VOLUME --out DIR [--deep] (--all | --id ID ...) [--save-scan FILE.sav] [--force]";
 
 struct recover_options_s {
   QString volume, out, save_scan;
@@ -43,6 +42,7 @@ bool parse(const QStringList& args, recover_options_s* o, QString* error) {
     }
   }
   if (o->volume.isEmpty() || o->out.isEmpty()) return *error = "a volume and --out DIR are needed", false;
+  if (!o->save_scan.isEmpty() && !o->deep) return *error = "only a --deep scan makes a scan file", false;
   if (o->all == !o->ids.isEmpty()) return *error = "give either --all or --id ID ...", false;
   return true;
 }
@@ -68,14 +68,6 @@ QList<scan_row_s> select(const QList<scan_row_s>& rows, const recover_options_s&
   return chosen;
 }
 
-// Where a row goes under the output folder: its folders, made safe, then a name never used before.
-QString target_for(const scan_row_s& row, const QString& out, QString* error) {
-  QString folder = out;
-  for (const QString& f : row.folders) folder += u'/' + safe_file_name(f);
-  if (!QDir().mkpath(folder)) return *error = QString("%1: cannot create the folder").arg(folder), QString();
-  return claim_unused_target(folder, safe_file_name(row.name), error);
-}
-
 }  // namespace
 
 int cmd_recover(const cli_args_s& args) {
@@ -87,37 +79,20 @@ int cmd_recover(const cli_args_s& args) {
   }
   cli_scan_s scan;
   if (const int code = cli_find_volume(o.volume, o.deep, &scan); code != cli_ok) return code;
-  const volume_item_s& v = scan.volume;
-  if (!o.force && platform::lies_on_volume(QFileInfo(o.out).absoluteFilePath().toStdString(),
-                                           v.device_name.toStdString(), v.display_path.toStdString())) {
-    cli_error(QString("recover: %1 lies on the volume being recovered (%2); writing there can overwrite the "
-                      "deleted files. Choose a folder on another disk, or add --force")
-                  .arg(o.out, o.volume));
-    return cli_failed;
-  }
+  if (!o.force && !cli_output_folder_allowed("recover", o.out, scan.volume)) return cli_failed;
   if (const int code = cli_run_scan(o.volume, &scan); code != cli_ok) return code;
+  if (!o.save_scan.isEmpty()) {
+    auto* raw = dynamic_cast<raw_recovery_c*>(scan.engine.get());
+    if (!raw || raw->save_result(QFile::encodeName(o.save_scan)) != 0) {
+      cli_error(QString("recover: %1: scan file not written (no files found, or the file cannot be created)")
+                    .arg(o.save_scan));
+      return cli_failed;
+    }
+  }
   const QList<scan_row_s> chosen = select(scan_rows(*scan.engine), o, &error);
   if (!error.isEmpty()) {
     cli_error("recover: " + error);
     return cli_failed;
   }
-  int failed = 0;
-  for (const scan_row_s& row : chosen) {
-    const QString target = target_for(row, o.out, &error);
-    const bool written = !target.isEmpty() && scan.engine->recover_file(row.id, target) == 0;
-    if (!written) {
-      ++failed;
-      cli_error(QString("recover: %1 (id %2) not written%3")
-                    .arg(row.path.isEmpty() ? row.name : row.path)
-                    .arg(row.id)
-                    .arg(target.isEmpty() ? ": " + error : QString()));
-    }
-    if (args.json)
-      cli_print_json({{"id", static_cast<qint64>(row.id)}, {"path", row.path}, {"target", target},
-                      {"written", written}});
-    else if (written)
-      cli_print_line(target);
-  }
-  if (chosen.isEmpty()) cli_error("recover: nothing to write");
-  return failed == 0 ? cli_ok : cli_failed;
+  return cli_write_rows(*scan.engine, chosen, o.out, args.json);
 }

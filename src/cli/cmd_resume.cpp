@@ -1,7 +1,67 @@
-#include "cli/cli_commands.h"
-#include "cli/cli_output.h"
+#include <QFile>
 
-int cmd_resume(const cli_args_s&) {
-  cli_error("resume: not available yet");
-  return cli_failed;
+#include "cli/cli_commands.h"
+#include "cli/cli_engine_run.h"
+#include "cli/cli_output.h"
+#include "cli/cli_scan_rows.h"
+#include "cli/cli_table.h"
+#include "cli/cli_write_rows.h"
+#include "devices/device_argument.h"
+#include "engines/raw/raw_recovery_c.h"
+
+namespace {
+
+const char usage[] = "usage: resume FILE.sav [--out DIR] [--force]";
+
+}  // namespace
+
+// A deep scan's results without scanning again: the scan file names the volume it was made on,
+// which must be there under exactly that name (an image it names is attached first).
+int cmd_resume(const cli_args_s& args) {
+  QString file, out;
+  bool force = false;
+  const QStringList& a = args.args;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    if (a[i] == QLatin1String("--out") && i + 1 < a.size()) out = a[++i];
+    else if (a[i] == QLatin1String("--force")) force = true;
+    else if (a[i].startsWith(QLatin1String("--")) || !file.isEmpty()) {
+      cli_error(QString("resume: unexpected '%1' (%2)").arg(a[i], usage));
+      return cli_usage;
+    } else file = a[i];
+  }
+  if (file.isEmpty()) {
+    cli_error(QString("resume: which scan file? (%1)").arg(usage));
+    return cli_usage;
+  }
+
+  cli_scan_s scan;
+  auto* raw = new raw_recovery_c;
+  scan.engine.reset(raw);
+  const QString device_path = raw->load_result(QFile::encodeName(file));
+  if (device_path.isEmpty()) {
+    cli_error(QString("resume: %1: not a scan file (missing, unreadable, or not a header and whole records)")
+                  .arg(file));
+    return cli_failed;
+  }
+  QString error;
+  if (!volume_from_argument(device_path, &scan.volume, &error) || scan.volume.volume_guid_path != device_path) {
+    cli_error(QString("resume: %1 was made on %2, which is not here%3")
+                  .arg(file, device_path, error.isEmpty() ? QString() : " (" + error + ")"));
+    return cli_failed;
+  }
+  raw->set_volume(scan.volume);
+
+  const QList<scan_row_s> rows = scan_rows(*raw);
+  if (!out.isEmpty()) {
+    if (!force && !cli_output_folder_allowed("resume", out, scan.volume)) return cli_failed;
+    return cli_write_rows(*raw, rows, out, args.json);
+  }
+  QList<QStringList> table = {{"ID", "SIZE", "OFFSET", "PATH"}};
+  for (const scan_row_s& row : rows) {
+    if (args.json) cli_print_json(scan_row_json(row));
+    else table << QStringList{QString::number(row.id), QString::number(row.size),
+                              QString::number(raw->records()[row.id].offset), row.path};
+  }
+  if (!args.json) cli_print_table(table);
+  return cli_ok;
 }
