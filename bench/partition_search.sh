@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Times `tovadrin-cli partitions` on a multi-GiB disk image whose partition table is lost against a
+# sequential read of the same image, with the image's pages dropped from the cache (cold) and
+# cached (warm), and checks that the finds are the planted partitions. The image is random data
+# throughout (no sparse holes, which read faster than any disk) with FAT32 and NTFS file systems
+# written into it and sector 0 zeroed; it is kept under BUILD_DIR/bench/. Not a test.
+#   bench/partition_search.sh [BUILD_DIR] [GIB]    (defaults: build, 4; at least 2)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$root/build}")
+gib=${2:-4}
+cli=$build/bin/tovadrin-cli
+export PATH=$PATH:/sbin:/usr/sbin
+[ -x "$cli" ] || { echo "partition_search: build tovadrin-cli first ($cli)" >&2; exit 1; }
+[ "$gib" -ge 2 ] || { echo "partition_search: the image needs at least 2 GiB" >&2; exit 1; }
+for tool in mkfs.fat mkntfs; do
+  command -v "$tool" >/dev/null || { echo "partition_search: $tool is not installed" >&2; exit 1; }
+done
+
+img=$build/bench/lost-${gib}g.img
+sectors=$((gib * 2097152))
+mib=2048  # sectors in a MiB
+# start sectors: accepted FAT32, NTFS, FAT32 left with the mkfs.fat OEM name (the search does not
+# accept it, so it is not expected), FAT32, NTFS
+p1=$mib p2=$((sectors / 4)) p3=$((sectors / 2)) p4=$((sectors * 5 / 8)) p5=$((sectors * 7 / 8))
+
+# plant KIND START MIB LABEL [OEM]: a file system made in a scratch file, written into the image.
+plant() {
+  local kind=$1 start=$2 size=$3 label=$4 oem=${5:-} tmp=$img.fs
+  rm -f "$tmp"
+  truncate -s "${size}M" "$tmp"
+  if [ "$kind" = NTFS ]; then
+    mkntfs -F -Q -q -s 512 -p "$start" -H 255 -S 63 -L "$label" "$tmp" >/dev/null 2>&1
+  else
+    mkfs.fat -F 32 -h "$start" -n "$label" "$tmp" >/dev/null
+    for s in 0 6; do  # the boot sector and its backup
+      [ -z "$oem" ] || printf '%s' "$oem" | dd of="$tmp" bs=1 seek=$((s * 512 + 3)) conv=notrunc status=none
+    done
+  fi
+  dd if="$tmp" of="$img.tmp" bs=1M seek=$((start * 512)) oflag=seek_bytes conv=notrunc status=none
+  rm -f "$tmp"
+}
+
+if [ ! -f "$img" ]; then
+  mkdir -p "$build/bench"
+  echo "making a $gib GiB image of random data with five file systems (once per build folder)..." >&2
+  head -c "${gib}G" /dev/urandom > "$img.tmp"
+  plant FAT32 $p1 256 FIRST MSWIN4.1
+  plant NTFS $p2 256 LOSTNTFS
+  plant FAT32 $p3 128 SKIPPED
+  plant FAT32 $p4 256 FOURTH MSDOS5.0
+  plant NTFS $p5 128 LASTNTFS
+  dd if=/dev/zero of="$img.tmp" bs=512 count=1 conv=notrunc status=none  # the lost table
+  # What the search must report, in disk order: type, partition type, first and last sector.
+  # NTFS counts its sectors without the backup boot sector in the partition's last one.
+  cat > "$img.expected" <<EXPECTED
+FAT32 12 $p1 $((p1 + 256 * mib - 1))
+NTFS 7 $p2 $((p2 + 256 * mib - 1))
+FAT32 12 $p4 $((p4 + 256 * mib - 1))
+NTFS 7 $p5 $((p5 + 128 * mib - 1))
+EXPECTED
+  mv "$img.tmp" "$img"
+fi
+sync "$img"
+
+seconds() {  # seconds cold|warm COMMAND...: the best of three runs; cold drops the image's cached pages first
+  local mode=$1 best=
+  shift
+  [ "$mode" = warm ] && "$@" >/dev/null 2>&1
+  for _ in 1 2 3; do
+    [ "$mode" = cold ] && dd if="$img" iflag=nocache count=0 status=none
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s.%N)
+    best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; print (b == "" || t < b) ? t : b }')
+  done
+  echo "$best"
+}
+
+"$cli" --json partitions "$img" \
+  | sed -E 's/.*"end_sector":([0-9]+),"file_system":"([A-Z0-9]+)","partition_type":([0-9]+),"start_sector":([0-9]+).*/\2 \3 \4 \1/' \
+  > "$img.found"
+bytes=$(stat -c %s "$img")
+skipped=$(awk '{ s += $4 - $3 + 1 } END { print s * 512 }' "$img.found")
+printf 'image: %d GiB of random data, %d partitions planted (plus one the search must pass over)\n' \
+  "$gib" "$(wc -l < "$img.expected")"
+if diff -u "$img.expected" "$img.found"; then
+  echo "partitions found: $(wc -l < "$img.found"), all as planted (type, start, end)"
+else
+  echo "partitions found DIFFER from those planted (diff above)"
+fi
+awk -v s="$skipped" -v b="$bytes" 'BEGIN { printf "the finds cover %.1f%% of the image, which the search jumps over\n", 100 * s / b }'
+
+printf '%-32s %9s %9s %9s\n' "" seconds "MB/s" "vs read"
+for mode in cold warm; do
+  ours=$(seconds "$mode" "$cli" --json partitions "$img")
+  raw=$(seconds "$mode" cat "$img")
+  for row in "tovadrin-cli partitions|$ours" "raw read (cat)|$raw"; do
+    awk -v n="${row%|*} ($mode)" -v t="${row#*|}" -v r="$raw" -v b="$bytes" \
+      'BEGIN { printf "%-32s %9.3f %9.1f %9.2f\n", n, t, b / t / 1e6, t / r }'
+  done
+done
