@@ -72,6 +72,7 @@ void add_raw_rows(const raw_recovery_c& engine, QList<scan_row_s>& rows) {
     row.folders = {row.type};
     row.path = u'/' + row.type + u'/' + row.name;
     row.size = record.size;
+    row.offset = static_cast<int64_t>(record.offset);
     row.deleted = true;
     rows << row;
   }
@@ -92,14 +93,16 @@ QList<scan_row_s> scan_rows(recovery_base_c& engine) {
 }
 
 QJsonObject scan_row_json(const scan_row_s& row) {
-  return {{"id", static_cast<qint64>(row.id)},
-          {"name", row.name},
-          {"path", row.path},
-          {"size", static_cast<qint64>(row.size)},
-          {"modified", static_cast<qint64>(row.modified)},
-          {"created", static_cast<qint64>(row.created)},
-          {"flags", static_cast<qint64>(row.flags)},
-          {"deleted", row.deleted},
-          {"directory", row.directory},
-          {"type", row.type}};
+  QJsonObject json{{"id", static_cast<qint64>(row.id)},
+                   {"name", row.name},
+                   {"path", row.path},
+                   {"size", static_cast<qint64>(row.size)},
+                   {"modified", static_cast<qint64>(row.modified)},
+                   {"created", static_cast<qint64>(row.created)},
+                   {"flags", static_cast<qint64>(row.flags)},
+                   {"deleted", row.deleted},
+                   {"directory", row.directory},
+                   {"type", row.type}};
+  if (row.offset >= 0) json["offset"] = static_cast<qint64>(row.offset);
+  return json;
 }

@@ -18,6 +18,7 @@ struct scan_row_s {
   uint32_t flags = 0;   // the engine's own attribute bits
   bool deleted = false, directory = false;
   QString type;         // extension of a file, in lower case
+  int64_t offset = -1;  // a carved file's first byte on the volume; -1 for file-system entries
 };
 
 // The rows of a finished scan, its root left out, ordered by path.

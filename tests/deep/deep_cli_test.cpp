@@ -70,7 +70,9 @@ TEST_F(DeepCli, ScanRecoverSaveAndResumeGiveTheSameFiles) {
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0]["path"].toString(), "/png/00000000.png");
   EXPECT_EQ(rows[0]["size"].toInteger(), png.size());
+  EXPECT_EQ(rows[0]["offset"].toInteger(), 64 << 10);
   EXPECT_EQ(rows[1]["path"].toString(), "/zip/00000001.zip");
+  EXPECT_EQ(rows[1]["offset"].toInteger(), 512 << 10);
 
   const run_s recover = cli({"recover", image, "--deep", "--all", "--out", path("out"), "--save-scan", path("s.sav")});
   ASSERT_EQ(recover.code, 0) << recover.err.toStdString();
