@@ -71,15 +71,27 @@ TEST(Walkers, WalkTheSameThroughMemoryOrDeviceReads) {
   }
 }
 
-TEST(Walkers, PdfEndsAtItsLastMarkerBeforeTheNextPdf) {
-  std::string first = "%PDF-1.4\nbody\n%%EOF\nupdate\n%%EOF\r\n";
-  std::string image = first + std::string(512 - first.size(), ' ') + "%PDF-1.5\nother\n%%EOF\n";
-  byte_source s(reinterpret_cast<const uint8_t*>(image.data()), image.size(), image.size());
-  EXPECT_EQ(sigscan::walk_pdf(s).length, first.size());
-  // A "%PDF-" inside the file, off a sector boundary, is not another file.
-  std::string inner = "%PDF-1.4\n(%PDF-1.3)\n%%EOF\n" + std::string(600, ' ') + "%%EOF\n";
-  byte_source t(reinterpret_cast<const uint8_t*>(inner.data()), inner.size(), inner.size());
-  EXPECT_EQ(sigscan::walk_pdf(t).length, inner.size());
+TEST(Walkers, PdfEndsAtTheMarkerNoUpdateFollowsAndBeforeTheNextPdf) {
+  struct case_s {
+    const char* what;
+    std::string image;
+    size_t length;
+  };
+  const std::string updated = "%PDF-1.4\nbody\n%%EOF\n2 0 obj\nupdate\n%%EOF\r\n";
+  const std::string plain = "%PDF-1.4\nbody\n%%EOF\n";
+  const std::string inner = "%PDF-1.4\n(%PDF-1.3)\n%%EOF\r\n xref\n" + std::string(600, ' ') + "%%EOF\n";
+  const case_s cases[] = {
+      {"an incremental update is part of the file", updated + "\0\0\0", updated.size()},
+      {"the next sector starting a PDF ends the search",
+       updated + std::string(512 - updated.size(), ' ') + "%PDF-1.5\n2 0 obj\n%%EOF\n", updated.size()},
+      {"a \"%PDF-\" off a sector boundary is no other file", inner, inner.size()},
+      {"a marker in whatever follows is not looked for", plain + "junk %%EOF\n" + std::string(600, 'x') + "%%EOF\n",
+       plain.size()},
+  };
+  for (const case_s& c : cases) {
+    byte_source s(reinterpret_cast<const uint8_t*>(c.image.data()), c.image.size(), c.image.size());
+    EXPECT_EQ(sigscan::walk_pdf(s).length, c.length) << c.what;
+  }
 }
 
 TEST(Walkers, PlainTakesTheWholeLimit) {

@@ -10,9 +10,9 @@ byte_source::byte_source(const uint8_t* prefix, size_t prefix_length, uint64_t l
 int64_t byte_source::fetch(uint64_t, uint8_t*, size_t) { return -1; }
 
 bool byte_source::load(uint64_t offset, size_t n) {
-  if (cache_.empty()) cache_.resize(max_get);
+  if (!cache_) cache_.reset(new uint8_t[max_get]);
   size_t want = static_cast<size_t>(std::min<uint64_t>(max_get, limit_ - offset));
-  int64_t got = fetch(offset, cache_.data(), want);
+  int64_t got = fetch(offset, cache_.get(), want);
   if (got < 0) got = 0;
   cache_offset_ = offset;
   cache_length_ = static_cast<size_t>(got);
@@ -23,10 +23,10 @@ const uint8_t* byte_source::get(uint64_t offset, size_t n) {
   if (n > max_get || offset > limit_ || n > limit_ - offset) return nullptr;
   if (offset + n <= prefix_length_) return prefix_ + offset;
   if (offset >= cache_offset_ && offset + n <= cache_offset_ + cache_length_) {
-    return cache_.data() + (offset - cache_offset_);
+    return cache_.get() + (offset - cache_offset_);
   }
   if (!load(offset, n)) return nullptr;
-  return cache_.data();
+  return cache_.get();
 }
 
 const uint8_t* byte_source::view(uint64_t offset, size_t want, size_t* got) {
@@ -41,7 +41,7 @@ const uint8_t* byte_source::view(uint64_t offset, size_t want, size_t* got) {
     if (!load(offset, 1)) return nullptr;
   }
   *got = std::min<size_t>(want, cache_offset_ + cache_length_ - offset);
-  return cache_.data() + (offset - cache_offset_);
+  return cache_.get() + (offset - cache_offset_);
 }
 
 }  // namespace sigscan

@@ -1,5 +1,7 @@
-// PDF: a linearized file states its length; otherwise the file ends after its last "%%EOF" marker
-// within the size limit, not looking past the next sector that starts another PDF.
+// PDF: a linearized file states its length; otherwise the file ends after the "%%EOF" marker that
+// no incremental update follows, not looking past the next sector that starts another PDF. Looking
+// on for a last marker up to the size limit would read up to the limit for every PDF found.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -30,6 +32,33 @@ uint64_t after_eol(byte_source& s, uint64_t pos) {
   return pos;
 }
 
+bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// Whether an incremental update starts at `pos`: after blank space, "xref" or "N G obj".
+bool update_follows(byte_source& s, uint64_t pos) {
+  size_t got = 0;
+  const uint8_t* p = s.view(pos, 64, &got);
+  if (!p) return false;
+  size_t i = 0;
+  while (i < got && (p[i] == ' ' || p[i] == '\r' || p[i] == '\n' || p[i] == '\t')) ++i;
+  if (got - i >= 4 && std::memcmp(p + i, "xref", 4) == 0) return true;
+  for (int number = 0; number < 2; ++number) {
+    const size_t digits = i;
+    while (i < got && is_digit(p[i])) ++i;
+    if (i == digits || i >= got || p[i] != ' ') return false;
+    ++i;
+  }
+  return got - i >= 3 && std::memcmp(p + i, "obj", 3) == 0;
+}
+
+// The first sector start in [from, to) that begins another PDF, or UINT64_MAX.
+uint64_t next_pdf_sector(byte_source& s, uint64_t from, uint64_t to) {
+  for (uint64_t at = from; (at = find_bytes(s, at, to, "%PDF-")) != UINT64_MAX; at += 512 - at % 512) {
+    if (at % 512 == 0) return at;
+  }
+  return UINT64_MAX;
+}
+
 }  // namespace
 
 walk_result walk_pdf(byte_source& s) {
@@ -39,20 +68,19 @@ walk_result walk_pdf(byte_source& s) {
   if (length > 16 && source_holds(s, length) && find_bytes(s, length - 16, length, "%%EOF") != UINT64_MAX) {
     return {length, nullptr};
   }
-  // The search window ends at the first later sector that begins with another PDF.
-  uint64_t stop = s.limit();
-  for (uint64_t next = 512;; next += 512) {
-    next = find_bytes(s, next, stop, "%PDF-");
-    if (next == UINT64_MAX) break;
-    if (next % 512 == 0) {
-      stop = next;
-      break;
+  // Searched a window at a time, so that a file ending early costs no read up to the limit.
+  constexpr uint64_t window = 1 << 20;
+  uint64_t end = 0, from = 0;
+  for (uint64_t w = 0; w < s.limit(); w += window) {
+    const uint64_t w_end = std::min(s.limit(), w + window);
+    const uint64_t other = next_pdf_sector(s, std::max<uint64_t>(w, 512), w_end);
+    const uint64_t stop = std::min(w_end, other);
+    for (uint64_t at; (at = find_bytes(s, from, stop, "%%EOF")) != UINT64_MAX; from = end) {
+      end = after_eol(s, at + 5);
+      if (!update_follows(s, end)) return {end, nullptr};
     }
-    next -= next % 512;
-  }
-  uint64_t end = 0;
-  for (uint64_t at = find_bytes(s, 0, stop, "%%EOF"); at != UINT64_MAX; at = find_bytes(s, at + 5, stop, "%%EOF")) {
-    end = after_eol(s, at + 5);
+    if (other != UINT64_MAX || !source_holds(s, w_end)) break;
+    from = std::max(from, w_end);
   }
   return end ? walk_result{end, nullptr} : walk_result{};
 }
