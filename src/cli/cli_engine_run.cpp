@@ -25,7 +25,7 @@ int cli_find_volume(const QString& argument, bool deep, cli_scan_s* scan) {
   const QString& file_system = scan->volume.file_system;
   scan->engine = make_engine(engine_kind_for(file_system, deep));
   if (!scan->engine) {
-    cli_error(QString("%1: no engine scans a %2 volume (try --deep)")
+    cli_error(QString("%1: no engine reads its file system (%2); try --deep")
                   .arg(argument, file_system.isEmpty() ? QStringLiteral("unknown") : file_system));
     return cli_failed;
   }
