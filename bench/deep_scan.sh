@@ -3,6 +3,8 @@
 # types between runs of random bytes and zeros (see deep_scan_corpus.py) against a sequential read
 # of the image, with the image's pages dropped from the cache (cold) and cached (warm), and scores
 # what it carved against the files planted. The image is kept under BUILD_DIR/bench/. Not a test.
+# foremost and photorec, when installed, are run on the same image and scored on the files they
+# write (under BUILD_DIR/bench/peers/, removed at the end).
 #   bench/deep_scan.sh [BUILD_DIR] [MIB]    (defaults: build, 1024)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,6 +26,7 @@ seconds() {  # seconds cold|warm COMMAND...: the best of three runs; cold drops 
   shift
   [ "$mode" = warm ] && "$@" >/dev/null 2>&1
   for _ in 1 2 3; do
+    sync  # the files an earlier run wrote reach the disk before this run starts
     [ "$mode" = cold ] && dd if="$img" iflag=nocache count=0 status=none
     local start end
     start=$(date +%s.%N)
@@ -34,17 +37,45 @@ seconds() {  # seconds cold|warm COMMAND...: the best of three runs; cold drops 
   echo "$best"
 }
 
+# Each run of a tool: ours lists what it carves, the others write it to a new folder (or to $1).
+run_ours() { "$cli" --json scan "$img" --deep; }
+run_foremost() { foremost -Q -i "$img" -o "${1:-$(mktemp -d -p "$work")}"; }
+run_photorec() {  # runs in its output folder, where it keeps its session file while it works
+  local out=${1:-$(mktemp -d -p "$work")}
+  (cd "$out" && photorec /d "$out/recup" /cmd "$img" search)
+}
+run_cat() { cat "$img"; }
+
 echo "image: $mib MiB, raw (no file system), $(wc -l < "$img.manifest") files planted"
-"$cli" --json scan "$img" --deep > "$img.found"
+run_ours > "$img.found"
 python3 "$here/deep_scan_corpus.py" score "$img.manifest" < "$img.found"
 
+work=$build/bench/peers
+rm -rf "$work"
+trap 'rm -rf "$work"' EXIT
+rows=("tovadrin-cli scan --deep|run_ours")
+for tool in foremost photorec; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$tool: not installed, skipped"
+    continue
+  fi
+  mkdir -p "$work/$tool"
+  "run_$tool" "$work/$tool" >/dev/null 2>&1
+  python3 "$here/deep_scan_corpus.py" score-files "$img.manifest" "$img" "$tool" "$work/$tool"
+  rm -rf "${work:?}/$tool"
+  rows+=("$tool|run_$tool")
+done
+
 bytes=$(stat -c %s "$img")
+[ ${#rows[@]} -eq 1 ] || echo "(the other tools write each file they carve to disk; tovadrin-cli scan only lists them)"
 printf '%-32s %9s %9s %9s\n' "" seconds "MB/s" "vs read"
 for mode in cold warm; do
-  ours=$(seconds "$mode" "$cli" --json scan "$img" --deep)
-  raw=$(seconds "$mode" cat "$img")
-  for row in "tovadrin-cli scan --deep|$ours" "raw read (cat)|$raw"; do
-    awk -v n="${row%|*} ($mode)" -v t="${row#*|}" -v r="$raw" -v b="$bytes" \
+  raw=$(seconds "$mode" run_cat)
+  for row in "${rows[@]}" "raw read (cat)|run_cat"; do
+    t=$raw
+    [ "${row#*|}" = run_cat ] || t=$(seconds "$mode" "${row#*|}")
+    awk -v n="${row%|*} ($mode)" -v t="$t" -v r="$raw" -v b="$bytes" \
       'BEGIN { printf "%-32s %9.3f %9.1f %9.2f\n", n, t, b / t / 1e6, t / r }'
   done
+  rm -rf "${work:?}"/*  # the timed runs' output
 done

@@ -3,6 +3,8 @@
 
   deep_scan_corpus.py make IMAGE MIB    writes IMAGE (MIB MiB) and IMAGE.manifest
   deep_scan_corpus.py score MANIFEST    reads `tovadrin-cli --json scan IMAGE --deep` rows on stdin
+  deep_scan_corpus.py score-files MANIFEST IMAGE foremost|photorec DIR
+                                        scores the files another carver wrote under DIR
 
 The image holds the files of the carve-test corpus, over and over in a shuffled order, each at a
 sector start (every third at a 4 KiB cluster start, as a file system would place them) with runs
@@ -13,6 +15,7 @@ import bisect
 import json
 import os
 import random
+import re
 import sys
 import tempfile
 
@@ -50,13 +53,29 @@ def make(image, mib):
     os.replace(image + ".part", image)
 
 
-def score(manifest):
+def load(manifest):
+    """{offset: (size, type)} of the planted files, and their offsets in order."""
     planted = {}
     with open(manifest) as f:
         for line in f:
             offset, size, kind, _ = line.rstrip("\n").split("\t")
             planted[int(offset)] = (int(size), kind)
-    starts = sorted(planted)
+    return planted, sorted(planted)
+
+
+def inside_planted(planted, starts, offset):
+    """True when offset falls within a planted file (something embedded in it), not in the fill."""
+    i = bisect.bisect_right(starts, offset) - 1
+    return i >= 0 and offset < starts[i] + planted[starts[i]][0]
+
+
+def print_false(inside, filler):
+    print("false files (at no planted offset): %d (%d inside planted files, %d in the fill between them)"
+          % (inside + filler, inside, filler))
+
+
+def score(manifest):
+    planted, starts = load(manifest)
     found = exact = wrong_type = wrong_size = false_inside = false_filler = 0
     for line in sys.stdin:
         row = json.loads(line)
@@ -68,10 +87,7 @@ def score(manifest):
                 continue
             exact += 1
             wrong_type += planted[offset][1] != row["type"]
-            continue
-        # Not at a planted start: inside a planted file (something embedded in it) or in the fill.
-        i = bisect.bisect_right(starts, offset) - 1
-        if i >= 0 and offset < starts[i] + planted[starts[i]][0]:
+        elif inside_planted(planted, starts, offset):
             false_inside += 1
         else:
             false_filler += 1
@@ -79,8 +95,49 @@ def score(manifest):
     print("recall: %d of %d planted files carved at their offset with their size (%.2f%%), %d of those "
           "under another type" % (exact, len(planted), 100.0 * exact / max(1, len(planted)), wrong_type))
     print("at a planted offset with another size: %d" % wrong_size)
-    print("false files (at no planted offset): %d (%d inside planted files, %d in the fill between them)"
-          % (false_inside + false_filler, false_inside, false_filler))
+    print_false(false_inside, false_filler)
+
+
+def recovered(tool, folder):
+    """(byte offset on the image, path) of each file the tool wrote under folder."""
+    if tool == "foremost":  # audit.txt rows, tab-separated: "N:", name, size, byte offset, comment
+        paths = {name: os.path.join(d, name) for d, _, names in os.walk(folder) for name in names}
+        with open(os.path.join(folder, "audit.txt"), errors="replace") as audit:
+            for fields in (line.split("\t") for line in audit):
+                if len(fields) >= 4 and fields[0].rstrip(":").isdigit():
+                    yield int(fields[3]), paths[fields[1].strip()]
+    else:  # photorec: recup_dir.N/f<sector>[_more].<ext>, the sector counted from the image's start
+        for d, _, names in os.walk(folder):
+            for name in names:
+                m = re.match(r"f(\d+)", name)
+                if m:
+                    yield int(m.group(1)) * 512, os.path.join(d, name)
+
+
+def score_files(manifest, image, tool, folder):
+    """Recall counts files whose bytes are those planted at their offset: a carve that took the
+    right start but other sectors (a wrong end, a guessed fragment) does not count."""
+    planted, starts = load(manifest)
+    found = identical = other_bytes = false_inside = false_filler = 0
+    with open(image, "rb") as img:
+        for offset, path in recovered(tool, folder):
+            found += 1
+            if offset in planted:
+                size = planted[offset][0]
+                img.seek(offset)
+                with open(path, "rb") as f:
+                    same = os.path.getsize(path) == size and f.read() == img.read(size)
+                identical += same
+                other_bytes += not same
+            elif inside_planted(planted, starts, offset):
+                false_inside += 1
+            else:
+                false_filler += 1
+    print("%s: recovered %d files" % (tool, found))
+    print("recall: %d of %d planted files recovered byte-identical (%.2f%%)"
+          % (identical, len(planted), 100.0 * identical / max(1, len(planted))))
+    print("at a planted offset with other bytes: %d" % other_bytes)
+    print_false(false_inside, false_filler)
 
 
 if __name__ == "__main__":
@@ -88,5 +145,7 @@ if __name__ == "__main__":
         make(sys.argv[2], int(sys.argv[3]))
     elif sys.argv[1:2] == ["score"] and len(sys.argv) == 3:
         score(sys.argv[2])
+    elif sys.argv[1:2] == ["score-files"] and len(sys.argv) == 6 and sys.argv[4] in ("foremost", "photorec"):
+        score_files(*sys.argv[2:])
     else:
         sys.exit(__doc__)

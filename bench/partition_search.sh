@@ -4,6 +4,7 @@
 # cached (warm), and checks that the finds are the planted partitions. The image is random data
 # throughout (no sparse holes, which read faster than any disk) with FAT32 and NTFS file systems
 # written into it and sector 0 zeroed; it is kept under BUILD_DIR/bench/. Not a test.
+# gpart and testdisk, when installed, are run on the same image: what they find and their times.
 #   bench/partition_search.sh [BUILD_DIR] [GIB]    (defaults: build, 4; at least 2)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -92,12 +93,56 @@ else
 fi
 awk -v s="$skipped" -v b="$bytes" 'BEGIN { printf "the finds cover %.1f%% of the image, which the search jumps over\n", 100 * s / b }'
 
+work=$build/bench/peers  # testdisk's logs
+rm -rf "$work"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work"
+# On an image file gpart tests every sector by default, at about 2 MB/s here; it is run testing
+# one sector per MiB from sector 2048 (-k skips, -n steps), where partitions start today, and its
+# default is timed on a slice of the image.
+run_gpart() { gpart -v -k $mib -n $mib "$img"; }
+run_testdisk() {  # writes testdisk.log into a new folder (or $1); analyze,search only reads
+  local out=${1:-$(mktemp -d -p "$work")}
+  (cd "$out" && testdisk /log /cmd "$img" analyze,search)
+}
+run_ours() { "$cli" --json partitions "$img"; }
+run_cat() { cat "$img"; }
+
+rows=("tovadrin-cli partitions|run_ours")
+if command -v gpart >/dev/null; then
+  rows+=("gpart -k $mib -n $mib|run_gpart")
+  echo "gpart found (type and sectors of each possible partition):"
+  run_gpart 2>&1 | awk '/^Possible partition/ { p = $0 } /^End scan/ { p = "" }
+    p && match($0, /^ +type: .*\(0x[0-9A-F]+\)/) { t = substr($0, RLENGTH - 4, 4) }
+    p && /^ +size:/ { print "  " p ": type " t ", " $NF }'
+  from=$((p1 + 256 * mib)) n=$((32 * mib))  # random data between the first two partitions
+  start=$(date +%s.%N)
+  gpart -k $from -K $((from + n - 1)) "$img" >/dev/null 2>&1
+  end=$(date +%s.%N)
+  awk -v s="$start" -v e="$end" -v b=$((n * 512)) -v all="$bytes" 'BEGIN { t = e - s
+    printf "gpart at its default step, one sector: %.1f s for 32 MiB of random data (%.1f MB/s, ", t, b / t / 1e6
+    printf "about %.0f s for %d GiB)\n", t * all / b, all / 2^30 }'
+else
+  echo "gpart: not installed, skipped"
+fi
+if command -v testdisk >/dev/null; then
+  rows+=("testdisk analyze,search|run_testdisk")
+  mkdir "$work/testdisk"
+  run_testdisk "$work/testdisk" >/dev/null 2>&1
+  log=$work/testdisk/testdisk.log
+  echo "testdisk found (its last proposed table; start and end as cylinder head sector, $(grep -om1 'CHS [0-9 ]*[0-9]' "$log")):"
+  awk '/^interface_write/ { t = ""; on = 1; next } on && /^$/ { on = 0 } on { t = t $0 "\n" } END { printf "%s", t }' "$log"
+else
+  echo "testdisk: not installed, skipped"
+fi
+
 printf '%-32s %9s %9s %9s\n' "" seconds "MB/s" "vs read"
 for mode in cold warm; do
-  ours=$(seconds "$mode" "$cli" --json partitions "$img")
-  raw=$(seconds "$mode" cat "$img")
-  for row in "tovadrin-cli partitions|$ours" "raw read (cat)|$raw"; do
-    awk -v n="${row%|*} ($mode)" -v t="${row#*|}" -v r="$raw" -v b="$bytes" \
+  raw=$(seconds "$mode" run_cat)
+  for row in "${rows[@]}" "raw read (cat)|run_cat"; do
+    t=$raw
+    [ "${row#*|}" = run_cat ] || t=$(seconds "$mode" "${row#*|}")
+    awk -v n="${row%|*} ($mode)" -v t="$t" -v r="$raw" -v b="$bytes" \
       'BEGIN { printf "%-32s %9.3f %9.1f %9.2f\n", n, t, b / t / 1e6, t / r }'
   done
 done
