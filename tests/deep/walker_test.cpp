@@ -100,6 +100,82 @@ TEST(Walkers, PlainTakesTheWholeLimit) {
   EXPECT_EQ(sigscan::walk_plain(s).length, 64u);
 }
 
+// Each file has a 64-bit size that wraps the walk round to an earlier, crafted structure from
+// which it would go on to a plausible end (or, in the simplest case, round in a circle for ever).
+TEST(Walkers, SizesThatWrapRoundAreNoFile) {
+  using test_files::put_be32;
+  using test_files::put_le;
+  // MP4: a box of 2^64 - 16 bytes at 24 leads back to 8, where the ftyp's brands read as a
+  // 64-byte "moov" box that ends the file.
+  std::string mp4;
+  put_be32(mp4, 24);
+  mp4 += std::string("ftyp\0\0\0\x40moov", 12) + "isomisom";
+  put_be32(mp4, 1);
+  mp4 += "skip";
+  for (int i = 7; i >= 0; --i) mp4 += static_cast<char>((~uint64_t{0} - 15) >> (8 * i));
+  mp4.resize(72, '\0');
+
+  // ZIP: a stored entry whose data holds another local header; the ZIP64 entry behind it leads
+  // back to that header, whose size leads past the ZIP64 entry to the central directory.
+  auto local = [](uint16_t extra, uint32_t size) {
+    std::string h = "PK\x03\x04";
+    put_le(h, 20, 2), put_le(h, 0, 2), put_le(h, 0, 2), put_le(h, 0, 4), put_le(h, 0, 4);
+    put_le(h, size, 4), put_le(h, size, 4), put_le(h, 1, 2), put_le(h, extra, 2);
+    return h + "n";
+  };
+  const size_t inner_at = 31, wrapping_at = 31 + 31;  // the outer entry's data is the inner header
+  const size_t wrapping_data = wrapping_at + 31 + 20, central = wrapping_data;
+  std::string zip = local(0, 31) + local(0, static_cast<uint32_t>(central - (inner_at + 31))) +
+                    local(20, 0xFFFFFFFF);
+  put_le(zip, 1, 2), put_le(zip, 16, 2), put_le(zip, 0, 8);
+  put_le(zip, ~uint64_t{0} - (wrapping_data - inner_at) + 1, 8);
+  zip += "PK\x05\x06" + std::string(18, '\0');
+
+  // RAR 4: a file block whose data holds another block; the large file block behind it leads
+  // back to that block, whose data leads past the large one to the end-of-archive block.
+  auto block = [](uint8_t type, uint16_t flags, uint16_t size, uint32_t data) {
+    std::string b;
+    put_le(b, 0, 2), put_le(b, type, 1), put_le(b, flags, 2), put_le(b, size, 2), put_le(b, data, 4);
+    return b + std::string(size - 11, '\0');
+  };
+  const uint64_t inner = 7 + 13 + 11, large = inner + 11, after = large + 40;
+  std::string rar = std::string("Rar!\x1A\x07\0", 7) + block(0x73, 0, 13, 0);
+  rar += block(0x74, 0x8000, 11, 11) + block(0x7A, 0x8000, 11, static_cast<uint32_t>(after - (inner + 11)));
+  const uint64_t back = ~uint64_t{0} - (after - inner) + 1;
+  std::string large_block = block(0x74, 0x8100, 40, static_cast<uint32_t>(back));
+  for (int i = 0; i < 4; ++i) large_block[32 + i] = static_cast<char>(back >> (32 + 8 * i));
+  rar += large_block + std::string("\0\0\x7B\0\x40\x07\0", 7);
+
+  const struct {
+    const char* name;
+    sigscan::walker_fn walk;
+    const std::string& file;
+  } cases[] = {{"mp4", sigscan::walk_mp4, mp4}, {"zip", sigscan::walk_zip, zip}, {"rar", sigscan::walk_rar, rar}};
+  for (const auto& c : cases) {
+    byte_source s(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size(), c.file.size());
+    EXPECT_EQ(c.walk(s).length, 0u) << c.name;
+  }
+}
+
+// A crafted TIFF can list the same large arrays of offsets from every entry of a directory; the
+// walk must read a bounded amount of them, not every listing again (here, 1000 reloads of 1 MiB).
+TEST(Walkers, TiffReadsABoundedAmountOfValues) {
+  const uint32_t count = byte_source::max_get / 4, far = 2 * byte_source::max_get;
+  std::string tiff = std::string("II*\0", 4);
+  test_files::put_le(tiff, 8, 4);
+  test_files::put_le(tiff, 1000, 2);
+  for (int i = 0; i < 1000; ++i) {
+    // Strip offsets and lengths in turn, each array out of reach of the window the other is in.
+    test_files::put_le(tiff, i % 2 ? 279 : 273, 2), test_files::put_le(tiff, 4, 2);
+    test_files::put_le(tiff, count, 4), test_files::put_le(tiff, i % 2 ? far : 16384, 4);
+  }
+  test_files::put_le(tiff, 0, 4);
+  tiff.resize(far + byte_source::max_get, '\0');
+  split_source s(tiff, 0, tiff.size());
+  sigscan::walk_tiff(s);
+  EXPECT_LT(s.fetches, 40);
+}
+
 TEST(Walkers, ZipSubtypeNeedsTheMarkerEntries) {
   const std::string z = test_files::stored_zip("just data", 40);
   byte_source s(reinterpret_cast<const uint8_t*>(z.data()), z.size(), z.size());

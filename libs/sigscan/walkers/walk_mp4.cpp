@@ -44,7 +44,9 @@ walk_result walk_mp4(byte_source& s) {
     }
     bool moov = memcmp(p + 4, "moov", 4) == 0;
     if (size < 8) break;
-    if (!source_holds(s, pos + size)) return {};  // a box cut short: the file is incomplete
+    // A box cut short: the file is incomplete. (A 64-bit size past the limit would also wrap the
+    // position round to an earlier box and walk in a circle.)
+    if (size > s.limit() - pos || !source_holds(s, pos + size)) return {};
     movie |= moov;
     pos += size;
   }

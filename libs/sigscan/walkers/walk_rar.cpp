@@ -39,6 +39,8 @@ walk_result walk_rar4(byte_source& s) {
         data |= static_cast<uint64_t>(le32(high)) << 32;
       }
     }
+    // No block is larger than the source; a 64-bit size that is would wrap the position round.
+    if (data > s.limit()) return {};
     pos += size + data;
     if (type == 0x7B) return source_holds(s, pos) ? walk_result{pos, nullptr} : walk_result{};
   }

@@ -13,8 +13,11 @@
 namespace sigscan {
 namespace {
 
+// Bounds on the work of one walk: a crafted file can list the same large arrays of offsets from
+// every entry of every directory.
 constexpr size_t max_directories = 256;
-constexpr uint32_t max_values = 1 << 20;
+constexpr uint32_t max_values = 1 << 20;       // in one entry
+constexpr uint64_t max_values_read = 4 * max_values;  // in all entries of the walk
 
 struct tiff_walk {
   tiff_walk(byte_source& source, bool little_endian) : s(source), little(little_endian) {}
@@ -23,7 +26,13 @@ struct tiff_walk {
   uint64_t end = 8;
   const char* ext = nullptr;
   std::vector<uint32_t> pending;
-  std::set<uint32_t> seen;
+  std::set<uint32_t> queued;  // every directory offset ever pending, so each is walked once
+  uint64_t values_left = max_values_read;
+
+  // Queues a directory, unless it has been queued before or enough have been.
+  void queue(uint32_t at) {
+    if (queued.size() < max_directories && queued.insert(at).second) pending.push_back(at);
+  }
 
   uint16_t u16(const uint8_t* p) const { return little ? le16(p) : be16(p); }
   uint32_t u32(const uint8_t* p) const { return little ? le32(p) : be32(p); }
@@ -38,7 +47,8 @@ struct tiff_walk {
     uint16_t type = u16(entry + 2);
     uint32_t count = u32(entry + 4), size = type_size(type);
     std::vector<uint32_t> out;
-    if ((type != 3 && type != 4 && type != 13) || count == 0 || count > max_values) return out;
+    if ((type != 3 && type != 4 && type != 13) || count == 0 || count > max_values || count > values_left) return out;
+    values_left -= count;
     const uint8_t* v = entry + 8;
     uint8_t copy[4];
     memcpy(copy, v, 4);
@@ -93,14 +103,14 @@ struct tiff_walk {
         case 514: jpeg_length = values(e); break;
         case 50706: ext = "dng"; break;
         case 330: case 34665: case 34853: case 40965:
-          for (uint32_t sub : values(e)) pending.push_back(sub);
+          for (uint32_t sub : values(e)) queue(sub);
           break;
       }
     }
     note_data(strips, strip_lengths);
     note_data(tiles, tile_lengths);
     note_data(jpeg, jpeg_length);
-    if (next) pending.push_back(next);
+    if (next) queue(next);
     return true;
   }
 };
@@ -120,12 +130,11 @@ walk_result walk_tiff(byte_source& s) {
   if (magic == 42 && little && h[8] == 'C' && h[9] == 'R') w.ext = "cr2";
   uint32_t first = w.u32(h + 4);
   if (first < 8) return {};
-  w.pending.push_back(first);
+  w.queue(first);
   bool any = false;
   while (!w.pending.empty()) {
     uint32_t at = w.pending.back();
     w.pending.pop_back();
-    if (w.seen.size() >= max_directories || !w.seen.insert(at).second) continue;
     if (!w.directory(at)) {
       if (!any) return {};  // the first directory must be sound; a broken later one is skipped
       continue;

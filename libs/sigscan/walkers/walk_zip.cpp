@@ -102,6 +102,8 @@ walk_result walk_zip(byte_source& s) {
       }
       if (!zip64) return {};
     }
+    // No entry is larger than the source; a 64-bit size that is would wrap the position round.
+    if (compressed > s.limit()) return {};
     uint64_t data = pos + 30 + name_length + extra_length;
     if (entries == 0 && entry == "mimetype" && method == 0 && compressed <= 128) {
       const uint8_t* m = s.get(data, static_cast<size_t>(compressed));
