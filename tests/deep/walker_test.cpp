@@ -65,9 +65,21 @@ TEST(ByteSource, FindsNeedlesAcrossChunkBoundaries) {
 
 TEST(Walkers, WalkTheSameThroughMemoryOrDeviceReads) {
   const std::string zip = test_files::stored_zip(std::string(3 * byte_source::max_get, 'z'));
-  for (size_t in_memory : {size_t{0}, size_t{100}, zip.size()}) {
-    split_source s(zip, in_memory, zip.size() + 4096);
-    EXPECT_EQ(sigscan::walk_zip(s).length, zip.size()) << in_memory;
+  // A linearized PDF states its length, which wins over an update behind it; the statement lies
+  // past the first 30 bytes, which may be all that is in memory.
+  std::string pdf = "%PDF-1.5\n1 0 obj\n<< /Linearized 1 /L 200 /N 1 >>\nendobj\n";
+  pdf += std::string(200 - 6 - pdf.size(), ' ') + "%%EOF\n" + "xref\n" + std::string(100, ' ') + "%%EOF\n";
+  const struct {
+    const char* name;
+    sigscan::walker_fn walk;
+    const std::string& file;
+    uint64_t length;
+  } cases[] = {{"zip", sigscan::walk_zip, zip, zip.size()}, {"pdf", sigscan::walk_pdf, pdf, 200}};
+  for (const auto& c : cases) {
+    for (size_t in_memory : {size_t{0}, size_t{30}, c.file.size()}) {
+      split_source s(c.file, in_memory, c.file.size() + 4096);
+      EXPECT_EQ(c.walk(s).length, c.length) << c.name << " " << in_memory;
+    }
   }
 }
 

@@ -11,11 +11,16 @@
 namespace sigscan {
 namespace {
 
-// The /L entry of a linearization dictionary in the first kilobyte, or 0.
+// The /L entry of a linearization dictionary in the first kilobyte, or 0. The kilobyte is put
+// together piece by piece: the part of it the source happens to hold in memory may end anywhere.
 uint64_t linearized_length(byte_source& s) {
+  std::string head;
   size_t got = 0;
-  const uint8_t* p = s.view(0, 1024, &got);
-  std::string head(reinterpret_cast<const char*>(p), got);
+  while (head.size() < 1024) {
+    const uint8_t* p = s.view(head.size(), 1024 - head.size(), &got);
+    if (!p) break;
+    head.append(reinterpret_cast<const char*>(p), got);
+  }
   size_t dict = head.find("/Linearized");
   if (dict == std::string::npos) return 0;
   size_t close = head.find(">>", dict);
