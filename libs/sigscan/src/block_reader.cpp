@@ -9,10 +9,7 @@ namespace sigscan {
 
 block_reader::block_reader(platform::device& device, size_t block_size, size_t depth)
     : device_(device), block_size_(block_size), slots_(depth) {
-  for (size_t i = 0; i < depth; ++i) {
-    slots_[i].data.resize(block_size);
-    free_.push_back(i);
-  }
+  for (size_t i = 0; i < depth; ++i) free_.push_back(i);
   posix_fadvise(device_.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
   thread_ = std::thread(&block_reader::run, this);
 }
@@ -51,6 +48,8 @@ void block_reader::run() {
     next_offset_ += length;
     reading_ = true;
     lock.unlock();
+    // A buffer grows to what is read into it: a device smaller than a block needs no full ones.
+    if (s.data.size() < length) s.data.resize(length);
     s.length = read_block(s.offset, s.data.data(), length);
     lock.lock();
     reading_ = false;
