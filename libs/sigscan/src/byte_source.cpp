@@ -10,7 +10,8 @@ byte_source::byte_source(const uint8_t* prefix, size_t prefix_length, uint64_t l
 int64_t byte_source::fetch(uint64_t, uint8_t*, size_t) { return -1; }
 
 bool byte_source::load(uint64_t offset, size_t n) {
-  if (!cache_) cache_.reset(new uint8_t[max_get]);
+  // No larger than the source: a small one needs no whole read window.
+  if (!cache_) cache_.reset(new uint8_t[static_cast<size_t>(std::min<uint64_t>(max_get, limit_))]);
   size_t want = static_cast<size_t>(std::min<uint64_t>(max_get, limit_ - offset));
   int64_t got = fetch(offset, cache_.get(), want);
   if (got < 0) got = 0;
