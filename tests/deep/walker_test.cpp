@@ -67,16 +67,21 @@ TEST(Walkers, WalkTheSameThroughMemoryOrDeviceReads) {
   const std::string zip = test_files::stored_zip(std::string(3 * byte_source::max_get, 'z'));
   // A linearized PDF states its length, which wins over an update behind it; the statement lies
   // past the first 30 bytes, which may be all that is in memory.
-  std::string pdf = "%PDF-1.5\n1 0 obj\n<< /Linearized 1 /L 200 /N 1 >>\nendobj\n";
-  pdf += std::string(200 - 6 - pdf.size(), ' ') + "%%EOF\n" + "xref\n" + std::string(100, ' ') + "%%EOF\n";
+  std::string linearized = "%PDF-1.5\n1 0 obj\n<< /Linearized 1 /L 200 /N 1 >>\nendobj\n";
+  linearized += std::string(200 - 6 - linearized.size(), ' ') + "%%EOF\n" + "xref\n" + std::string(100, ' ') + "%%EOF\n";
+  // An update follows the first marker, whose end may be all but the first bytes of it in memory.
+  const std::string updated = "%PDF-1.4\nbody\n%%EOF\n2 0 obj\nupdate\n%%EOF\n";
   const struct {
     const char* name;
     sigscan::walker_fn walk;
     const std::string& file;
+    size_t split;  // where the part in memory ends
     uint64_t length;
-  } cases[] = {{"zip", sigscan::walk_zip, zip, zip.size()}, {"pdf", sigscan::walk_pdf, pdf, 200}};
+  } cases[] = {{"zip", sigscan::walk_zip, zip, 100, zip.size()},
+               {"linearized pdf", sigscan::walk_pdf, linearized, 30, 200},
+               {"updated pdf", sigscan::walk_pdf, updated, 22, updated.size()}};
   for (const auto& c : cases) {
-    for (size_t in_memory : {size_t{0}, size_t{30}, c.file.size()}) {
+    for (size_t in_memory : {size_t{0}, c.split, c.file.size()}) {
       split_source s(c.file, in_memory, c.file.size() + 4096);
       EXPECT_EQ(c.walk(s).length, c.length) << c.name << " " << in_memory;
     }

@@ -11,16 +11,22 @@
 namespace sigscan {
 namespace {
 
-// The /L entry of a linearization dictionary in the first kilobyte, or 0. The kilobyte is put
-// together piece by piece: the part of it the source happens to hold in memory may end anywhere.
-uint64_t linearized_length(byte_source& s) {
-  std::string head;
+// The `n` bytes at `pos` (fewer at the limit), put together piece by piece: the part of them the
+// source happens to hold in memory may end anywhere.
+std::string bytes_at(byte_source& s, uint64_t pos, size_t n) {
+  std::string out;
   size_t got = 0;
-  while (head.size() < 1024) {
-    const uint8_t* p = s.view(head.size(), 1024 - head.size(), &got);
+  while (out.size() < n) {
+    const uint8_t* p = s.view(pos + out.size(), n - out.size(), &got);
     if (!p) break;
-    head.append(reinterpret_cast<const char*>(p), got);
+    out.append(reinterpret_cast<const char*>(p), got);
   }
+  return out;
+}
+
+// The /L entry of a linearization dictionary in the first kilobyte, or 0.
+uint64_t linearized_length(byte_source& s) {
+  const std::string head = bytes_at(s, 0, 1024);
   size_t dict = head.find("/Linearized");
   if (dict == std::string::npos) return 0;
   size_t close = head.find(">>", dict);
@@ -37,13 +43,13 @@ uint64_t after_eol(byte_source& s, uint64_t pos) {
   return pos;
 }
 
-bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether an incremental update starts at `pos`: after blank space, "xref" or "N G obj".
 bool update_follows(byte_source& s, uint64_t pos) {
-  size_t got = 0;
-  const uint8_t* p = s.view(pos, 64, &got);
-  if (!p) return false;
+  const std::string text = bytes_at(s, pos, 64);
+  const char* p = text.data();
+  const size_t got = text.size();
   size_t i = 0;
   while (i < got && (p[i] == ' ' || p[i] == '\r' || p[i] == '\n' || p[i] == '\t')) ++i;
   if (got - i >= 4 && std::memcmp(p + i, "xref", 4) == 0) return true;
