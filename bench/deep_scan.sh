@@ -8,6 +8,7 @@
 #   bench/deep_scan.sh [BUILD_DIR] [MIB]    (defaults: build, 1024)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/timing.sh"
 build=$(realpath "${1:-$here/../build}")
 mib=${2:-1024}
 cli=$build/bin/tovadrin-cli
@@ -21,21 +22,6 @@ if [ ! -f "$img" ]; then
 fi
 sync "$img"
 
-seconds() {  # seconds cold|warm COMMAND...: the best of three runs; cold drops the image's cached pages first
-  local mode=$1 best=
-  shift
-  [ "$mode" = warm ] && "$@" >/dev/null 2>&1
-  for _ in 1 2 3; do
-    sync  # the files an earlier run wrote reach the disk before this run starts
-    [ "$mode" = cold ] && dd if="$img" iflag=nocache count=0 status=none
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; print (b == "" || t < b) ? t : b }')
-  done
-  echo "$best"
-}
 
 # Each run of a tool: ours lists what it carves, the others write it to a new folder (or to $1).
 run_ours() { "$cli" --json scan "$img" --deep; }
@@ -44,7 +30,6 @@ run_photorec() {  # runs in its output folder, where it keeps its session file w
   local out=${1:-$(mktemp -d -p "$work")}
   (cd "$out" && photorec /d "$out/recup" /cmd "$img" search)
 }
-run_cat() { cat "$img"; }
 
 echo "image: $mib MiB, raw (no file system), $(wc -l < "$img.manifest") files planted"
 run_ours > "$img.found"
@@ -66,16 +51,6 @@ for tool in foremost photorec; do
   rows+=("$tool|run_$tool")
 done
 
-bytes=$(stat -c %s "$img")
 [ ${#rows[@]} -eq 1 ] || echo "(the other tools write each file they carve to disk; tovadrin-cli scan only lists them)"
-printf '%-32s %9s %9s %9s\n' "" seconds "MB/s" "vs read"
-for mode in cold warm; do
-  raw=$(seconds "$mode" run_cat)
-  for row in "${rows[@]}" "raw read (cat)|run_cat"; do
-    t=$raw
-    [ "${row#*|}" = run_cat ] || t=$(seconds "$mode" "${row#*|}")
-    awk -v n="${row%|*} ($mode)" -v t="$t" -v r="$raw" -v b="$bytes" \
-      'BEGIN { printf "%-32s %9.3f %9.1f %9.2f\n", n, t, b / t / 1e6, t / r }'
-  done
-  rm -rf "${work:?}"/*  # the timed runs' output
-done
+timing_cleanup() { rm -rf "${work:?}"/*; }  # the timed runs' output
+timing_table "$img" "${rows[@]}"

@@ -5,6 +5,7 @@
 #   bench/fat_scan.sh [BUILD_DIR] [FILES]    (defaults: build, 30000)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/bench/timing.sh"
 build=${1:-$root/build}
 files=${2:-30000}
 cli=$build/bin/tovadrin-cli
@@ -30,21 +31,10 @@ mcopy -s -i "$img" "$work/tree/"* ::/
 for ((d = 0; d < 100; d += 3)); do mdel -i "$img" "::/folder number $d/*"; done
 sync
 
-seconds() {  # the best of three runs of a command, in seconds
-  local best=
-  for _ in 1 2 3; do
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; print (b == "" || t < b) ? t : b }')
-  done
-  echo "$best"
-}
 
-ours=$(seconds "$cli" scan "$img")
-theirs=$(seconds fls -rd "$img")
-read_all=$(seconds cat "$img")
+ours=$(seconds any "$img" "$cli" scan "$img")
+theirs=$(seconds any "$img" fls -rd "$img")
+read_all=$(seconds any "$img" cat "$img")
 rows=$("$cli" --json scan "$img" | wc -l)
 echo "FAT32 image: $((files)) files in 100 folders, a third deleted; $rows rows listed"
 printf 'tovadrin-cli scan  %8.3f s\n' "$ours"

@@ -8,6 +8,7 @@
 #   bench/partition_search.sh [BUILD_DIR] [GIB]    (defaults: build, 4; at least 2)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/bench/timing.sh"
 build=$(realpath "${1:-$root/build}")
 gib=${2:-4}
 cli=$build/bin/tovadrin-cli
@@ -64,20 +65,6 @@ EXPECTED
 fi
 sync "$img"
 
-seconds() {  # seconds cold|warm COMMAND...: the best of three runs; cold drops the image's cached pages first
-  local mode=$1 best=
-  shift
-  [ "$mode" = warm ] && "$@" >/dev/null 2>&1
-  for _ in 1 2 3; do
-    [ "$mode" = cold ] && dd if="$img" iflag=nocache count=0 status=none
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; print (b == "" || t < b) ? t : b }')
-  done
-  echo "$best"
-}
 
 "$cli" --json partitions "$img" \
   | sed -E 's/.*"end_sector":([0-9]+),"file_system":"([A-Z0-9]+)","partition_type":([0-9]+),"start_sector":([0-9]+).*/\2 \3 \4 \1/' \
@@ -106,7 +93,6 @@ run_testdisk() {  # writes testdisk.log into a new folder (or $1); analyze,searc
   (cd "$out" && testdisk /log /cmd "$img" analyze,search)
 }
 run_ours() { "$cli" --json partitions "$img"; }
-run_cat() { cat "$img"; }
 
 rows=("tovadrin-cli partitions|run_ours")
 if command -v gpart >/dev/null; then
@@ -136,13 +122,4 @@ else
   echo "testdisk: not installed, skipped"
 fi
 
-printf '%-32s %9s %9s %9s\n' "" seconds "MB/s" "vs read"
-for mode in cold warm; do
-  raw=$(seconds "$mode" run_cat)
-  for row in "${rows[@]}" "raw read (cat)|run_cat"; do
-    t=$raw
-    [ "${row#*|}" = run_cat ] || t=$(seconds "$mode" "${row#*|}")
-    awk -v n="${row%|*} ($mode)" -v t="$t" -v r="$raw" -v b="$bytes" \
-      'BEGIN { printf "%-32s %9.3f %9.1f %9.2f\n", n, t, b / t / 1e6, t / r }'
-  done
-done
+timing_table "$img" "${rows[@]}"
