@@ -4,6 +4,7 @@
 # A benchmark, never a test. Needs root (the image is filled through an ntfs-3g FUSE mount).
 #   bench/ntfs_scan.sh [BUILD_DIR] [FILES]     (defaults: build, 40000)
 set -euo pipefail
+source "$(dirname "$0")/timing.sh"
 build=$(realpath "${1:-build}")
 files=${2:-40000}
 export PATH=$PATH:/usr/sbin
@@ -27,30 +28,18 @@ if [ ! -f "$img" ]; then
   mv "$img.tmp" "$img"
 fi
 
-best() {  # best OUT_VAR COMMAND...: the fastest of three runs, in seconds
-  local var=$1 t=999999
-  shift
-  for _ in 1 2 3; do
-    local s e
-    s=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || true
-    e=$(date +%s.%N)
-    t=$(awk -v s="$s" -v e="$e" -v t="$t" 'BEGIN { d = e - s; print (d < t) ? d : t }')
-  done
-  printf -v "$var" '%.3f' "$t"
-}
 
 ratio() { awk -v a="$1" -v b="$ours" 'BEGIN { print a / b }'; }
 
 rows=$("$cli" --json scan "$img" | wc -l)
-best ours "$cli" scan "$img"
-best raw cat "$img"
-best fls fls -rd "$img"
+ours=$(seconds any "$img" "$cli" scan "$img")
+raw=$(seconds any "$img" cat "$img")
+fls=$(seconds any "$img" fls -rd "$img")
 printf '%-26s %9s %9s\n' "image: $files files" seconds "vs ours"
-printf '%-26s %9s %9s\n' "tovadrin-cli scan ($rows rows)" "$ours" 1.00
-printf '%-26s %9s %9.2f\n' "raw read (cat)" "$raw" "$(ratio "$raw")"
-printf '%-26s %9s %9.2f\n' "fls -rd" "$fls" "$(ratio "$fls")"
+printf '%-26s %9.3f %9s\n' "tovadrin-cli scan ($rows rows)" "$ours" 1.00
+printf '%-26s %9.3f %9.2f\n' "raw read (cat)" "$raw" "$(ratio "$raw")"
+printf '%-26s %9.3f %9.2f\n' "fls -rd" "$fls" "$(ratio "$fls")"
 if command -v ntfsundelete >/dev/null; then
-  best und ntfsundelete --scan "$img"
-  printf '%-26s %9s %9.2f\n' "ntfsundelete --scan" "$und" "$(ratio "$und")"
+  und=$(seconds any "$img" ntfsundelete --scan "$img")
+  printf '%-26s %9.3f %9.2f\n' "ntfsundelete --scan" "$und" "$(ratio "$und")"
 fi
