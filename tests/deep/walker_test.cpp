@@ -111,6 +111,30 @@ TEST(Walkers, PdfEndsAtTheMarkerNoUpdateFollowsAndBeforeTheNextPdf) {
   }
 }
 
+TEST(Walkers, XzIsWalkedBlockByBlockAndACutFileIsNone) {
+  // "hello" 1000 times, compressed to one stream of one block: 100 bytes.
+  const std::string hex =
+      "fd377a585a000004e6d6b4460200210116000000742fe5a3e0138700235d00341949ee8ea9cfaf2dee77a0ade3c41267"
+      "ab3bc43996d0d6205423c1cca893ee296c000000c4fb7c7dba6d3bdd00013f8827000000710d0a8ab1c467fb02000000"
+      "0004595a";
+  std::string xz;
+  for (size_t i = 0; i < hex.size(); i += 2) xz += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  const struct {
+    const char* what;
+    std::string image;
+    uint64_t length;
+  } cases[] = {
+      {"whole, then noise", xz + std::string(300, '\x5a'), 100},
+      {"cut inside its block", xz.substr(0, 60) + std::string(300, '\0'), 0},
+      {"cut inside its index", xz.substr(0, 82), 0},
+      {"a block byte changed", xz.substr(0, 13) + '\x7f' + xz.substr(14), 0},
+  };
+  for (const auto& c : cases) {
+    byte_source s(reinterpret_cast<const uint8_t*>(c.image.data()), c.image.size(), c.image.size());
+    EXPECT_EQ(sigscan::walk_xz(s).length, c.length) << c.what;
+  }
+}
+
 TEST(Walkers, PlainTakesTheWholeLimit) {
   std::string data(100, 'x');
   byte_source s(reinterpret_cast<const uint8_t*>(data.data()), data.size(), 64);
