@@ -217,6 +217,27 @@ TEST(Walkers, TiffReadsABoundedAmountOfValues) {
   EXPECT_LT(s.fetches, 40);
 }
 
+TEST(Walkers, StreamedZipEntriesEndWhereTheirDeflateStreamEnds) {
+  std::string content;
+  for (int i = 0; i < 3000; ++i) content += "line " + std::to_string(i * 7919 % 1000) + " of a streamed entry\n";
+  const std::string zip = test_files::streamed_zip(content);
+  struct {
+    const char* what;
+    std::string image;
+    uint64_t length;
+  } cases[] = {
+      {"whole, then zeros", zip + std::string(4096, '\0'), zip.size()},
+      {"cut inside the data", zip.substr(0, zip.size() / 2) + std::string(4096, '\0'), 0},
+      {"descriptor with a wrong size", zip, 0},
+  };
+  // The descriptor's compressed size stands 77 bytes before the end (central directory 47, end record 22).
+  cases[2].image[zip.size() - 77] ^= 1;
+  for (const auto& c : cases) {
+    byte_source s(reinterpret_cast<const uint8_t*>(c.image.data()), c.image.size(), c.image.size());
+    EXPECT_EQ(sigscan::walk_zip(s).length, c.length) << c.what;
+  }
+}
+
 TEST(Walkers, ZipSubtypeNeedsTheMarkerEntries) {
   const std::string z = test_files::stored_zip("just data", 40);
   byte_source s(reinterpret_cast<const uint8_t*>(z.data()), z.size(), z.size());

@@ -1,6 +1,9 @@
 #include "walkers.h"
 
+#include <zlib.h>
+
 #include <cstring>
+#include <vector>
 
 namespace sigscan {
 
@@ -46,6 +49,34 @@ uint64_t find_bytes(byte_source& s, uint64_t from, uint64_t to, std::string_view
     from += got - n + 1;
   }
   return UINT64_MAX;
+}
+
+uint64_t deflate_end(byte_source& s, uint64_t pos, uint32_t* crc, uint64_t* produced) {
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return UINT64_MAX;
+  std::vector<uint8_t> out(1 << 16);
+  *crc = crc32(0, nullptr, 0);
+  *produced = 0;
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    size_t got = 0;
+    const uint8_t* in = s.view(pos, byte_source::max_get, &got);
+    if (!in) break;
+    z.next_in = const_cast<Bytef*>(in);
+    z.avail_in = static_cast<uInt>(got);
+    while (rc == Z_OK && z.avail_in > 0) {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      rc = inflate(&z, Z_NO_FLUSH);
+      size_t made = out.size() - z.avail_out;
+      *crc = crc32(*crc, out.data(), static_cast<uInt>(made));
+      *produced += made;
+      if (rc == Z_BUF_ERROR && made > 0) rc = Z_OK;
+    }
+    pos += got - z.avail_in;
+  }
+  inflateEnd(&z);
+  return rc == Z_STREAM_END ? pos : UINT64_MAX;
 }
 
 walk_result walk_plain(byte_source& s) { return {s.limit(), nullptr}; }

@@ -56,6 +56,9 @@ walk_result walk_plain(byte_source& s);
 // Shared helpers of the walkers.
 // True when `length` bytes from the start all lie within the source (the file is complete).
 bool source_holds(byte_source& s, uint64_t length);
+// The end of the raw deflate stream starting at `pos` (inflated to find it), or UINT64_MAX when the
+// stream breaks or runs out. Fills the CRC-32 and length of what it inflated.
+uint64_t deflate_end(byte_source& s, uint64_t pos, uint32_t* crc, uint64_t* produced);
 // First offset at or after `from` (and below `to`) where `needle` starts, or UINT64_MAX.
 uint64_t find_bytes(byte_source& s, uint64_t from, uint64_t to, std::string_view needle);
 

@@ -1,9 +1,5 @@
 // gzip: the header, the deflate stream (inflated to find where it ends) and the trailer, whose
 // CRC-32 and length must match what was inflated.
-#include <zlib.h>
-
-#include <vector>
-
 #include "bytes.h"
 #include "walkers.h"
 
@@ -37,31 +33,10 @@ walk_result walk_gzip(byte_source& s) {
   if (pos == UINT64_MAX) return {};
   if (flags & 2) pos += 2;
 
-  z_stream z{};
-  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return {};
-  std::vector<uint8_t> out(1 << 16);
-  uint32_t crc = crc32(0, nullptr, 0);
+  uint32_t crc = 0;
   uint64_t produced = 0;
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    size_t got = 0;
-    const uint8_t* in = s.view(pos, byte_source::max_get, &got);
-    if (!in) break;
-    z.next_in = const_cast<Bytef*>(in);
-    z.avail_in = static_cast<uInt>(got);
-    while (rc == Z_OK && z.avail_in > 0) {
-      z.next_out = out.data();
-      z.avail_out = static_cast<uInt>(out.size());
-      rc = inflate(&z, Z_NO_FLUSH);
-      size_t made = out.size() - z.avail_out;
-      crc = crc32(crc, out.data(), static_cast<uInt>(made));
-      produced += made;
-      if (rc == Z_BUF_ERROR && made > 0) rc = Z_OK;
-    }
-    pos += got - z.avail_in;
-  }
-  inflateEnd(&z);
-  if (rc != Z_STREAM_END) return {};
+  pos = deflate_end(s, pos, &crc, &produced);
+  if (pos == UINT64_MAX) return {};
   const uint8_t* t = s.get(pos, 8);
   if (!t || le32(t) != crc || le32(t + 4) != static_cast<uint32_t>(produced)) return {};
   return {pos + 8, nullptr};

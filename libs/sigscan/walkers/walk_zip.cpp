@@ -74,6 +74,24 @@ uint64_t find_descriptor_end(byte_source& s, uint64_t data, bool zip64) {
   }
 }
 
+// A deflated entry with a trailing data descriptor: inflating finds the end of its data, and the
+// descriptor that follows (with or without its signature) must state that CRC-32 and size. Returns
+// the offset just past the descriptor, or UINT64_MAX.
+uint64_t deflated_descriptor_end(byte_source& s, uint64_t data, bool zip64) {
+  uint32_t crc = 0;
+  uint64_t produced = 0;
+  const uint64_t data_end = deflate_end(s, data, &crc, &produced);
+  if (data_end == UINT64_MAX) return UINT64_MAX;
+  const uint64_t at = data_end + (has_signature(s, data_end, 7, 8) ? 4 : 0);
+  const size_t field = zip64 ? 8 : 4;
+  const uint8_t* d = s.get(at, 4 + 2 * field);
+  if (!d || le32(d) != crc) return UINT64_MAX;
+  const uint64_t compressed = zip64 ? le64(d + 4) : le32(d + 4);
+  const uint64_t original = zip64 ? le64(d + 12) : le32(d + 8);
+  if (compressed != data_end - data || original != (zip64 ? produced : produced & 0xFFFFFFFFu)) return UINT64_MAX;
+  return at + 4 + 2 * field;
+}
+
 }  // namespace
 
 walk_result walk_zip(byte_source& s) {
@@ -111,7 +129,9 @@ walk_result walk_zip(byte_source& s) {
     }
     kind.note(entry);
     if ((flags & 8) && compressed == 0) {
-      pos = find_descriptor_end(s, data, zip64);
+      // Inflating finds a deflated entry's end without a search that a cut-off file would run on
+      // to the size limit; other methods are searched for their descriptor.
+      pos = method == 8 ? deflated_descriptor_end(s, data, zip64) : find_descriptor_end(s, data, zip64);
       if (pos == UINT64_MAX) return {};
     } else {
       pos = data + compressed;
