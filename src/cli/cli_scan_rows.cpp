@@ -44,11 +44,11 @@ void add_fat_rows(const fat_recovery_c& engine, QList<scan_row_s>& rows) {
   }
 }
 
-// Records 0 to 11 are the volume's own metadata files (the root among them), never a user's.
+// The volume's own metadata records are never a user's files.
 void add_ntfs_rows(const ntfs_recovery_c& engine, QList<scan_row_s>& rows) {
-  constexpr uint64_t root_record = 5, last_reserved_record = 11;
+  constexpr uint64_t root_record = ntfs_recovery_c::root_record;
   for (auto it = engine.entries.cbegin(); it != engine.entries.cend(); ++it) {
-    if (it.key() <= last_reserved_record) continue;
+    if (it.key() <= ntfs_recovery_c::last_reserved_record) continue;
     const ntfs_entry_s& e = it.value();
     const uint32_t flags = e.flags();
     scan_row_s row = tree_row(engine.entries, it.key(), root_record, !(flags & ntfs_entry_s::flag_file));

@@ -60,7 +60,7 @@ int cmd_resume(const cli_args_s& args) {
   for (const scan_row_s& row : rows) {
     if (args.json) cli_print_json(scan_row_json(row));
     else table << QStringList{QString::number(row.id), QString::number(row.size),
-                              QString::number(raw->records()[row.id].offset), row.path};
+                              QString::number(row.offset), row.path};
   }
   if (!args.json) cli_print_table(table);
   return cli_ok;

@@ -6,13 +6,6 @@
 #include "engines/result_table.h"
 #include "ntfs_log.h"
 
-namespace {
-
-constexpr uint64_t root_record = 5;
-constexpr uint64_t last_reserved_record = 11;
-
-}  // namespace
-
 ntfs_recovery_c::~ntfs_recovery_c() {
   wait();
   if (context_.open) ntfs_scan_release(&context_);

@@ -23,6 +23,10 @@ class ntfs_recovery_c : public recovery_engine_c {
   // "/dev/hd%c%d": 'a' + the volume's disk number, then its partition number.
   static QByteArray device_name(const volume_item_s& volume);
 
+  // Records 0 to 11 are the volume's own metadata files, the root directory (5) among them.
+  static constexpr uint64_t root_record = 5;
+  static constexpr uint64_t last_reserved_record = 11;
+
   QHash<uint64_t, ntfs_entry_s> entries;  // by record number; 5 is the root
 
  protected:
