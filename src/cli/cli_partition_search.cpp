@@ -9,7 +9,7 @@
 #include "cli/cli_output.h"
 #include "partition/partition_repair.h"
 #include "partition/partition_item.h"
-#include "shell/size_text.h"
+#include "text/size_text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "cli/cli_table.h"
 #include "devices/drive_discovery.h"
 #include "platform/drive_list.h"
-#include "shell/size_text.h"
+#include "text/size_text.h"
 
 int cmd_drives(const cli_args_s& args) {
   if (!cli_attach_images(args.args)) return cli_usage;

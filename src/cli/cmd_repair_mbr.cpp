@@ -5,7 +5,7 @@
 #include "cli/cli_partition_search.h"
 #include "devices/device_argument.h"
 #include "partition/partition_repair.h"
-#include "shell/language.h"
+#include "text/language.h"
 
 namespace {
 

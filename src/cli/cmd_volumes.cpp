@@ -6,7 +6,7 @@
 #include "cli/cli_table.h"
 #include "devices/volume_discovery.h"
 #include "platform/device_name.h"
-#include "shell/size_text.h"
+#include "text/size_text.h"
 
 namespace {
 

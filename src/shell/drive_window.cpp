@@ -3,9 +3,9 @@
 #include <QListWidget>
 
 #include "devices/drive_discovery.h"
-#include "shell/language.h"
+#include "text/language.h"
 #include "shell/main_window.h"
-#include "shell/size_text.h"
+#include "text/size_text.h"
 
 drive_window_c::drive_window_c(main_window_c* window) : plain_page_c(window, "DriveForm", "lv_drives") {
   add_button("btn_back", "btn_back", &main_window_c::on_click_drive_back);

@@ -3,9 +3,10 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "shell/language.h"
+#include "text/language.h"
 #include "shell/main_window.h"
-#include "shell/size_text.h"
+#include "skin/button_style.h"
+#include "skin/picture_paths.h"
 #include "ui_HomeForm.h"
 
 home_window_c::home_window_c(main_window_c* main_window) : ui(std::make_unique<Ui::HomeForm>()), window(main_window) {

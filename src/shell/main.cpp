@@ -7,7 +7,7 @@
 #include "platform/single_instance.h"
 #include "shell/init.h"
 #include "shell/main_window.h"
-#include "shell/settings.h"
+#include "text/settings.h"
 
 namespace {
 

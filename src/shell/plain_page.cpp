@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/language.h"
+#include "text/language.h"
 #include "shell/main_window.h"
 
 plain_page_c::plain_page_c(main_window_c* main_window, const char* form_name, const char* list_name)

@@ -4,7 +4,7 @@
 
 #include "devices/volume_discovery.h"
 #include "engines/disk/disk_access.h"
-#include "shell/language.h"
+#include "text/language.h"
 #include "shell/main_window.h"
 #include "shell/warning_box.h"
 

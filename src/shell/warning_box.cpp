@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-#include "shell/language.h"
+#include "text/language.h"
 
 int show_warning(QWidget* parent, const QString& title, const QByteArray& key, QMessageBox::StandardButtons buttons) {
   QMessageBox box(QMessageBox::Warning, title, language_text(key), buttons, parent);

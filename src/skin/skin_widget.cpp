@@ -9,7 +9,8 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "shell/language.h"
+#include "skin/picture_paths.h"
+#include "text/language.h"
 #include "skin/skin_resize_handler.h"
 #include "skin/system_button.h"
 #include "skin/top_button.h"

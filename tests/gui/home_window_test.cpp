@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "shell/home_window.h"
-#include "shell/language.h"
+#include "text/language.h"
 #include "shell/main_window.h"
 
 class home_window_test : public QObject {

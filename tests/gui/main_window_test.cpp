@@ -6,17 +6,17 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "../shell/temp_cwd.h"
+#include "../text/temp_cwd.h"
 #include "engines/disk/disk_access.h"
 #include "message_answerer.h"
 #include "shell/drive_window.h"
 #include "shell/home_window.h"
 #include "shell/init.h"
-#include "shell/language.h"
+#include "text/language.h"
 #include "shell/main_window.h"
 #include "shell/partition_window.h"
 #include "shell/recovery_window.h"
-#include "shell/settings.h"
+#include "text/settings.h"
 #include "shell/volume_window.h"
 
 namespace {

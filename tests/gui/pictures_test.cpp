@@ -2,6 +2,10 @@
 #include <QMovie>
 #include <QtTest>
 
+#include "skin/button_style.h"
+#include "skin/picture_paths.h"
+#include "text/language.h"
+
 // Every picture a page, the frame or a button loads, present in the compiled-in tree at the size
 // its place on screen expects.
 class pictures_test : public QObject {
@@ -64,6 +68,19 @@ class pictures_test : public QObject {
     const QImage first = movie.currentImage();
     QVERIFY(movie.jumpToNextFrame());
     QVERIFY(movie.currentImage() != first);
+  }
+
+  // Button pictures follow the current language's folder.
+  void localised_paths_and_style() {
+    language_names = {"English", "Deutsch"};
+    language_index = 1;
+    QCOMPARE(top_button_image(2, 3), QString(":/images/multilang/de/btn_top23.png"));
+    QCOMPARE(start_scan_image(1), QString("/images/multilang/de/btn_start_scan1.png"));
+    QCOMPARE(resume_recovery_image(2), QString("/images/multilang/de/btn_resume_recovery2.png"));
+    language_index = 0;
+    QCOMPARE(button_style("/a1.png", "/a2.png", "/a3.png"),
+             QString("QPushButton{ border-image: url(:/a1.png); }QPushButton:hover{ border-image: "
+                     "url(:/a2.png);}QPushButton:pressed{  border-image: url(:/a3.png);}"));
   }
 };
 

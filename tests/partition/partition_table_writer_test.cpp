@@ -8,7 +8,7 @@
 #include <QStandardPaths>
 #include <cstring>
 
-#include "../shell/temp_cwd.h"
+#include "../text/temp_cwd.h"
 #include "devices/drive_item.h"
 #include "partition/boot_code.h"
 #include "partition/mbr_sector.h"

@@ -1,10 +1,10 @@
-#include "shell/language.h"
+#include "text/language.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "platform/paths.h"
-#include "shell/language_line.h"
+#include "text/language_line.h"
 
 std::map<QByteArray, QString> language_table;
 std::vector<QString> language_names;
@@ -53,16 +53,4 @@ QString language_code() {
     if (name.compare(QString::fromUtf8(entry.name), Qt::CaseInsensitive) == 0) return entry.code;
   }
   return "en";
-}
-
-QString top_button_image(int button, int state) {
-  return QString(":/images/multilang/%1/btn_top%2%3.png").arg(language_code()).arg(button).arg(state);
-}
-
-QString start_scan_image(int state) {
-  return QString("/images/multilang/%1/btn_start_scan%2.png").arg(language_code()).arg(state);
-}
-
-QString resume_recovery_image(int state) {
-  return QString("/images/multilang/%1/btn_resume_recovery%2.png").arg(language_code()).arg(state);
 }

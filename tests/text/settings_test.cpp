@@ -2,8 +2,8 @@
 
 #include <QSettings>
 
-#include "shell/language.h"
-#include "shell/settings.h"
+#include "text/language.h"
+#include "text/settings.h"
 #include "temp_cwd.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "shell/language.h"
-#include "shell/language_line.h"
+#include "text/language.h"
+#include "text/language_line.h"
 #include "temp_cwd.h"
 
 namespace {
@@ -78,9 +78,6 @@ TEST_F(LanguageFile, ChosenLanguageOverEnglishWithFallback) {
   EXPECT_EQ(language_names, (std::vector<QString>{"English", "Deutsch"}));
   EXPECT_EQ(language_index, 1);
   EXPECT_EQ(language_code(), "de");
-  EXPECT_EQ(top_button_image(2, 3), ":/images/multilang/de/btn_top23.png");
-  EXPECT_EQ(start_scan_image(1), "/images/multilang/de/btn_start_scan1.png");
-  EXPECT_EQ(resume_recovery_image(2), "/images/multilang/de/btn_resume_recovery2.png");
 }
 
 TEST_F(LanguageFile, OnlyTheFirstOfTwoAdjacentSectionsIsRead) {

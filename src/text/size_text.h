@@ -4,6 +4,3 @@
 
 // The one size text of the program: "%.2fG", "%.2fM", "%.2fK" above 2^30, 2^20, 1024 bytes, else "%dB".
 QString format_size(uint64_t bytes);
-
-// Style sheet giving a QPushButton three pictures (normal, hover, pressed); paths without the ':'.
-QString button_style(const QString& normal, const QString& hover, const QString& pressed);

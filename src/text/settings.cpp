@@ -1,10 +1,10 @@
-#include "shell/settings.h"
+#include "text/settings.h"
 
 #include <QSettings>
 
 #include "platform/paths.h"
 #include "platform/user_locale.h"
-#include "shell/language.h"
+#include "text/language.h"
 
 QSettings* app_settings = nullptr;
 QString current_language;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/size_text.h"
+#include "text/size_text.h"
 
 TEST(SizeText, Thresholds) {
   const std::pair<uint64_t, const char*> cases[] = {
@@ -15,10 +15,4 @@ TEST(SizeText, Thresholds) {
       {UINT64_MAX, "17179869184.00G"},
   };
   for (auto [bytes, text] : cases) EXPECT_EQ(format_size(bytes), text) << bytes;
-}
-
-TEST(ButtonStyle, ThreePicturesInOrder) {
-  EXPECT_EQ(button_style("/a1.png", "/a2.png", "/a3.png"),
-            "QPushButton{ border-image: url(:/a1.png); }QPushButton:hover{ border-image: "
-            "url(:/a2.png);}QPushButton:pressed{  border-image: url(:/a3.png);}");
 }

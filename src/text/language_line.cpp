@@ -1,4 +1,4 @@
-#include "shell/language_line.h"
+#include "text/language_line.h"
 
 namespace {
 
