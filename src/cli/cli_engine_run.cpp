@@ -9,7 +9,6 @@
 #include "engines/disk/disk_access.h"
 #include "engines/engine_factory.h"
 #include "engines/raw/raw_recovery_c.h"
-#include "engines/recovery_engine_c.h"
 
 cli_scan_s::~cli_scan_s() {
   engine.reset();
@@ -47,8 +46,8 @@ int cli_run_scan(const QString& argument, cli_scan_s* scan) {
                    static_cast<unsigned long long>(engine.get_found_count()));
   if (terminal) std::fputs("\r\033[K", stderr);
   engine.set_progress(1.0);
-  if (const auto* real = dynamic_cast<const recovery_engine_c*>(&engine); real && !real->failure().isEmpty()) {
-    cli_error(QString("%1: %2").arg(argument, real->failure()));
+  if (engine.failure().failed()) {
+    cli_error(QString("%1: %2").arg(argument, engine.failure().reason));
     return cli_failed;
   }
   return cli_ok;

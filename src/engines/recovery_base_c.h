@@ -3,6 +3,8 @@
 #include <QThread>
 #include <cstdint>
 
+#include "text/failure.h"
+
 struct volume_item_s;
 
 // The scan engine the scan page drives: one QThread per engine kind, run() is the scan body.
@@ -28,6 +30,19 @@ class recovery_base_c : public QThread {
   // Appends the item's path on the live volume to `path`: 0 found, -1 failed.
   virtual int32_t get_file_path(uint64_t id, QString& path);
   virtual uint64_t get_found_count() { return 0; }
+
+  // Why the last scan did not run to its end (could not start, or broke off part-way); empty
+  // when it did. Read after finished(): what was found before a break-off stays listed.
+  const failure_s& failure() const { return failure_; }
+
+ protected:
+  void set_failure(const QString& reason, const QByteArray& key = "recovery_scan_failed_warning") {
+    failure_ = {reason, key};
+  }
+  void clear_failure() { failure_ = {}; }
+
+ private:
+  failure_s failure_;
 };
 
 // Scan states written by the page.

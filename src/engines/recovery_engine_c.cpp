@@ -6,7 +6,7 @@ void recovery_engine_c::reset() {
   state_.store(recovery_running, std::memory_order_relaxed);
   read_count_.store(0, std::memory_order_relaxed);
   found_count_.store(0, std::memory_order_relaxed);
-  failure_.clear();
+  clear_failure();
   clear_results();
 }
 

@@ -27,9 +27,6 @@ class recovery_engine_c : public recovery_base_c {
   void reset() override;
 
   const volume_item_s& volume() const { return volume_; }
-  // Why the last scan could not start (volume not found, not readable), empty when it ran; read
-  // after finished(). The page shows an empty tree either way; the CLI reports it.
-  const QString& failure() const { return failure_; }
 
  protected:
   // Empties the engine's result table.
@@ -39,11 +36,9 @@ class recovery_engine_c : public recovery_base_c {
   bool may_continue();
   uint64_t count_read() { return read_count_.fetch_add(1, std::memory_order_relaxed) + 1; }
   void count_found() { found_count_.fetch_add(1, std::memory_order_relaxed); }
-  void set_failure(const QString& text) { failure_ = text; }
 
  private:
   volume_item_s volume_;
-  QString failure_;
   std::atomic<double> progress_{0.0};
   std::atomic<int32_t> pause_{0};
   std::atomic<int32_t> state_{recovery_running};

@@ -43,7 +43,7 @@ TEST_F(FatRules, EmptyRootHoldsTheRootAlone) {
   EXPECT_TRUE(root.children.isEmpty());
   EXPECT_EQ(engine.get_found_count(), 0u);
   EXPECT_EQ(engine.get_read_count(), 1u);
-  EXPECT_TRUE(engine.failure().isEmpty());
+  EXPECT_FALSE(engine.failure().failed());
 }
 
 TEST_F(FatRules, DeletedFileKeepsItsSizeDatesAndAllButItsFirstLetter) {
@@ -247,7 +247,7 @@ TEST_F(FatRules, VolumesThatCannotBeScannedSayWhy) {
   image.source.bytes[11] = 0, image.source.bytes[12] = 0x10;  // 4096-byte sectors
   scan();
   EXPECT_EQ(engine.entries.size(), 1);
-  EXPECT_TRUE(engine.failure().contains("512-byte")) << engine.failure().toStdString();
+  EXPECT_TRUE(engine.failure().reason.contains("512-byte")) << engine.failure().reason.toStdString();
 
   fat_recovery_c nowhere;
   set_trace_output(trace_output::off);
@@ -258,5 +258,5 @@ TEST_F(FatRules, VolumesThatCannotBeScannedSayWhy) {
   nowhere.start();
   nowhere.wait();
   EXPECT_EQ(nowhere.entries.size(), 1);
-  EXPECT_TRUE(nowhere.failure().contains("/nonexistent/volume.img"));
+  EXPECT_TRUE(nowhere.failure().reason.contains("/nonexistent/volume.img"));
 }

@@ -46,7 +46,7 @@ class FatScanFixture : public ::testing::TestWithParam<const char*> {
     source = std::make_unique<image_source_c>(fat_fixture_dir() + "/" + GetParam());
     ASSERT_TRUE(source->ok());
     run_scan(engine, source.get());
-    ASSERT_TRUE(engine.failure().isEmpty()) << engine.failure().toStdString();
+    ASSERT_FALSE(engine.failure().failed()) << engine.failure().reason.toStdString();
   }
   std::unique_ptr<image_source_c> source;
   fat_recovery_c engine;

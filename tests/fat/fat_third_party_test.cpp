@@ -55,7 +55,7 @@ std::vector<summary_s> scan_image(const QString& image) {
     run_scan(engine, &source, where);
     EXPECT_TRUE(engine.entries.contains(0));
     summary_s s;
-    s.failed = !engine.failure().isEmpty();
+    s.failed = engine.failure().failed();
     for (const fat_entry_s& e : engine.entries) {
       if (!(e.attributes & 0x10)) {
         ++s.deleted_files;
