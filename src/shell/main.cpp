@@ -55,6 +55,8 @@ int main(int argc, char* argv[]) {
   if (!platform::acquire_single_instance("Tovadrin")) return -1;
   load_settings();  // settings and language table before any window exists
   QApplication app(argc, argv);
+  // Desktops match the window to its menu entry (name, icon) by this id.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.tovadrin.Tovadrin"));
   register_device_types();
   attach_images(QApplication::arguments());
   int result = 0;
