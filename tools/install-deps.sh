@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Tovadrin needs to build, run and test (Debian 12, as root).
+# Installs the Debian packages Tovadrin needs to build, run, test and package (Debian 12, as root).
+# fonts-wqy-microhei: a small CJK font covering Simplified and Traditional Chinese and Japanese, so
+# the window's texts in those languages show their own script (the package recommends it).
 set -euo pipefail
 pkgs=(
   build-essential cmake ninja-build pkg-config
@@ -10,6 +12,8 @@ pkgs=(
   dosfstools mtools ntfs-3g sleuthkit fdisk attr bzip2 xxd
   qemu-system-x86
   xvfb xauth fonts-dejavu-core
+  fonts-wqy-microhei
+  desktop-file-utils appstream groff-base man-db file dpkg-dev
   zlib1g-dev python3 netpbm flac vorbis-tools lame p7zip-full
 )
 missing=()

@@ -37,7 +37,7 @@ void ntfs_helper_link_c::set_program(const std::string& path) {
 
 std::string ntfs_helper_link_c::program() {
   std::lock_guard lock(settings_mutex);
-  return program_override.empty() ? platform::executable_dir() + "/tovadrin-ntfs-helper" : program_override;
+  return program_override.empty() ? platform::find_helper_program("tovadrin-ntfs-helper") : program_override;
 }
 
 void ntfs_helper_link_c::set_time_limit(int milliseconds) {

@@ -12,7 +12,7 @@
 // the protocol is killed and the link reports why.
 class ntfs_helper_link_c {
  public:
-  // The helper program; by default tovadrin-ntfs-helper beside the running executable.
+  // The helper program; by default tovadrin-ntfs-helper as platform::find_helper_program finds it.
   static void set_program(const std::string& path);
   static std::string program();
   // Longest wait for any one message from the helper (default 60 s).

@@ -38,11 +38,20 @@ bool file_exists(const std::string& path) {
 
 std::string find_data_file(const std::string& name) {
   if (name.empty() || name[0] == '/') return name;
-  for (const std::string& candidate :
-       {name, executable_dir() + "/" + name, std::string(TOVADRIN_DATA_DIR) + "/" + name}) {
+  const std::string exe_dir = executable_dir();
+  for (const std::string& candidate : {name, exe_dir + "/" + name,
+                                       exe_dir + "/" TOVADRIN_DATA_FROM_BIN "/" + name,
+                                       std::string(TOVADRIN_DATA_DIR) + "/" + name}) {
     if (file_exists(candidate)) return candidate;
   }
   return name;
+}
+
+std::string find_helper_program(const std::string& name) {
+  const std::string beside = executable_dir() + "/" + name;
+  if (file_exists(beside)) return beside;
+  const std::string installed = executable_dir() + "/" TOVADRIN_HELPER_FROM_BIN "/" + name;
+  return file_exists(installed) ? installed : beside;
 }
 
 std::string config_dir() { return xdg_dir("XDG_CONFIG_HOME", "/.config"); }

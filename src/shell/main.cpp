@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 
 #include "devices/volume_discovery.h"
 #include "engines/disk/disk_access.h"
@@ -10,6 +11,31 @@
 #include "text/settings.h"
 
 namespace {
+
+const char usage[] =
+    "usage: tovadrin [IMAGE...]\n"
+    "\n"
+    "Finds deleted files on FAT and NTFS volumes, carves files out of raw sectors and searches\n"
+    "disks for lost partitions, in a window. Each IMAGE (a disk image file) is attached as a\n"
+    "drive: its partitions are listed with the other volumes.\n"
+    "\n"
+    "Options: --help, --version. tovadrin-cli does the same without a window.\n";
+
+// --help and --version answer without a display and without taking the single-instance lock.
+// Returns the exit code when one of them was given, else -1.
+int answer_info_option(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("tovadrin %s\n", TOVADRIN_VERSION);
+      return 0;
+    }
+  }
+  return -1;
+}
 
 // Disk images named on the command line become drives before discovery runs, so their
 // partitions are listed with the rest. One that cannot be read is reported and left out.
@@ -25,9 +51,12 @@ void attach_images(const QStringList& arguments) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (int code = answer_info_option(argc, argv); code >= 0) return code;
   if (!platform::acquire_single_instance("Tovadrin")) return -1;
   load_settings();  // settings and language table before any window exists
   QApplication app(argc, argv);
+  // Desktops match the window to its menu entry (name, icon) by this id.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.tovadrin.Tovadrin"));
   register_device_types();
   attach_images(QApplication::arguments());
   int result = 0;

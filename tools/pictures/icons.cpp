@@ -160,3 +160,19 @@ void draw_logo(QPainter& p, const QRectF& box) {
              Qt::AlignHCenter | Qt::AlignVCenter, "Tovadrin");
   p.restore();
 }
+
+QImage draw_app_icon(int side) {
+  QImage icon(side, side, QImage::Format_ARGB32_Premultiplied);
+  icon.fill(Qt::transparent);
+  QPainter p(&icon);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(side / 48.0, side / 48.0);
+  QLinearGradient g(0, 0, 0, 48);
+  g.setColorAt(0, palette::band_bottom);
+  g.setColorAt(1, palette::band_top);
+  p.setPen(Qt::NoPen);
+  p.setBrush(g);
+  p.drawRoundedRect(QRectF(1, 1, 46, 46), 9, 9);
+  draw_icon(p, icon_e::undelete, QRectF(6, 6, 36, 36), palette::deep, palette::white);
+  return icon;
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QImage>
 #include <QRectF>
 
 class QPainter;
@@ -11,3 +12,7 @@ void draw_icon(QPainter& painter, icon_e icon, const QRectF& box, const QColor& 
 
 // The product mark for the title band: a platter with a returning arrow above the name.
 void draw_logo(QPainter& painter, const QRectF& box);
+
+// The program's icon (window, menu entry, icon theme): a rounded tile with the undelete mark,
+// drawn at side x side pixels from a 48 x 48 design.
+QImage draw_app_icon(int side);

@@ -351,18 +351,7 @@ void make_animation() {
 
 void make_marks() {
   make("top/logo.png", 107, 77, [](QPainter& p) { draw_logo(p, QRectF(0, 0, 107, 77)); });
-  QImage icon = blank(48, 48);
-  QPainter p(&icon);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient g(0, 0, 0, 48);
-  g.setColorAt(0, palette::band_bottom);
-  g.setColorAt(1, palette::band_top);
-  p.setPen(Qt::NoPen);
-  p.setBrush(g);
-  p.drawRoundedRect(QRectF(1, 1, 46, 46), 9, 9);
-  draw_icon(p, icon_e::undelete, QRectF(6, 6, 36, 36), palette::deep, palette::white);
-  p.end();
-  save("top.ico", icon, "ico");
+  save("top.ico", draw_app_icon(48), "ico");
 }
 
 // The resource file beside the picture folder, naming every picture under ":/images/".
