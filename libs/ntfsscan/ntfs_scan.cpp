@@ -36,6 +36,7 @@ extern "C" int ntfs_scan_startup(const char* name, ntfs_scan_context_s* context)
   context->session = session;
   context->total = static_cast<int64_t>(session->total());
   context->progress_a = context->progress_b = context->progress_c = 0;
+  context->failed = 0;
   context->open = 1;
   return 0;
 }
@@ -46,7 +47,10 @@ extern "C" int ntfs_scan_next(ntfs_scan_context_s* context, void* record) {
   ntfs_record_s next;
   bool found = session->next(next);
   context->progress_c = static_cast<uint32_t>(session->examined());
-  if (!found) return 0;
+  if (!found) {
+    context->failed = session->listing_failed() ? 1 : 0;
+    return 0;
+  }
   std::memcpy(record, &next, sizeof next);
   return 1;
 }
@@ -68,4 +72,13 @@ extern "C" int ntfs_recover_file(ntfs_scan_context_s* context, uint64_t record, 
     return -1;
   }
   return session->recover(record, destination, result);
+}
+
+extern "C" int ntfs_recover_fd(ntfs_scan_context_s* context, uint64_t record, int fd, int32_t* result) {
+  ntfs_session_c* session = session_of(context);
+  if (!session || fd < 0) {
+    if (result) *result = ntfs_error_device;
+    return -1;
+  }
+  return session->recover(record, fd, result);
 }

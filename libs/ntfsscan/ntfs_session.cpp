@@ -7,23 +7,13 @@
 
 #include "ntfs_log.h"
 #include "platform/device.h"
+#include "platform/output_dir.h"
 
 using namespace ntfs_protocol;
 
 namespace {
 
 constexpr uint32_t known_flags = ntfs_record_directory | ntfs_record_file | ntfs_record_deleted;
-
-bool write_all(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -79,7 +69,7 @@ bool ntfs_session_c::fetch_batch() {
   const uint64_t batch_end = range.first + range.count;
   if (!link_.send(msg_scan, &range, sizeof range)) {
     helper_failed("while listing records");
-    scan_over_ = true;
+    scan_over_ = listing_failed_ = true;
     return false;
   }
   header_s header{};
@@ -100,7 +90,7 @@ bool ntfs_session_c::fetch_batch() {
   }
   helper_failed("while listing records");
   // What came before the fault stays; the scan ends here.
-  scan_over_ = true;
+  scan_over_ = listing_failed_ = true;
   return !batch_.empty();
 }
 
@@ -131,6 +121,21 @@ bool ntfs_session_c::restart() {
 }
 
 int ntfs_session_c::recover(uint64_t number, const char* destination, int32_t* result) {
+  const int fd = open(destination, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (result) *result = errno;
+    return -1;
+  }
+  int rc = recover(number, fd, result);
+  if (close(fd) != 0 && rc == 0) {
+    if (result) *result = errno;
+    rc = -1;
+  }
+  if (rc != 0) unlink(destination);
+  return rc;
+}
+
+int ntfs_session_c::recover(uint64_t number, int fd, int32_t* result) {
   std::lock_guard lock(mutex_);
   auto fail = [&](int32_t why) {
     if (result) *result = why;
@@ -142,8 +147,6 @@ int ntfs_session_c::recover(uint64_t number, const char* destination, int32_t* r
     helper_failed("to start for a file write");
     return fail(ntfs_error_helper);
   }
-  int fd = open(destination, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(errno);
   bool written = link_.send(msg_read, &number, sizeof number);
   int32_t status = written ? 0 : ntfs_error_no_answer;
   header_s header{};
@@ -155,13 +158,13 @@ int ntfs_session_c::recover(uint64_t number, const char* destination, int32_t* r
     }
     if (header.type == msg_data && !payload.empty()) {
       // A full disk must not desynchronise the helper: keep reading to the end marker.
-      if (status == 0 && !write_all(fd, payload.data(), payload.size())) status = errno ? errno : EIO;
+      if (status == 0) status = platform::write_all(fd, payload.data(), payload.size());
       continue;
     }
     if (header.type == msg_data_end && payload.size() == sizeof(int32_t)) {
       int32_t sent = 0;
       std::memcpy(&sent, payload.data(), sizeof sent);
-      if (status == 0 && sent != 0) status = sent;
+      if (status == 0 && sent != 0) status = ntfs_error_source;
       break;
     }
     link_.abandon("helper sent a malformed file");
@@ -169,11 +172,7 @@ int ntfs_session_c::recover(uint64_t number, const char* destination, int32_t* r
     break;
   }
   if (status == ntfs_error_no_answer) helper_failed(("while writing record " + std::to_string(number)).c_str());
-  if (close(fd) != 0 && status == 0) status = errno;
-  if (status != 0) {
-    unlink(destination);
-    return fail(status);
-  }
+  if (status != 0) return fail(status);
   if (result) *result = 0;
   return 0;
 }

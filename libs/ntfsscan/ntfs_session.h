@@ -18,10 +18,14 @@ class ntfs_session_c {
   int start();
   uint64_t total() const { return end_ - first_; }
   uint64_t examined() const { return examined_; }
+  // Whether the listing ended because the helper failed, before the end of the table.
+  bool listing_failed() const { return listing_failed_; }
   // The next record, false at the end of the table or when the helper failed.
   bool next(ntfs_record_s& record);
   // 0 written; else non-zero, with errno or a library code in *result.
   int recover(uint64_t number, const char* destination, int32_t* result);
+  // The same into an open file the caller closes (and removes when this fails).
+  int recover(uint64_t number, int fd, int32_t* result);
 
  private:
   bool fetch_batch();
@@ -40,6 +44,7 @@ class ntfs_session_c {
   uint64_t position_ = 0;  // where the next batch starts
   uint64_t examined_ = 0;
   bool scan_over_ = false;
+  bool listing_failed_ = false;
   std::vector<ntfs_record_s> batch_;
   size_t batch_pos_ = 0;
 };

@@ -1,13 +1,11 @@
 #include <QFile>
 #include <QSet>
-#include <algorithm>
 
 #include "cli/cli_commands.h"
 #include "cli/cli_engine_run.h"
 #include "cli/cli_output.h"
-#include "cli/cli_scan_rows.h"
-#include "cli/cli_write_rows.h"
-#include "engines/raw/raw_recovery_c.h"
+#include "cli/cli_rows.h"
+#include "results/scan_rows.h"
 #include "engines/recovery_base_c.h"
 
 namespace {
@@ -47,27 +45,6 @@ bool parse(const QStringList& args, recover_options_s* o, QString* error) {
   return true;
 }
 
-// Files to write: every file row for --all; else the rows named, a directory meaning every file
-// below it.
-QList<scan_row_s> select(const QList<scan_row_s>& rows, const recover_options_s& o, QString* error) {
-  QSet<uint64_t> missing = o.ids;
-  QStringList folders;
-  for (const scan_row_s& row : rows)
-    if (missing.remove(row.id) && row.directory) folders << row.path + u'/';
-  if (!missing.isEmpty()) {
-    *error = QString("no item with id %1 in the scan").arg(*missing.begin());
-    return {};
-  }
-  QList<scan_row_s> chosen;
-  for (const scan_row_s& row : rows) {
-    if (row.directory) continue;
-    const bool below = std::any_of(folders.begin(), folders.end(),
-                                   [&](const QString& f) { return f.size() > 1 && row.path.startsWith(f); });
-    if (o.all || o.ids.contains(row.id) || below) chosen << row;
-  }
-  return chosen;
-}
-
 }  // namespace
 
 int cmd_recover(const cli_args_s& args) {
@@ -82,14 +59,13 @@ int cmd_recover(const cli_args_s& args) {
   if (!o.force && !cli_output_folder_allowed("recover", o.out, scan.volume)) return cli_failed;
   if (const int code = cli_run_scan(o.volume, &scan); code != cli_ok) return code;
   if (!o.save_scan.isEmpty()) {
-    auto* raw = dynamic_cast<raw_recovery_c*>(scan.engine.get());
-    if (!raw || raw->save_result(QFile::encodeName(o.save_scan)) != 0) {
+    if (scan.engine->save_result(QFile::encodeName(o.save_scan)) != 0) {
       cli_error(QString("recover: %1: scan file not written (no files found, or the file cannot be created)")
                     .arg(o.save_scan));
       return cli_failed;
     }
   }
-  const QList<scan_row_s> chosen = select(scan_rows(*scan.engine), o, &error);
+  const QList<scan_row_s> chosen = rows_to_write(scan_rows(*scan.engine), o.ids, o.all, &error);
   if (!error.isEmpty()) {
     cli_error("recover: " + error);
     return cli_failed;

@@ -3,9 +3,9 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_engine_run.h"
 #include "cli/cli_output.h"
-#include "cli/cli_scan_rows.h"
+#include "cli/cli_rows.h"
+#include "results/scan_rows.h"
 #include "cli/cli_table.h"
-#include "cli/cli_write_rows.h"
 #include "devices/device_argument.h"
 #include "engines/raw/raw_recovery_c.h"
 

@@ -3,7 +3,8 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_engine_run.h"
 #include "cli/cli_output.h"
-#include "cli/cli_scan_rows.h"
+#include "cli/cli_rows.h"
+#include "results/scan_rows.h"
 #include "cli/cli_table.h"
 
 namespace {

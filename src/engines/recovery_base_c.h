@@ -3,6 +3,8 @@
 #include <QThread>
 #include <cstdint>
 
+#include "engines/scan_row.h"
+#include "engines/write_outcome.h"
 #include "text/failure.h"
 
 struct volume_item_s;
@@ -25,11 +27,20 @@ class recovery_base_c : public QThread {
   virtual void set_pause(int32_t pause) = 0;
   virtual uint64_t get_read_count() = 0;
   virtual void reset() = 0;
-  // Writes the item's data to `destination` (created or truncated): 0 written, -1 failed.
-  virtual int32_t recover_file(uint64_t id, QString destination) = 0;
+  // Writes the item's data to `destination` (created or truncated): 0 written, -1 failed, and a
+  // file that could not be written whole is removed. Built on write_item.
+  virtual int32_t recover_file(uint64_t id, QString destination);
+  // Writes the item's data into `fd`, an empty file the caller made and closes: 0 when the item
+  // was written (outcome->truncated when the volume ended first), -1 with outcome->reason. Never
+  // runs on two threads at once for one engine, nor while its scan runs.
+  virtual int32_t write_item(uint64_t id, int fd, write_outcome_s* outcome) = 0;
+  // Appends a row for every item of the finished scan, the root left out, in no order.
+  virtual void list_rows(QList<scan_row_s>& rows) const = 0;
   // Appends the item's path on the live volume to `path`: 0 found, -1 failed.
   virtual int32_t get_file_path(uint64_t id, QString& path);
   virtual uint64_t get_found_count() { return 0; }
+  // Keeps the finished scan's results in a scan file: 0 written, -1 not (or this engine makes none).
+  virtual int32_t save_result(const QByteArray& path) { return (void)path, -1; }
 
   // Why the last scan did not run to its end (could not start, or broke off part-way); empty
   // when it did. Read after finished(): what was found before a break-off stays listed.

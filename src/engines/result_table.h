@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "engines/scan_row.h"
+
 // Helpers shared by the FAT and NTFS result tables: a QHash from item id to an entry type that
 // has `has_files` and `children` and the free functions entry_parent, entry_is_file, entry_name.
 
@@ -36,17 +38,39 @@ void mark_has_files(Table& table) {
 
 // The names from the top-level directory down to the item (none for the root). False when the
 // item or an ancestor is missing, or when the parent links loop.
+// With `ids`, their keys alongside.
 template <class Table>
-bool collect_entry_names(const Table& table, uint64_t id, uint64_t root_key, QStringList& names) {
+bool collect_entry_names(const Table& table, uint64_t id, uint64_t root_key, QStringList& names,
+                         QList<uint64_t>* ids = nullptr) {
   using key_type = typename Table::key_type;
   names.clear();
+  if (ids) ids->clear();
   for (auto key = static_cast<key_type>(id); key != static_cast<key_type>(root_key);) {
     const auto it = table.constFind(key);
     if (it == table.constEnd() || names.size() >= table.size()) return false;
     names.prepend(entry_name(*it));
+    if (ids) ids->prepend(key);
     key = static_cast<key_type>(entry_parent(*it));
   }
   return true;
+}
+
+// The row of a file-system entry with its id, name, folders, path and type; the engine fills in
+// sizes, dates and flags.
+template <class Table>
+scan_row_s tree_row(const Table& table, uint64_t id, uint64_t root_key, bool directory) {
+  scan_row_s row;
+  row.id = id;
+  row.name = entry_name(table.value(static_cast<typename Table::key_type>(id)));
+  row.directory = directory;
+  // A broken chain keeps the folders it could name, and the path stays unknown.
+  if (collect_entry_names(table, id, root_key, row.folders, &row.folder_ids)) row.path = u'/' + row.folders.join(u'/');
+  if (!row.folders.isEmpty()) {
+    row.folders.removeLast();
+    row.folder_ids.removeLast();
+  }
+  if (!directory) row.type = extension_of(row.name);
+  return row;
 }
 
 // Appends display_path (less one trailing separator), then "/name" for each entry from the

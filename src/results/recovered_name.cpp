@@ -1,7 +1,6 @@
 #include "results/recovered_name.h"
 
-#include <QDir>
-#include <QFile>
+#include <cerrno>
 
 namespace {
 
@@ -53,18 +52,18 @@ QString safe_file_name(const QString& name) {
   return out;
 }
 
-QString claim_unused_target(const QString& folder, const QString& name, QString* error) {
+QString numbered_name(const QString& name, int n) {
+  if (n <= 1) return name;
   const auto [stem, extension] = split_extension(name);
-  QDir dir(folder);
+  return QString("%1 (%2)%3").arg(stem).arg(n).arg(extension);
+}
+
+int claim_unused_file(const platform::output_dir& dir, const QString& name, QString* chosen, int* error) {
   for (int n = 1; n < 100000; ++n) {
-    const QString candidate = dir.filePath(n == 1 ? name : QString("%1 (%2)%3").arg(stem).arg(n).arg(extension));
-    QFile file(candidate);
-    // NewOnly fails on any existing name, dangling links included, so nothing is ever replaced.
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return candidate;
-    if (file.exists() || QFileInfo(candidate).isSymLink()) continue;
-    if (error) *error = QString("%1: %2").arg(candidate, file.errorString());
-    return QString();
+    *chosen = numbered_name(name, n);
+    const int fd = dir.create_file(chosen->toStdString(), error);
+    if (fd >= 0 || *error != EEXIST) return fd;
   }
-  if (error) *error = QString("%1: every numbered name is taken").arg(dir.filePath(name));
-  return QString();
+  *error = EEXIST;
+  return -1;
 }

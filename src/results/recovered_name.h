@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "platform/output_dir.h"
+
 // Names for recovered files. A name from a scanned volume is hostile input: it may hold '/', NUL,
 // control characters, be "." or "..", or be too long for the destination's file system.
 
@@ -9,7 +11,11 @@
 // bytes (keeping a short extension), leaving room for a " (n)" suffix.
 QString safe_file_name(const QString& name);
 
-// Creates `folder`/`name` as a new empty file, never replacing anything: when the name is taken
-// "a.txt" becomes "a (2).txt", then "a (3).txt", ... Returns the path created, or an empty string
-// (with *error) when no file could be created.
-QString claim_unused_target(const QString& folder, const QString& name, QString* error = nullptr);
+// "a.txt" with n = 2 gives "a (2).txt"; n = 1 gives the name itself. A leading dot or a long tail
+// is no extension (".profile (2)").
+QString numbered_name(const QString& name, int n);
+
+// Creates `name` in `dir` as a new file open for writing, never replacing anything: when the name
+// is taken (by anything, dangling links included) "a.txt" becomes "a (2).txt", then "a (3).txt",
+// ... Returns the descriptor and *chosen, or -1 with the errno in *error.
+int claim_unused_file(const platform::output_dir& dir, const QString& name, QString* chosen, int* error);

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -184,8 +186,15 @@ TEST_F(RawRecovery, RecoverFileFailures) {
   EXPECT_EQ(e.recover_file(2, path("x")), -1);
   EXPECT_FALSE(QFile::exists(path("x")));
   EXPECT_EQ(e.recover_file(0, path("no/such/dir/x")), -1);
-  EXPECT_EQ(e.recover_file(1, path("short")), -1);  // a short copy is not success
-  EXPECT_EQ(read(path("short")).size(), 2048);    // but what could be read is kept
+  // A record running past the end of the volume is written up to the end and marked.
+  write_outcome_s outcome;
+  const int fd = ::open(QFile::encodeName(path("short")).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(e.write_item(1, fd, &outcome), 0);
+  ::close(fd);
+  EXPECT_TRUE(outcome.truncated);
+  EXPECT_EQ(outcome.bytes, 2048u);
+  EXPECT_EQ(read(path("short")).size(), 2048);
   use_device(e, path("missing.img"));
   EXPECT_EQ(e.recover_file(0, path("y")), -1);
   EXPECT_FALSE(QFile::exists(path("y")));

@@ -150,7 +150,7 @@ TEST_F(NtfsEngine, StopWhilePausedKeepsWhatWasFoundAndBuildsTheTree) {
   EXPECT_EQ(engine_.entries[64].has_files, 1);
 }
 
-TEST_F(NtfsEngine, RecoverFileReplacesTheDestinationAndPassesTheResultThrough) {
+TEST_F(NtfsEngine, RecoverFileReplacesTheDestinationAndLeavesNoFileOnFailure) {
   QTemporaryDir out;
   const QString target = out.path() + "/a.txt";
   QFile f(target);
@@ -158,8 +158,9 @@ TEST_F(NtfsEngine, RecoverFileReplacesTheDestinationAndPassesTheResultThrough) {
   f.close();
   for (int result : {0, 3}) {
     fake_ntfs.recover_result = result;
-    EXPECT_EQ(engine_.recover_file(66, target), result);
+    EXPECT_EQ(engine_.recover_file(66, target), result == 0 ? 0 : -1);
     EXPECT_FALSE(fake_ntfs.destination_existed);
+    EXPECT_EQ(QFile::exists(target), result == 0);
   }
   EXPECT_EQ(fake_ntfs.recovered, (std::vector<uint64_t>{66, 66}));
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 #include "results/recovered_name.h"
 
@@ -48,17 +49,23 @@ TEST(RecoveredName, NeverReplacesAnExistingFile) {
   ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath("a (2).txt")));  // a dangling link
   ASSERT_TRUE(QDir(dir.path()).mkdir("a (3).txt"));
 
-  EXPECT_EQ(claim_unused_target(dir.path(), "a.txt"), dir.filePath("a (4).txt"));
-  EXPECT_EQ(claim_unused_target(dir.path(), "a.txt"), dir.filePath("a (5).txt"));
-  EXPECT_EQ(claim_unused_target(dir.path(), "#.txt"), dir.filePath("#.txt"));
-  EXPECT_EQ(claim_unused_target(dir.path(), "#.txt"), dir.filePath("# (2).txt"));
-  EXPECT_EQ(claim_unused_target(dir.path(), ".profile"), dir.filePath(".profile"));
-  EXPECT_EQ(claim_unused_target(dir.path(), ".profile"), dir.filePath(".profile (2)"));
+  int error = 0;
+  const platform::output_dir out = platform::output_dir::open_root(dir.path().toStdString(), &error);
+  ASSERT_TRUE(out.is_open());
+  const auto claim = [&](const QString& name) {
+    QString chosen;
+    const int fd = claim_unused_file(out, name, &chosen, &error);
+    if (fd < 0) return QString();
+    ::close(fd);
+    return chosen;
+  };
+  EXPECT_EQ(claim("a.txt"), "a (4).txt");
+  EXPECT_EQ(claim("a.txt"), "a (5).txt");
+  EXPECT_EQ(claim("#.txt"), "#.txt");
+  EXPECT_EQ(claim("#.txt"), "# (2).txt");
+  EXPECT_EQ(claim(".profile"), ".profile");
+  EXPECT_EQ(claim(".profile"), ".profile (2)");
   EXPECT_FALSE(QFile::exists(dir.filePath("nowhere")));
   ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
   EXPECT_EQ(existing.readAll(), "keep");
-
-  QString error;
-  EXPECT_TRUE(claim_unused_target(dir.filePath("missing/folder"), "a.txt", &error).isEmpty());
-  EXPECT_TRUE(error.contains("missing/folder")) << error.toStdString();
 }

@@ -14,7 +14,7 @@ extern "C" {
  * belong to the library. */
 typedef struct ntfs_scan_context_s {
   uint32_t open;          /* non-zero while the context is open */
-  uint32_t reserved0;
+  uint32_t failed;        /* set when the listing ended early because the volume could not be read */
   int64_t total;          /* amount of work of the scan: records in the master file table */
   void* session;          /* library-private */
   uint8_t reserved1[8200];
@@ -45,7 +45,8 @@ enum ntfs_startup_error_e {
   ntfs_error_helper = -2,     /* the helper program cannot be started */
   ntfs_error_not_ntfs = -3,   /* no readable NTFS file system there */
   ntfs_error_no_answer = -4,  /* the helper failed or gave no answer while opening */
-  ntfs_error_in_use = -5      /* the context is already open */
+  ntfs_error_in_use = -5,     /* the context is already open */
+  ntfs_error_source = -6      /* a file write: the file's data could not be read from the volume */
 };
 
 /* Opens a scan of the device `name` ("/dev/hd%c%d": drive letter from 'a', partition number;
@@ -57,9 +58,11 @@ int ntfs_scan_next(ntfs_scan_context_s* context, void* record);
 /* Ends the helper and frees what the context holds; the caller zero-fills it for the next scan. */
 void ntfs_scan_release(ntfs_scan_context_s* context);
 /* Writes the unnamed data of `record` to `destination` (created or truncated). 0 when the whole
- * file was written; else non-zero and no file is left behind. `result` (may be null) gets errno
- * or a negative library code of the failure. */
+ * file was written; else non-zero and no file is left behind. `result` (may be null) gets the
+ * errno of the destination or a negative library code of the failure. */
 int ntfs_recover_file(ntfs_scan_context_s* context, uint64_t record, const char* destination, int32_t* result);
+/* The same into `fd`, an open file the caller made and closes (and removes when this fails). */
+int ntfs_recover_fd(ntfs_scan_context_s* context, uint64_t record, int fd, int32_t* result);
 
 #ifdef __cplusplus
 }

@@ -49,12 +49,13 @@ int sc_load_config(const char* path) {
   return -1;
 }
 
-void sc_scan(raw_scan_context_s* context, const char* device_path) {
-  if (!context || !device_path) return;
+int sc_scan(raw_scan_context_s* context, const char* device_path) {
+  if (!context || !device_path) return -1;
   auto device = platform::device::open(device_path);
-  if (!device) return;
+  if (!device) return -1;
   auto table = current_config();
   sigscan::carver(*table, *device, context).run();
+  return 0;
 }
 
 sc_handle sc_open(const char* device_path) {

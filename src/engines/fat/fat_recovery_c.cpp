@@ -12,6 +12,7 @@
 #include "engines/fat/fat_time.h"
 #include "engines/result_table.h"
 #include "engines/trace.h"
+#include "platform/output_dir.h"
 
 namespace {
 
@@ -176,22 +177,44 @@ bool fat_recovery_c::enter(const fat_entry_s& entry) {
   return false;
 }
 
-int32_t fat_recovery_c::recover_file(uint64_t id, QString destination) {
+int32_t fat_recovery_c::write_item(uint64_t id, int fd, write_outcome_s* outcome) {
   // The FAT layer serves one thread at a time; the scan owns it while it runs.
-  if (isRunning()) return -1;
+  if (isRunning()) return outcome->reason = QStringLiteral("the scan is still running"), -1;
   const auto it = entries.constFind(static_cast<uint32_t>(id));
-  if (it == entries.constEnd()) return -1;
+  if (it == entries.constEnd() || it.key() == 0) return outcome->reason = QStringLiteral("no such item"), -1;
+  if (it->attributes & fat_directory) return outcome->reason = QStringLiteral("a folder has no data of its own"), -1;
   fat_file_c file;
   file.open(fs_, it->start_cluster, it->size);
-  QFile out(destination);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return -1;
   std::vector<char> buffer(65536);
   int result = fat_ok;
   uint32_t done = 0;
   do {
     result = file.read(buffer.data(), uint32_t(buffer.size()), &done, it->attributes & fat_deleted);
-    if (done > 0 && out.write(buffer.data(), done) != qint64(done)) return -1;
-  } while (done > 0 && result == fat_ok);
-  // Running into the end of the volume keeps what was read; a read error is a failure.
-  return result == fat_ok || result == fat_broken ? 0 : -1;
+    if (done == 0) break;
+    if (const int error = platform::write_all(fd, buffer.data(), done); error != 0)
+      return outcome->reason = destination_error_text(error), -1;
+    outcome->bytes += done;
+  } while (result == fat_ok);
+  if (result == fat_broken && outcome->bytes < it->size) {
+    // Its clusters run past the end of the volume: what lies before the end is written, marked.
+    outcome->truncated = true;
+    outcome->note = QStringLiteral("the volume ends after %1 of its %2 bytes").arg(outcome->bytes).arg(it->size);
+    return 0;
+  }
+  if (result != fat_ok) return outcome->reason = QStringLiteral("read error on the source volume"), -1;
+  return 0;
+}
+
+void fat_recovery_c::list_rows(QList<scan_row_s>& rows) const {
+  for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+    if (it.key() == 0) continue;
+    const fat_entry_s& e = it.value();
+    scan_row_s row = tree_row(entries, it.key(), 0, e.attributes & fat_directory);
+    row.size = e.size;
+    row.modified = e.modified;
+    row.created = e.created;
+    row.flags = e.attributes;
+    row.deleted = e.attributes & fat_deleted;
+    rows << row;
+  }
 }

@@ -1,6 +1,6 @@
 #include "engines/ntfs/ntfs_recovery_c.h"
 
-#include <QFile>
+#include <cerrno>
 #include <cstring>
 
 #include "engines/result_table.h"
@@ -15,6 +15,20 @@ QByteArray ntfs_recovery_c::device_name(const volume_item_s& volume) {
   return QString::asprintf("/dev/hd%c%d", 'a' + volume.disk_number, volume.partition_number).toLatin1().left(259);
 }
 
+namespace {
+
+QString startup_failure(int code) {
+  switch (code) {
+    case ntfs_error_device: return QStringLiteral("the volume cannot be opened");
+    case ntfs_error_helper: return QStringLiteral("the NTFS helper (tovadrin-ntfs-helper) cannot be started; it must be installed beside the programs");
+    case ntfs_error_not_ntfs: return QStringLiteral("no readable NTFS file system on the volume");
+    case ntfs_error_no_answer: return QStringLiteral("the NTFS helper failed while opening the volume (see the log)");
+    default: return QStringLiteral("the NTFS scan cannot start (%1)").arg(code);
+  }
+}
+
+}  // namespace
+
 void ntfs_recovery_c::run() {
   reset();
   const QByteArray name = device_name(volume());
@@ -26,12 +40,17 @@ void ntfs_recovery_c::run() {
   if (started < 0) {
     ntfs_log_line(__FILE_NAME__, __LINE__,
                   QString::asprintf("ntfs_scan_startup failed with return value (%d)", started).toStdString());
+    set_failure(startup_failure(started));
     return;
   }
   ntfs_entry_s entry;
   while (may_continue()) {
     std::memset(entry.record, 0, sizeof entry.record);
-    if (!ntfs_scan_next(&context_, entry.record)) break;
+    if (!ntfs_scan_next(&context_, entry.record)) {
+      if (context_.failed)
+        set_failure(QStringLiteral("the NTFS helper failed part-way (see the log); what was found before is listed"));
+      break;
+    }
     const auto done = static_cast<int32_t>(context_.progress_c + 8 * (context_.progress_a + context_.progress_b));
     if (context_.total > 0) set_progress(static_cast<double>(done) / static_cast<double>(context_.total));
     count_read();
@@ -59,9 +78,33 @@ int32_t ntfs_recovery_c::get_file_path(uint64_t id, QString& path) {
   return append_entry_path(entries, id, root_record, volume().display_path, path);
 }
 
-int32_t ntfs_recovery_c::recover_file(uint64_t id, QString destination) {
-  const QByteArray target = QFile::encodeName(destination);
-  QFile::remove(destination);
+int32_t ntfs_recovery_c::write_item(uint64_t id, int fd, write_outcome_s* outcome) {
+  if (isRunning()) return outcome->reason = QStringLiteral("the scan is still running"), -1;
   int32_t result = 0;
-  return ntfs_recover_file(&context_, id, target.constData(), &result);
+  if (ntfs_recover_fd(&context_, id, fd, &result) == 0) return 0;
+  switch (result) {
+    case ntfs_error_source: outcome->reason = QStringLiteral("read error on the source volume"); break;
+    case ntfs_error_device: outcome->reason = QStringLiteral("the volume is not open (scan it first)"); break;
+    case ntfs_error_helper:
+    case ntfs_error_no_answer: outcome->reason = QStringLiteral("the NTFS helper failed while writing (see the log)"); break;
+    case ENOENT: outcome->reason = QStringLiteral("no such record"); break;
+    default: outcome->reason = result > 0 ? destination_error_text(result) : QStringLiteral("the file could not be read");
+  }
+  return -1;
+}
+
+// The volume's own metadata records are never a user's files.
+void ntfs_recovery_c::list_rows(QList<scan_row_s>& rows) const {
+  for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+    if (it.key() <= last_reserved_record) continue;
+    const ntfs_entry_s& e = it.value();
+    const uint32_t flags = e.flags();
+    scan_row_s row = tree_row(entries, it.key(), root_record, !(flags & ntfs_entry_s::flag_file));
+    row.size = e.size();
+    row.modified = e.first_time();
+    row.created = e.second_time();
+    row.flags = flags;
+    row.deleted = flags & ntfs_entry_s::flag_deleted;
+    rows << row;
+  }
 }

@@ -17,7 +17,8 @@ class ntfs_recovery_c : public recovery_engine_c {
   using recovery_engine_c::recovery_engine_c;
   ~ntfs_recovery_c() override;
 
-  int32_t recover_file(uint64_t id, QString destination) override;
+  int32_t write_item(uint64_t id, int fd, write_outcome_s* outcome) override;
+  void list_rows(QList<scan_row_s>& rows) const override;
   int32_t get_file_path(uint64_t id, QString& path) override;
 
   // "/dev/hd%c%d": 'a' + the volume's disk number, then its partition number.

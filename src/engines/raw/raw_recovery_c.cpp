@@ -1,10 +1,11 @@
 #include "engines/raw/raw_recovery_c.h"
 
-#include <QFile>
 #include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "engines/raw/scan_file.h"
+#include "platform/output_dir.h"
 #include "platform/paths.h"
 
 namespace {
@@ -36,6 +37,7 @@ int32_t raw_recovery_c::get_pause() { return shared(context_.pause).load(std::me
 void raw_recovery_c::set_pause(int32_t pause) { shared(context_.pause).store(pause, std::memory_order_relaxed); }
 
 void raw_recovery_c::reset() {
+  clear_failure();
   set_progress(0.0);
   set_pause(0);
   set_state(0);
@@ -49,7 +51,8 @@ void raw_recovery_c::run() {
   reset();
   context_.user = this;
   context_.callback = &raw_recovery_c::found;
-  sc_scan(&context_, device_path_.toLocal8Bit().constData());
+  if (sc_scan(&context_, device_path_.toLocal8Bit().constData()) != 0)
+    set_failure(QStringLiteral("the volume %1 cannot be opened for reading").arg(device_path_));
 }
 
 void raw_recovery_c::found(void* user, const char* extension, uint32_t offset_low, uint32_t offset_high,
@@ -76,45 +79,53 @@ QString raw_recovery_c::listing_name(const raw_record_s& record) {
 }
 
 // Reads whole sectors from the boundary at or below the record's offset and writes the record's
-// bytes, from its offset on, to the destination.
-int32_t raw_recovery_c::recover_file(uint64_t id, QString destination) {
+// bytes, from its offset on. A record reaching past the end of the volume is written up to the
+// end and marked; one starting past the end writes nothing.
+int32_t raw_recovery_c::write_item(uint64_t id, int fd, write_outcome_s* outcome) {
+  if (isRunning()) return outcome->reason = QStringLiteral("the scan is still running"), -1;
   const uint32_t index = static_cast<uint32_t>(id);
-  if (index >= records_.size()) return -1;
+  if (index >= records_.size()) return outcome->reason = QStringLiteral("no such item"), -1;
   const raw_record_s record = records_[index];
   const uint64_t start = record.offset & ~uint64_t{511};
   uint64_t skip = record.offset - start;
-  sc_handle device = sc_open(device_path_.toLocal8Bit().constData());
-  if (!device) return -1;
-  if (sc_seek(device, static_cast<uint32_t>(start), static_cast<uint32_t>(start >> 32), 0) < 0) {
-    sc_close(device);
-    return -1;
-  }
-  QFile file(destination);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    sc_close(device);
-    return -1;
-  }
+  std::unique_ptr<sc_device_s, void (*)(sc_handle)> device(sc_open(device_path_.toLocal8Bit().constData()), sc_close);
+  if (!device) return outcome->reason = QStringLiteral("the volume %1 cannot be opened").arg(device_path_), -1;
+  if (sc_seek(device.get(), static_cast<uint32_t>(start), static_cast<uint32_t>(start >> 32), 0) < 0)
+    return outcome->reason = QStringLiteral("the volume cannot be read at byte %1").arg(start), -1;
   std::vector<char> buffer(copy_chunk);
   uint64_t remaining = record.size;
-  bool complete = true;
   while (remaining > 0) {
-    int n = sc_read(device, buffer.data(), copy_chunk);
-    if (n <= 0) {  // the device ended or failed before the file did
-      complete = false;
-      break;
-    }
-    uint64_t used = std::min<uint64_t>(skip, static_cast<uint64_t>(n));
+    const int n = sc_read(device.get(), buffer.data(), copy_chunk);
+    if (n < 0) return outcome->reason = QStringLiteral("read error on the source volume"), -1;
+    if (n == 0) break;  // the end of the volume
+    const uint64_t used = std::min<uint64_t>(skip, static_cast<uint64_t>(n));
     skip -= used;
-    uint64_t take = std::min<uint64_t>(static_cast<uint64_t>(n) - used, remaining);
-    if (file.write(buffer.data() + used, static_cast<qint64>(take)) != static_cast<qint64>(take)) {
-      complete = false;
-      break;
-    }
+    const uint64_t take = std::min<uint64_t>(static_cast<uint64_t>(n) - used, remaining);
+    if (const int error = platform::write_all(fd, buffer.data() + used, take); error != 0)
+      return outcome->reason = destination_error_text(error), -1;
     remaining -= take;
+    outcome->bytes += take;
   }
-  file.close();
-  sc_close(device);
-  return complete && file.error() == QFileDevice::NoError ? 0 : -1;
+  if (remaining == 0) return 0;
+  if (outcome->bytes == 0) return outcome->reason = QStringLiteral("it starts past the end of the volume"), -1;
+  outcome->truncated = true;
+  outcome->note = QStringLiteral("the volume ends after %1 of its %2 bytes").arg(outcome->bytes).arg(record.size);
+  return 0;
+}
+
+void raw_recovery_c::list_rows(QList<scan_row_s>& rows) const {
+  for (const raw_record_s& record : records_) {
+    scan_row_s row;
+    row.id = record.number;
+    row.name = listing_name(record);
+    row.type = QString::fromLatin1(scan_file::extension_of(record));
+    row.folders = {row.type};
+    row.path = u'/' + row.type + u'/' + row.name;
+    row.size = record.size;
+    row.offset = static_cast<int64_t>(record.offset);
+    row.deleted = true;
+    rows << row;
+  }
 }
 
 int32_t raw_recovery_c::save_result(const QByteArray& path) {

@@ -30,10 +30,13 @@ class raw_recovery_c : public recovery_base_c {
   void set_pause(int32_t pause) override;
   uint64_t get_read_count() override { return 0; }
   void reset() override;
-  int32_t recover_file(uint64_t id, QString destination) override;
+  int32_t write_item(uint64_t id, int fd, write_outcome_s* outcome) override;
+  // Carved files have no names or folders of their own: each is listed under its number in a
+  // folder named for its type.
+  void list_rows(QList<scan_row_s>& rows) const override;
 
   // Scan file: 0 written, -1 not (no records, path too long for the header, write failure).
-  int32_t save_result(const QByteArray& path);
+  int32_t save_result(const QByteArray& path) override;
   // Replaces the records by a scan file's and returns its device path; empty (and nothing
   // changed) when the file is not a valid scan file.
   QString load_result(const QByteArray& path);

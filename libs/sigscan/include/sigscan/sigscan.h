@@ -28,8 +28,9 @@ typedef struct sc_device_s* sc_handle;
    so on stderr. 0 when the file was used, -1 when the built-in table is used. */
 int sc_load_config(const char* path);
 
-/* Scans the whole device, reporting each carved file once; returns when done, stopped or failed. */
-void sc_scan(raw_scan_context_s* context, const char* device_path);
+/* Scans the whole device, reporting each carved file once; returns when done or stopped (0), or
+   -1 when the device cannot be opened. */
+int sc_scan(raw_scan_context_s* context, const char* device_path);
 
 /* Reading of carved files: 0 = failure. */
 sc_handle sc_open(const char* device_path);

@@ -1,0 +1,67 @@
+#include "cli/cli_rows.h"
+
+#include <QDir>
+
+#include "cli/cli_args.h"
+#include "cli/cli_output.h"
+#include "devices/volume_item.h"
+#include "results/recovery_writer.h"
+
+QJsonObject scan_row_json(const scan_row_s& row) {
+  QJsonObject json{{"id", static_cast<qint64>(row.id)},
+                   {"name", row.name},
+                   {"path", row.path},
+                   {"size", static_cast<qint64>(row.size)},
+                   {"modified", static_cast<qint64>(row.modified)},
+                   {"created", static_cast<qint64>(row.created)},
+                   {"flags", static_cast<qint64>(row.flags)},
+                   {"deleted", row.deleted},
+                   {"directory", row.directory},
+                   {"type", row.type}};
+  if (row.offset >= 0) json["offset"] = static_cast<qint64>(row.offset);
+  return json;
+}
+
+bool cli_output_folder_allowed(const QString& command, const QString& out, const volume_item_s& volume) {
+  if (!destination_on_volume(out, volume)) return true;
+  cli_error(QString("%1: %2 lies on the volume being recovered (%3); writing there can overwrite the deleted "
+                    "files. Choose a folder on another disk, or add --force")
+                .arg(command, out, volume.device_name));
+  return false;
+}
+
+int cli_write_rows(recovery_base_c& engine, const QList<scan_row_s>& rows, const QString& out, bool json) {
+  if (rows.isEmpty()) {
+    cli_error("nothing to write");
+    return cli_failed;
+  }
+  recovery_writer_c writer(engine, out);
+  QString reason;
+  if (!writer.open(&reason)) {
+    cli_error(reason);
+    return cli_failed;
+  }
+  const QDir base(out);
+  writer.write(rows, [&](const file_result_s& r) {
+    const QString target = r.target.isEmpty() ? QString() : base.filePath(r.target);
+    if (!r.outcome.written())
+      cli_error(QString("%1 (id %2) not written: %3").arg(r.source).arg(r.id).arg(r.outcome.reason));
+    else if (r.outcome.truncated)
+      cli_error(QString("%1 (id %2) truncated: %3").arg(r.source).arg(r.id).arg(r.outcome.note));
+    if (json) {
+      QJsonObject line{{"id", static_cast<qint64>(r.id)}, {"path", r.source}, {"target", target},
+                       {"written", r.outcome.written()}, {"bytes", static_cast<qint64>(r.outcome.bytes)}};
+      if (r.outcome.truncated) line["truncated"] = true;
+      if (!r.outcome.written()) line["reason"] = r.outcome.reason;
+      cli_print_json(line);
+    } else if (r.outcome.written()) {
+      cli_print_line(target);
+    }
+  });
+  const write_progress_s done = writer.progress();
+  if (done.files_failed > 0) {
+    cli_error(QString("%1 of %2 files not written").arg(done.files_failed).arg(done.files_total));
+    return cli_failed;
+  }
+  return cli_ok;
+}

@@ -1,0 +1,81 @@
+#pragma once
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QSet>
+#include <QString>
+#include <atomic>
+#include <functional>
+
+#include "engines/scan_row.h"
+#include "engines/write_outcome.h"
+#include "platform/output_dir.h"
+
+class recovery_base_c;
+struct volume_item_s;
+
+// How one found file ended: written (whole, or cut at the end of the volume and marked), or not,
+// with its reason; a file not written leaves nothing behind.
+struct file_result_s {
+  uint64_t id = 0;
+  QString source;  // the file's path on the scanned volume (its name when the path is unknown)
+  QString target;  // the file made, relative to the destination; empty when none was kept
+  write_outcome_s outcome;
+};
+
+// Counters of a running write; any thread may read them.
+struct write_progress_s {
+  uint64_t files_done = 0, files_total = 0, files_failed = 0;
+  uint64_t bytes_done = 0, bytes_total = 0;
+  QString current;  // the file being written
+};
+
+// Writes found files of one engine into a destination folder: each under its folders (or flat),
+// with names made safe, never replacing anything ("a (2).txt"), never through a symbolic link
+// below the destination (a folder of the scan whose name is taken by a file or by another folder
+// of the scan gets a numbered name). Used by the command line and by the scan page's writer
+// thread; one writer per write, on one thread, with cancel and progress from any other.
+class recovery_writer_c {
+ public:
+  recovery_writer_c(recovery_base_c& engine, QString destination, bool keep_folders = true);
+
+  // Opens (making it when missing) the destination: false with the reason.
+  bool open(QString* reason);
+  // Writes the rows in order, reporting each; ends early after cancel(). Directory rows are
+  // skipped (their files carry the folders).
+  void write(const QList<scan_row_s>& rows, const std::function<void(const file_result_s&)>& each = {});
+  file_result_s write_one(const scan_row_s& row);
+
+  void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+  write_progress_s progress() const;
+
+ private:
+  // The folder a row's file goes into, made as needed; invalid with *reason when it cannot be.
+  const platform::output_dir* folder_for(const scan_row_s& row, QString* relative, QString* reason);
+  // The folder `key` below `parent`, made or entered under `name` or a numbered name not taken.
+  platform::output_dir enter_folder(const platform::output_dir& parent, const QString& parent_key, const QString& key,
+                                    const QString& name, QString* chosen, int* error);
+
+  recovery_base_c& engine_;
+  QString destination_;
+  bool keep_folders_;
+  platform::output_dir root_;
+  // Folders of this write: key (the chain of folder ids or names) -> name chosen on disk, and the
+  // names each parent's folders already took.
+  QHash<QString, QString> folder_names_;
+  QHash<QString, QSet<QString>> taken_;
+  // The last folder entered, kept open for the rows that follow in it.
+  QString open_key_;
+  QString open_relative_;
+  platform::output_dir open_folder_;
+
+  std::atomic<bool> cancelled_{false};
+  std::atomic<uint64_t> files_done_{0}, files_total_{0}, files_failed_{0}, bytes_done_{0}, bytes_total_{0};
+  mutable QMutex current_lock_;
+  QString current_;
+};
+
+// Whether `destination` lies on the volume being recovered: writing there can overwrite the very
+// files being recovered.
+bool destination_on_volume(const QString& destination, const volume_item_s& volume);
