@@ -11,6 +11,7 @@ pkgs=(
   qemu-system-x86
   xvfb xauth fonts-dejavu-core
   zlib1g-dev python3 netpbm flac vorbis-tools lame p7zip-full
+  sox gcab webp libheif-examples libavif-bin
 )
 missing=()
 for p in "${pkgs[@]}"; do
