@@ -15,6 +15,17 @@ const text_table table;
 
 }  // namespace
 
+bool line_reader::accept(uint8_t c) {
+  if (continuation_ > 0) {
+    --continuation_;
+    return (c & 0xC0) == 0x80;
+  }
+  if (c < 0x80 || !utf8_) return table.is_text[c];
+  if (c < 0xC2 || c > 0xF4) return false;
+  continuation_ = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+  return true;
+}
+
 bool line_reader::next() {
   start_ = pos_;
   text_.clear();
@@ -24,7 +35,7 @@ bool line_reader::next() {
     const uint8_t* p = s_.view(at, byte_source::max_get, &got);
     if (!p) return false;
     size_t i = 0;
-    while (i < got && p[i] != '\n' && table.is_text[p[i]]) ++i;
+    while (i < got && p[i] != '\n' && accept(p[i])) ++i;
     if (text_.size() < max_text) text_.append(reinterpret_cast<const char*>(p), std::min(i, max_text - text_.size()));
     at += i;
     if (i == got) continue;
@@ -49,6 +60,22 @@ int32_t unit_reader::peek() {
   const int32_t u = width_ == 1 ? chunk_[0] : big_ ? (chunk_[0] << 8 | chunk_[1]) : (chunk_[1] << 8 | chunk_[0]);
   if (u < 0x100 && !table.is_text[u]) return -1;
   return u;
+}
+
+bool unit_reader::skip_to(uint16_t stop) {
+  while (fill()) {
+    size_t i = 0;
+    for (; i + width_ <= left_; i += width_) {
+      const uint8_t* c = chunk_ + i;
+      const uint32_t u = width_ == 1 ? c[0] : big_ ? (c[0] << 8 | c[1]) : (c[1] << 8 | c[0]);
+      if (u == stop || (u < 0x100 && !table.is_text[u])) break;
+    }
+    chunk_ += i;
+    left_ -= i;
+    pos_ += i;
+    if (left_ >= width_) return peek() == stop;
+  }
+  return false;
 }
 
 int32_t unit_reader::next() {

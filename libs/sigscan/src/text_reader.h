@@ -11,10 +11,11 @@
 
 namespace sigscan {
 
-// Whole lines (ending in LF) of 8-bit text.
+// Whole lines (ending in LF) of 8-bit text, or of UTF-8 text, where bytes from 0x80 up must form
+// valid sequences (random bytes rarely do, so text of that kind ends soon after its last line).
 class line_reader {
  public:
-  explicit line_reader(byte_source& s, uint64_t from = 0) : s_(s), pos_(from), start_(from) {}
+  explicit line_reader(byte_source& s, uint64_t from = 0, bool utf8 = false) : s_(s), pos_(from), start_(from), utf8_(utf8) {}
   static constexpr size_t max_text = 4096;  // of a line kept for the caller; longer lines are cut
 
   // Moves to the next whole line; false when the text ends before its LF.
@@ -28,9 +29,12 @@ class line_reader {
   void skip_to(uint64_t offset) { pos_ = offset; }
 
  private:
+  bool accept(uint8_t c);  // whether `c` continues the text
   byte_source& s_;
   uint64_t pos_;
   uint64_t start_;
+  bool utf8_;
+  int continuation_ = 0;  // bytes still due in a UTF-8 sequence
   std::string text_;
 };
 
@@ -45,6 +49,9 @@ class unit_reader {
   // The next unit without consuming it, or -1.
   int32_t peek();
   uint64_t offset() const { return pos_; }  // of the next unit
+  // Consumes units up to the next `stop` (which is left to read); false when the text ends first.
+  // Runs through the units in memory without a call per unit: most of a document is content.
+  bool skip_to(uint16_t stop);
 
  private:
   bool fill();

@@ -2,7 +2,7 @@
 // message is a block of header fields ("Name: value", continued on lines that start with a blank),
 // which must hold at least two fields and one of From, Date, Received or Message-ID, then a blank
 // line and the body. Text has no length field: the file ends after the last whole line of text.
-// Every multipart boundary that was opened must also have been closed ("--boundary--"), so a
+// Mail is 7-bit or UTF-8 text. Every multipart boundary that was opened must also have been closed ("--boundary--"), so a
 // multipart message cut short is no file.
 #include <cctype>
 #include <set>
@@ -53,7 +53,7 @@ struct message_state {
 }  // namespace
 
 walk_result walk_mail(byte_source& s) {
-  line_reader lines(s);
+  line_reader lines(s, 0, true);
   if (!lines.next()) return {};
   const bool mailbox = lines.text().substr(0, 5) == "From ";
   if (!mailbox && !field_name(lines.text())) return {};

@@ -89,7 +89,7 @@ std::string read_name(unit_reader& r) {
 bool skip_to_html_end(unit_reader& r) {
   static const char close[] = "</html";
   size_t matched = 0;
-  for (int32_t u; (u = r.next()) >= 0;) {
+  for (int32_t u; (matched > 0 || r.skip_to('<')) && (u = r.next()) >= 0;) {
     if (matched == 6) {
       if (u == '>') return true;
       if (!is_space(u)) matched = 0;
@@ -107,9 +107,8 @@ bool skip_to_root_end(unit_reader& r) {
   if (!skip_tag(r, &empty)) return false;
   uint64_t depth = empty ? 0 : 1;
   while (depth > 0) {
-    int32_t u;
-    while ((u = r.next()) >= 0 && u != '<') {}
-    if (u < 0) return false;
+    if (!r.skip_to('<')) return false;
+    r.next();
     const int32_t kind = r.next();
     if (kind == '/') {
       if (!skip_tag(r, &empty)) return false;
