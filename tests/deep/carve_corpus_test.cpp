@@ -100,4 +100,29 @@ TEST(CarveCorpus, TruncatedFilesAreNotReported) {
   }
 }
 
+// A FLAC stream is walked frame to frame by the frame headers' sync code, CRC-8 and running number,
+// and ends where the last frame's CRC-16 holds: a broken header in the middle, or a changed byte
+// in the last frame, leaves no file.
+TEST(CarveCorpus, FlacNeedsEveryFrameHeaderAndTheLastFramesChecksum) {
+  std::string flac;
+  for (const placed_file& f : manifest()) {
+    if (f.ext == "flac") flac = read_file(CARVE_CORPUS_DIR "/files/" + f.name);
+  }
+  ASSERT_GT(flac.size(), 4096u);
+  auto walk = [](const std::string& data) {
+    sigscan::byte_source s(reinterpret_cast<const uint8_t*>(data.data()), data.size(), data.size());
+    return sigscan::walk_flac(s).length;
+  };
+  EXPECT_EQ(walk(flac + std::string(600, '\xff')), flac.size());
+  // The second frame header: the first sync code after the first frame's.
+  const size_t first = flac.find("\xff\xf8"), second = flac.find("\xff\xf8", first + 2);
+  ASSERT_NE(second, std::string::npos);
+  std::string broken_header = flac;
+  broken_header[second + 4] ^= 0x01;  // the frame number: the CRC-8 no longer holds
+  EXPECT_EQ(walk(broken_header), 0u);
+  std::string broken_last = flac;
+  broken_last[flac.size() - 3] ^= 0x10;
+  EXPECT_EQ(walk(broken_last), 0u);
+}
+
 }  // namespace
