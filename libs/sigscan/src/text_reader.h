@@ -25,6 +25,8 @@ class line_reader {
   // The line without its line end (CR LF or LF); after next() failed, the part of a line before
   // the text's end.
   std::string_view text() const { return text_; }
+  // From the next line on, reads UTF-8 text (or 8-bit text again).
+  void set_utf8(bool utf8) { utf8_ = utf8; }
   // Goes on at `offset` (at or after end()), as if the bytes before it were one line.
   void skip_to(uint64_t offset) { pos_ = offset; }
 

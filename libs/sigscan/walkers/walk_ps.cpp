@@ -1,6 +1,7 @@
 // PostScript and EPS: the document-structure comments. The file ends at the "%%EOF" line that no
 // embedded document (between "%%BeginDocument" and "%%EndDocument") holds; a file written without
-// that line ends at the last whole line of its text, provided its "%%Trailer" was reached. Binary
+// that line ends at the last whole line of its text, provided its "%%Trailer" was reached (the
+// trailer's comments are read as UTF-8, which random bytes behind the file seldom are). Binary
 // sections that state their length ("%%BeginBinary: N", "%%BeginData: N Binary Bytes") are stepped
 // over. An EPS with the DOS binary header ends after the last of the parts that header places.
 #include <algorithm>
@@ -57,7 +58,7 @@ walk_result walk_ps(byte_source& s) {
     if (line.size() < 2 || line[0] != '%' || line[1] != '%') continue;
     if (starts(line, "%%BeginDocument")) ++depth;
     else if (starts(line, "%%EndDocument") && depth) --depth;
-    else if (depth == 0 && starts(line, "%%Trailer")) trailer = true;
+    else if (depth == 0 && starts(line, "%%Trailer")) trailer = true, lines.set_utf8(true);
     else if (depth == 0 && starts(line, "%%EOF")) return {lines.end(), ext};
     else if (const uint64_t skip = binary_length(line)) lines.skip_to(lines.end() + skip);
   }
