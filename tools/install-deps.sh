@@ -15,6 +15,7 @@ pkgs=(
   fonts-wqy-microhei
   desktop-file-utils appstream groff-base man-db file dpkg-dev
   zlib1g-dev python3 netpbm flac vorbis-tools lame p7zip-full
+  sox gcab webp libheif-examples libavif-bin
 )
 missing=()
 for p in "${pkgs[@]}"; do

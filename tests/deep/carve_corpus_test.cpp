@@ -60,14 +60,19 @@ TEST(CarveCorpus, EveryFileIsCarvedWholeAndNothingElse) {
     by_offset.erase(it);
   }
   for (const auto& [offset, c] : by_offset) ADD_FAILURE() << "false file: " << c.ext << " at " << offset;
-  EXPECT_GE(types.size(), 25u);
+  EXPECT_GE(types.size(), 35u);
 }
 
 // A file cut short fails its structure check. Where an earlier point is itself a valid end (the
-// whole frames of a bare mp3 stream, an earlier revision of a PDF), that shorter file may be
+// whole frames of a bare mp3 stream, the whole lines of a mail, an earlier revision of a PDF, a
+// document or archive whose closing line end or zero padding was cut), that shorter file may be
 // reported, never the cut copy.
 TEST(CarveCorpus, TruncatedFilesAreNotReported) {
   const sigscan::type_table& table = sigscan::type_table::builtin();
+  // Whether only line ends, blanks or zero bytes follow `from` in the whole file.
+  auto only_filler = [](const std::string& data, uint64_t from) {
+    return data.find_first_not_of(std::string(" \t\r\n\0", 5), from) == std::string::npos;
+  };
   for (const placed_file& f : manifest()) {
     SCOPED_TRACE(f.name);
     std::string data = read_file(CARVE_CORPUS_DIR "/files/" + f.name);
@@ -81,15 +86,43 @@ TEST(CarveCorpus, TruncatedFilesAreNotReported) {
         uint64_t got = t.walk(cut).length;
         if (t.walker_name == "mp3") {
           EXPECT_LT(got, keep);
+        } else if (t.walker_name == "mail" && got) {  // the whole lines before the cut
+          EXPECT_LE(got, keep);
+          EXPECT_EQ(data[got - 1], '\n');
         } else if (t.walker_name == "pdf" && got) {  // an earlier revision, ending at its marker
           EXPECT_LE(got, keep);
           EXPECT_GE(data.rfind("%%EOF", got), got - 7);
-        } else {
-          EXPECT_EQ(got, 0u) << t.walker_name << " kept " << keep;
+        } else if (got) {
+          EXPECT_TRUE(only_filler(data, got)) << t.walker_name << " kept " << keep << " reported " << got;
         }
       }
     }
   }
+}
+
+// A FLAC stream is walked frame to frame by the frame headers' sync code, CRC-8 and running number,
+// and ends where the last frame's CRC-16 holds: a broken header in the middle, or a changed byte
+// in the last frame, leaves no file.
+TEST(CarveCorpus, FlacNeedsEveryFrameHeaderAndTheLastFramesChecksum) {
+  std::string flac;
+  for (const placed_file& f : manifest()) {
+    if (f.ext == "flac") flac = read_file(CARVE_CORPUS_DIR "/files/" + f.name);
+  }
+  ASSERT_GT(flac.size(), 4096u);
+  auto walk = [](const std::string& data) {
+    sigscan::byte_source s(reinterpret_cast<const uint8_t*>(data.data()), data.size(), data.size());
+    return sigscan::walk_flac(s).length;
+  };
+  EXPECT_EQ(walk(flac + std::string(600, '\xff')), flac.size());
+  // The second frame header: the first sync code after the first frame's.
+  const size_t first = flac.find("\xff\xf8"), second = flac.find("\xff\xf8", first + 2);
+  ASSERT_NE(second, std::string::npos);
+  std::string broken_header = flac;
+  broken_header[second + 4] ^= 0x01;  // the frame number: the CRC-8 no longer holds
+  EXPECT_EQ(walk(broken_header), 0u);
+  std::string broken_last = flac;
+  broken_last[flac.size() - 3] ^= 0x10;
+  EXPECT_EQ(walk(broken_last), 0u);
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ class image_file {
 class Scan : public ::testing::Test {
  protected:
   void SetUp() override { sc_load_config(TOVADRIN_SOURCE_DIR "/lang/Tovadrin.conf"); }
+  // The shipped types and a "blob" type (header "BLOB") whose walker checks nothing.
+  void load_with_plain_type() {
+    const std::string path = ::testing::TempDir() + "/with-plain.conf";
+    std::ifstream shipped(TOVADRIN_SOURCE_DIR "/lang/Tovadrin.conf");
+    std::ofstream(path) << shipped.rdbuf() << "blob on 32M plain 424C4F42\n";
+    ASSERT_EQ(sc_load_config(path.c_str()), 0);
+  }
 };
 
 TEST_F(Scan, FindsFilesAtSectorStartsOnlyAndAcrossBlocks) {
@@ -67,8 +74,9 @@ TEST_F(Scan, GoesOnBehindAValidatedFileButNotBehindAPlainHeader) {
   const uint64_t after = (zip.size() + 511) / 512 * 512;
   img.put(after, inner);
   // A plain header proves nothing about what follows it: the PNG in its reach is found too.
+  load_with_plain_type();
   const uint64_t psd = after + 4096;
-  img.put(psd, "8BPS");
+  img.put(psd, "BLOB");
   img.put(psd + 1024, inner);
   img.resize(psd + (40 << 20));
   std::vector<carved_file> found = carve(img.path());
@@ -76,14 +84,15 @@ TEST_F(Scan, GoesOnBehindAValidatedFileButNotBehindAPlainHeader) {
   EXPECT_EQ(found[0].ext, "zip");
   EXPECT_EQ(found[0].size, zip.size());
   EXPECT_EQ(found[1].offset, after);
-  EXPECT_EQ(found[2].ext, "psd");
+  EXPECT_EQ(found[2].ext, "blob");
   EXPECT_EQ(found[2].size, 32u << 20);
   EXPECT_EQ(found[3].offset, psd + 1024);
 }
 
 TEST_F(Scan, PlainFileEndsAtTheEndOfTheDevice) {
+  load_with_plain_type();
   image_file img("tail.img");
-  img.put(1024, "8BPS");
+  img.put(1024, "BLOB");
   img.resize(4096);
   std::vector<carved_file> found = carve(img.path());
   ASSERT_EQ(found.size(), 1u);

@@ -238,6 +238,75 @@ TEST(Walkers, StreamedZipEntriesEndWhereTheirDeflateStreamEnds) {
   }
 }
 
+// The ends of the text formats, and structures that look whole but are not. Real files of every
+// type, whole and cut, are in the carve corpus; these are the cases it does not show.
+TEST(Walkers, TextFormatsEndWhereTheirStructureCloses) {
+  const std::string mail_head =
+      "From: a@example.org\nDate: Wed, 1 Jan 2020 10:00:00 +0000\nContent-Type: multipart/mixed;\n boundary=\"XY\"\n\n";
+  const std::string multipart = mail_head + "--XY\nContent-Type: text/plain\n\nhello\n--XY--\n";
+  const std::string xml = "<?xml version=\"1.0\"?>\n<a x='>'><!-- </a> --><a/><a>t</a><![CDATA[</a>]]></a>\n";
+  std::string utf16;  // little-endian without a byte order mark
+  for (char c : xml) utf16 += std::string(1, c) + '\0';
+  const std::string html = "<!DOCTYPE html>\n<HTML><body><p>x</body></Html >\r\n";
+  const struct {
+    const char* what;
+    sigscan::walker_fn walk;
+    std::string image;
+    uint64_t length;
+  } cases[] = {
+      {"a closed multipart message, then random text and a line end", sigscan::walk_mail,
+       multipart + "q\xff\n" + std::string(4, '\0'), multipart.size()},
+      {"a multipart message whose closing boundary is missing", sigscan::walk_mail,
+       mail_head + "--XY\n\nhello\n" + std::string(4, '\0'), 0},
+      {"header lines that are no header fields", sigscan::walk_mail, "From: a\nnot a field\n\nbody\n", 0},
+      {"XML: '>' quoted, end tags in a comment and CDATA", sigscan::walk_markup, xml + "<b/>", xml.size()},
+      {"XML in UTF-16 spelt without a byte order mark", sigscan::walk_markup, utf16 + std::string(4, '\0'), utf16.size()},
+      {"XML whose root does not close", sigscan::walk_markup, xml.substr(0, xml.size() - 6) + std::string(4, '\0'), 0},
+      {"HTML to its closing tag in any case", sigscan::walk_markup, html + "<p>more", html.size()},
+      {"HTML without its closing tag", sigscan::walk_markup, "<html><body>x</body>" + std::string(4, '\0'), 0},
+      {"PostScript without %%EOF or trailer", sigscan::walk_ps, "%!PS-Adobe-3.0\nshowpage\n" + std::string(4, '\0'), 0},
+      {"Sun audio of unknown length", sigscan::walk_au,
+       std::string(".snd\0\0\0\x18\xff\xff\xff\xff\0\0\0\x03\0\0\x1f\x40\0\0\0\x01", 24) + std::string(600, 'a'), 0},
+  };
+  for (const auto& c : cases) {
+    byte_source s(reinterpret_cast<const uint8_t*>(c.image.data()), c.image.size(), c.image.size());
+    EXPECT_EQ(c.walk(s).length, c.length) << c.what;
+  }
+}
+
+TEST(Walkers, TarNeedsSoundHeadersAndTheEndBlocks) {
+  // One member of 600 bytes, then the two zero blocks and zero padding to the 10 KiB record.
+  std::string header(512, '\0');
+  header.replace(0, 5, "f.txt");
+  header.replace(100, 7, "0000644");
+  header.replace(124, 11, "00000001130");  // 600 in octal
+  header[156] = '0';
+  header.replace(257, 8, std::string("ustar\0" "00", 8));
+  header.replace(148, 8, "        ");
+  unsigned sum = 0;
+  for (unsigned char c : header) sum += c;
+  char octal[8];
+  snprintf(octal, sizeof octal, "%06o", sum);
+  header.replace(148, 7, std::string(octal, 6) + '\0');
+  const std::string tar = header + std::string(1024, 'd') + std::string(1024, '\0');  // data: 2 blocks
+  std::string bad_sum = tar;
+  bad_sum[0] = 'g';
+  const struct {
+    const char* what;
+    std::string image;
+    uint64_t length;
+  } cases[] = {
+      {"padding up to the record", tar + std::string(20 * 512, '\0'), 10240},
+      {"padding broken off by other data", tar + std::string(512, '\0') + std::string(512, 'x'), tar.size() + 512},
+      {"a header whose checksum is wrong", bad_sum + std::string(20 * 512, '\0'), 0},
+      {"one zero block only", tar.substr(0, tar.size() - 512) + std::string(512, 'x'), 0},
+  };
+  for (const auto& c : cases) {
+    byte_source s(reinterpret_cast<const uint8_t*>(c.image.data()), c.image.size(), c.image.size());
+    EXPECT_EQ(sigscan::walk_tar(s).length, c.length) << c.what;
+  }
+}
+
 TEST(Walkers, ZipSubtypeNeedsTheMarkerEntries) {
   const std::string z = test_files::stored_zip("just data", 40);
   byte_source s(reinterpret_cast<const uint8_t*>(z.data()), z.size(), z.size());

@@ -14,7 +14,9 @@ const walker_entry all_walkers[] = {
     {"sqlite", walk_sqlite}, {"elf", walk_elf},   {"pe", walk_pe},       {"tiff", walk_tiff},
     {"gzip", walk_gzip},   {"bzip2", walk_bzip2}, {"xz", walk_xz},       {"7z", walk_7z},
     {"rar", walk_rar},     {"ebml", walk_ebml},   {"midi", walk_midi},   {"rtf", walk_rtf},
-    {"woff", walk_woff},   {"plain", walk_plain},
+    {"woff", walk_woff},   {"aiff", walk_aiff},   {"au", walk_au},       {"tar", walk_tar},
+    {"cab", walk_cab},     {"chm", walk_chm},     {"ps", walk_ps},       {"markup", walk_markup},
+    {"psd", walk_psd},     {"ico", walk_ico},     {"mail", walk_mail},   {"plain", walk_plain},
 };
 const size_t walker_count = sizeof(all_walkers) / sizeof(all_walkers[0]);
 

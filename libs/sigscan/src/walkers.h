@@ -51,6 +51,16 @@ walk_result walk_ebml(byte_source& s);
 walk_result walk_midi(byte_source& s);
 walk_result walk_rtf(byte_source& s);
 walk_result walk_woff(byte_source& s);
+walk_result walk_aiff(byte_source& s);
+walk_result walk_au(byte_source& s);
+walk_result walk_tar(byte_source& s);
+walk_result walk_cab(byte_source& s);
+walk_result walk_chm(byte_source& s);
+walk_result walk_ps(byte_source& s);
+walk_result walk_markup(byte_source& s);
+walk_result walk_psd(byte_source& s);
+walk_result walk_ico(byte_source& s);
+walk_result walk_mail(byte_source& s);
 walk_result walk_plain(byte_source& s);
 
 // Shared helpers of the walkers.

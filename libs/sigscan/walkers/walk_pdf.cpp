@@ -79,18 +79,25 @@ walk_result walk_pdf(byte_source& s) {
   if (length > 16 && source_holds(s, length) && find_bytes(s, length - 16, length, "%%EOF") != UINT64_MAX) {
     return {length, nullptr};
   }
-  // Searched a window at a time, so that a file ending early costs no read up to the limit.
+  // Searched a window at a time, so that a file ending early costs no read up to the limit; the
+  // sectors are checked for another PDF only up to the marker found, so that a small PDF costs no
+  // read of the window behind it.
   constexpr uint64_t window = 1 << 20;
   uint64_t end = 0, from = 0;
   for (uint64_t w = 0; w < s.limit(); w += window) {
     const uint64_t w_end = std::min(s.limit(), w + window);
-    const uint64_t other = next_pdf_sector(s, std::max<uint64_t>(w, 512), w_end);
-    const uint64_t stop = std::min(w_end, other);
-    for (uint64_t at; (at = find_bytes(s, from, stop, "%%EOF")) != UINT64_MAX; from = end) {
+    for (;;) {
+      const uint64_t at = find_bytes(s, from, w_end, "%%EOF");
+      const uint64_t checked_to = at == UINT64_MAX ? w_end : at;
+      if (next_pdf_sector(s, std::max<uint64_t>({w, from, 512}), checked_to) != UINT64_MAX) {
+        return end ? walk_result{end, nullptr} : walk_result{};
+      }
+      if (at == UINT64_MAX) break;
       end = after_eol(s, at + 5);
       if (!update_follows(s, end)) return {end, nullptr};
+      from = end;
     }
-    if (other != UINT64_MAX || !source_holds(s, w_end)) break;
+    if (!source_holds(s, w_end)) break;
     from = std::max(from, w_end);
   }
   return end ? walk_result{end, nullptr} : walk_result{};
