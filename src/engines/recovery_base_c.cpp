@@ -7,6 +7,11 @@
 
 int32_t recovery_base_c::get_file_path(uint64_t, QString&) { return 0; }
 
+int32_t recovery_base_c::write_item(uint64_t id, int fd, write_outcome_s* outcome) {
+  QMutexLocker lock(&write_lock_);
+  return write_data(id, fd, outcome);
+}
+
 int32_t recovery_base_c::recover_file(uint64_t id, QString destination) {
   const QByteArray path = QFile::encodeName(destination);
   const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

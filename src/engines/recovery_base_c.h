@@ -1,4 +1,5 @@
 #pragma once
+#include <QMutex>
 #include <QString>
 #include <QThread>
 #include <cstdint>
@@ -31,9 +32,9 @@ class recovery_base_c : public QThread {
   // file that could not be written whole is removed. Built on write_item.
   virtual int32_t recover_file(uint64_t id, QString destination);
   // Writes the item's data into `fd`, an empty file the caller made and closes: 0 when the item
-  // was written (outcome->truncated when the volume ended first), -1 with outcome->reason. Never
-  // runs on two threads at once for one engine, nor while its scan runs.
-  virtual int32_t write_item(uint64_t id, int fd, write_outcome_s* outcome) = 0;
+  // was written (outcome->truncated when the volume ended first), -1 with outcome->reason. Calls
+  // from several threads (the writer, the preview) take turns; none runs while the scan does.
+  int32_t write_item(uint64_t id, int fd, write_outcome_s* outcome);
   // Appends a row for every item of the finished scan, the root left out, in no order.
   virtual void list_rows(QList<scan_row_s>& rows) const = 0;
   // Appends the item's path on the live volume to `path`: 0 found, -1 failed.
@@ -47,6 +48,8 @@ class recovery_base_c : public QThread {
   const failure_s& failure() const { return failure_; }
 
  protected:
+  // write_item's body, called under its lock.
+  virtual int32_t write_data(uint64_t id, int fd, write_outcome_s* outcome) = 0;
   void set_failure(const QString& reason, const QByteArray& key = "recovery_scan_failed_warning") {
     failure_ = {reason, key};
   }
@@ -54,6 +57,7 @@ class recovery_base_c : public QThread {
 
  private:
   failure_s failure_;
+  QMutex write_lock_;
 };
 
 // Scan states written by the page.

@@ -17,6 +17,8 @@ class recovery_stop_c : public recovery_base_c {
   uint64_t get_read_count() override { return 0; }
   void reset() override {}
   int32_t recover_file(uint64_t, QString) override { return 0; }
-  int32_t write_item(uint64_t, int, write_outcome_s*) override { return 0; }
   void list_rows(QList<scan_row_s>&) const override {}
+
+ protected:
+  int32_t write_data(uint64_t, int, write_outcome_s*) override { return 0; }
 };

@@ -15,7 +15,7 @@ class counting_engine_c : public recovery_engine_c {
   std::atomic<int> results{0};
   std::atomic<bool> started{false};
 
-  int32_t write_item(uint64_t, int, write_outcome_s*) override { return -1; }
+  int32_t write_data(uint64_t, int, write_outcome_s*) override { return -1; }
   void list_rows(QList<scan_row_s>&) const override {}
 
  protected:

@@ -177,7 +177,7 @@ bool fat_recovery_c::enter(const fat_entry_s& entry) {
   return false;
 }
 
-int32_t fat_recovery_c::write_item(uint64_t id, int fd, write_outcome_s* outcome) {
+int32_t fat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome) {
   // The FAT layer serves one thread at a time; the scan owns it while it runs.
   if (isRunning()) return outcome->reason = QStringLiteral("the scan is still running"), -1;
   const auto it = entries.constFind(static_cast<uint32_t>(id));

@@ -17,7 +17,6 @@ class fat_recovery_c : public recovery_engine_c {
  public:
   fat_recovery_c();
 
-  int32_t write_item(uint64_t id, int fd, write_outcome_s* outcome) override;
   void list_rows(QList<scan_row_s>& rows) const override;
   int32_t get_file_path(uint64_t id, QString& path) override;
 
@@ -29,6 +28,7 @@ class fat_recovery_c : public recovery_engine_c {
   QHash<uint32_t, fat_entry_s> entries;
 
  protected:
+  int32_t write_data(uint64_t id, int fd, write_outcome_s* outcome) override;
   void run() override;
   void clear_results() override;
 

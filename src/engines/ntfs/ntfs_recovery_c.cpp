@@ -78,7 +78,7 @@ int32_t ntfs_recovery_c::get_file_path(uint64_t id, QString& path) {
   return append_entry_path(entries, id, root_record, volume().display_path, path);
 }
 
-int32_t ntfs_recovery_c::write_item(uint64_t id, int fd, write_outcome_s* outcome) {
+int32_t ntfs_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome) {
   if (isRunning()) return outcome->reason = QStringLiteral("the scan is still running"), -1;
   int32_t result = 0;
   if (ntfs_recover_fd(&context_, id, fd, &result) == 0) return 0;

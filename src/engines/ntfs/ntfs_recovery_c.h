@@ -17,7 +17,6 @@ class ntfs_recovery_c : public recovery_engine_c {
   using recovery_engine_c::recovery_engine_c;
   ~ntfs_recovery_c() override;
 
-  int32_t write_item(uint64_t id, int fd, write_outcome_s* outcome) override;
   void list_rows(QList<scan_row_s>& rows) const override;
   int32_t get_file_path(uint64_t id, QString& path) override;
 
@@ -31,6 +30,7 @@ class ntfs_recovery_c : public recovery_engine_c {
   QHash<uint64_t, ntfs_entry_s> entries;  // by record number; 5 is the root
 
  protected:
+  int32_t write_data(uint64_t id, int fd, write_outcome_s* outcome) override;
   void run() override;
   void clear_results() override { entries.clear(); }
 

@@ -81,7 +81,7 @@ QString raw_recovery_c::listing_name(const raw_record_s& record) {
 // Reads whole sectors from the boundary at or below the record's offset and writes the record's
 // bytes, from its offset on. A record reaching past the end of the volume is written up to the
 // end and marked; one starting past the end writes nothing.
-int32_t raw_recovery_c::write_item(uint64_t id, int fd, write_outcome_s* outcome) {
+int32_t raw_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome) {
   if (isRunning()) return outcome->reason = QStringLiteral("the scan is still running"), -1;
   const uint32_t index = static_cast<uint32_t>(id);
   if (index >= records_.size()) return outcome->reason = QStringLiteral("no such item"), -1;

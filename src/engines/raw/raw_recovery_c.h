@@ -30,7 +30,6 @@ class raw_recovery_c : public recovery_base_c {
   void set_pause(int32_t pause) override;
   uint64_t get_read_count() override { return 0; }
   void reset() override;
-  int32_t write_item(uint64_t id, int fd, write_outcome_s* outcome) override;
   // Carved files have no names or folders of their own: each is listed under its number in a
   // folder named for its type.
   void list_rows(QList<scan_row_s>& rows) const override;
@@ -49,6 +48,7 @@ class raw_recovery_c : public recovery_base_c {
   static QString listing_name(const raw_record_s& record);
 
  protected:
+  int32_t write_data(uint64_t id, int fd, write_outcome_s* outcome) override;
   void run() override;
   // The callback handed to the library (tests drive it directly).
   static raw_found_callback_t found_callback() { return &raw_recovery_c::found; }
