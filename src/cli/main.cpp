@@ -1,6 +1,7 @@
 // tovadrin-cli: the engines without a window, for scripts, servers and acceptance tests.
 #include <QCoreApplication>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
 
 #include "cli/cli_args.h"
@@ -39,6 +40,9 @@ const command_s commands[] = {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A file-size limit then fails a write with EFBIG, which the writer reports, instead of
+  // ending the program half-way through a file.
+  std::signal(SIGXFSZ, SIG_IGN);
   QCoreApplication app(argc, argv);
   cli_args_s args;
   for (int i = 1; i < argc; ++i) {

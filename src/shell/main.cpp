@@ -1,3 +1,4 @@
+#include <csignal>
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
@@ -53,6 +54,7 @@ void attach_images(const QStringList& arguments) {
 int main(int argc, char* argv[]) {
   if (int code = answer_info_option(argc, argv); code >= 0) return code;
   if (!platform::acquire_single_instance("Tovadrin")) return -1;
+  std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails a write (reported) instead of ending the program
   load_settings();  // settings and language table before any window exists
   QApplication app(argc, argv);
   // Desktops match the window to its menu entry (name, icon) by this id.

@@ -107,6 +107,23 @@ TEST_F(FatCli, RecoverKeepsTheTreeAndNeverReplacesFiles) {
   EXPECT_EQ(twice.at("#lddir/# (3).txt").size() + twice.at("#lddir/# (4).txt").size(), 6100);
 }
 
+// A destination that takes no more (a file-size limit, as a full disk would) writes no partial
+// file and fails the command with the reason of each file it could not write.
+TEST_F(FatCli, AFullDestinationFailsWithReasonsAndLeavesNoPartialFiles) {
+  QTemporaryDir out;
+  QString err;
+  const int code = run_shell(QString("ulimit -f 4; '%1/bin/tovadrin-cli' recover %2 --out '%3' --all 2>&1 >/dev/null")
+                                 .arg(TOVADRIN_BINARY_DIR, image("fat16.img"), out.path()),
+                             &err);
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(err.contains("#OCUMENT.DOC (id") && err.contains("too large")) << err.toStdString();
+  const auto written = tree(out.path());
+  EXPECT_FALSE(written.count("#OCUMENT.DOC"));
+  EXPECT_FALSE(written.count("docs/#eport.txt"));  // 10 000 bytes
+  EXPECT_EQ(written.at("docs/nested/deeper/#one.dat"), fixture_file("docs/nested/deeper/gone.dat"));
+  for (const auto& [path, bytes] : written) EXPECT_FALSE(bytes.isEmpty()) << path.toStdString();
+}
+
 TEST_F(FatCli, RecoverById) {
   QTemporaryDir out;
   const run_s listing = cli("--json scan " + image("fat12.img"));
@@ -120,7 +137,8 @@ TEST_F(FatCli, RecoverById) {
   const auto written = tree(out.path());
   EXPECT_EQ(written.size(), 2u);
   EXPECT_EQ(written.at("docs/nested/deeper/#one.dat"), fixture_file("docs/nested/deeper/gone.dat"));
-  EXPECT_EQ(written.at("docs/#eport.txt"), fixture_file("docs/report.txt"));
+  EXPECT_FALSE(written.count("docs/#eport.txt"));  // 10 000 bytes
+  EXPECT_EQ(written.at("docs/nested/deeper/#one.dat"), fixture_file("docs/nested/deeper/gone.dat"));
 }
 
 TEST_F(FatCli, HostileNamesStayInsideTheOutputFolder) {
