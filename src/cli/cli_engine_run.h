@@ -17,5 +17,6 @@ struct cli_scan_s {
 // signature engine for a deep scan). 0, or the exit code after the error has been printed.
 int cli_find_volume(const QString& argument, bool deep, cli_scan_s* scan);
 // Drives the engine as the scan page does: reset, set_volume, start, poll, finished. Progress goes
-// to stderr when it is a terminal. 0, or the exit code after the error has been printed.
+// to stderr when it is a terminal. 0, or, when the scan did not run to its end, the exit code
+// after its reason has been printed: what it found before is there to list.
 int cli_run_scan(const QString& argument, cli_scan_s* scan);

@@ -57,7 +57,8 @@ int cmd_recover(const cli_args_s& args) {
   cli_scan_s scan;
   if (const int code = cli_find_volume(o.volume, o.deep, &scan); code != cli_ok) return code;
   if (!o.force && !cli_output_folder_allowed("recover", o.out, scan.volume)) return cli_failed;
-  if (const int code = cli_run_scan(o.volume, &scan); code != cli_ok) return code;
+  // A scan that broke off still has its finds written; the command fails either way.
+  const int scanned = cli_run_scan(o.volume, &scan);
   if (!o.save_scan.isEmpty()) {
     if (scan.engine->save_result(QFile::encodeName(o.save_scan)) != 0) {
       cli_error(QString("recover: %1: scan file not written (no files found, or the file cannot be created)")
@@ -70,5 +71,6 @@ int cmd_recover(const cli_args_s& args) {
     cli_error("recover: " + error);
     return cli_failed;
   }
-  return cli_write_rows(*scan.engine, chosen, o.out, args.json);
+  const int written = cli_write_rows(*scan.engine, chosen, o.out, args.json);
+  return scanned != cli_ok ? scanned : written;
 }

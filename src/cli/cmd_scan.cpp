@@ -31,7 +31,7 @@ int cmd_scan(const cli_args_s& args) {
   }
   cli_scan_s scan;
   if (const int code = cli_find_volume(volume, deep, &scan); code != cli_ok) return code;
-  if (const int code = cli_run_scan(volume, &scan); code != cli_ok) return code;
+  const int scanned = cli_run_scan(volume, &scan);
 
   const QList<scan_row_s> rows = scan_rows(*scan.engine);
   QList<QStringList> table = {{"ID", "SIZE", "MODIFIED", "CREATED", "FLAGS", "PATH"}};
@@ -46,5 +46,5 @@ int cmd_scan(const cli_args_s& args) {
                          row.path.isEmpty() ? "?/" + row.name : row.path};
   }
   if (!args.json) cli_print_table(table);
-  return cli_ok;
+  return scanned;
 }

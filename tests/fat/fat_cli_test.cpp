@@ -137,8 +137,7 @@ TEST_F(FatCli, RecoverById) {
   const auto written = tree(out.path());
   EXPECT_EQ(written.size(), 2u);
   EXPECT_EQ(written.at("docs/nested/deeper/#one.dat"), fixture_file("docs/nested/deeper/gone.dat"));
-  EXPECT_FALSE(written.count("docs/#eport.txt"));  // 10 000 bytes
-  EXPECT_EQ(written.at("docs/nested/deeper/#one.dat"), fixture_file("docs/nested/deeper/gone.dat"));
+  EXPECT_EQ(written.at("docs/#eport.txt"), fixture_file("docs/report.txt"));
 }
 
 TEST_F(FatCli, HostileNamesStayInsideTheOutputFolder) {

@@ -35,7 +35,7 @@ int main() {
   const std::string mode = env ? env : "";
   if (mode == "hang-start") pause();
   helper_channel_c channel(0);
-  ready_s ready{0, 0, 0, 3000};
+  ready_s ready{0, 0, 16, 3000};  // records past the volume's own metadata ones
   channel.send(msg_ready, &ready, sizeof ready);
   header_s header{};
   std::vector<char> payload;

@@ -3,6 +3,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -10,12 +11,49 @@
 
 namespace {
 
-QString cli(const QStringList& arguments, int* code) {
+QString cli(const QStringList& arguments, int* code, const QString& program = TOVADRIN_BINARY_DIR "/bin/tovadrin-cli",
+            QString* errors = nullptr) {
   QProcess p;
-  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(TOVADRIN_BINARY_DIR "/bin/tovadrin-cli", arguments);
+  if (!errors) p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(program, arguments);
   *code = p.waitForFinished(300000) ? p.exitCode() : -1;
+  if (errors) *errors = QString::fromUtf8(p.readAllStandardError());
   return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A scan that did not run to its end fails the command with its reason, and still lists what
+// was found before it broke off. The program is copied into a folder of its own, beside which
+// the helper is missing or is a stand-in that misbehaves.
+TEST(NtfsCli, AScanThatDidNotRunToItsEndFailsWithItsReason) {
+  ntfs_fixture_s fixture;
+  std::string reason;
+  if (!load_ntfs_fixture(fixture, reason)) GTEST_SKIP() << reason;
+  const struct {
+    const char* helper;  // the stand-in's mode; null: no helper at all
+    const char* says;
+    int rows;
+  } cases[] = {
+      {nullptr, "cannot be started", 0},
+      {"crash-listing", "failed part-way", 3},
+      {"malformed", "failed part-way", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.helper ? c.helper : "no helper");
+    QTemporaryDir bin;
+    const QString program = bin.filePath("tovadrin-cli");
+    ASSERT_TRUE(QFile::copy(TOVADRIN_BINARY_DIR "/bin/tovadrin-cli", program));
+    if (c.helper) {
+      ASSERT_TRUE(QFile::copy(TOVADRIN_BINARY_DIR "/bin/fake_ntfs_helper", bin.filePath("tovadrin-ntfs-helper")));
+      qputenv("FAKE_NTFS_HELPER", c.helper);
+    }
+    int code = 0;
+    QString errors;
+    const QString out = cli({"--json", "scan", QString::fromStdString(fixture.image)}, &code, program, &errors);
+    qunsetenv("FAKE_NTFS_HELPER");
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(errors.contains(c.says)) << errors.toStdString();
+    EXPECT_EQ(out.count('\n'), c.rows) << out.toStdString();
+  }
 }
 
 TEST(NtfsCli, ScanListsDeletedEntriesAndRecoverWritesThemUnderTheirPaths) {

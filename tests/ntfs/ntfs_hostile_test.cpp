@@ -72,11 +72,11 @@ TEST_F(NtfsHelperFault, ACrashWhileWritingFailsThatFileAndTheNextWriteStartsAfre
   ASSERT_EQ(ntfs_scan_startup(device_.c_str(), &context), 0);
   const std::string target = state_.path() + "/out";
   testing::internal::CaptureStderr();
-  EXPECT_NE(ntfs_recover_file(&context, 7, target.c_str(), nullptr), 0);
+  EXPECT_NE(ntfs_recover_file(&context, 17, target.c_str(), nullptr), 0);
   testing::internal::GetCapturedStderr();
   EXPECT_FALSE(std::filesystem::exists(target));
-  EXPECT_NE(log().find("while writing record 7"), std::string::npos) << log();
-  EXPECT_EQ(ntfs_recover_file(&context, 7, target.c_str(), nullptr), 0);
+  EXPECT_NE(log().find("while writing record 17"), std::string::npos) << log();
+  EXPECT_EQ(ntfs_recover_file(&context, 17, target.c_str(), nullptr), 0);
   EXPECT_EQ(read_file(target), "0123456789");
   ntfs_scan_release(&context);
   unsetenv("FAKE_NTFS_MARKER");
