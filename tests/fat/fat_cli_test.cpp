@@ -143,7 +143,7 @@ TEST_F(FatCli, RecoverById) {
 TEST_F(FatCli, HostileNamesStayInsideTheOutputFolder) {
   fat_test_image hostile;
   hostile.root(0, {"\xE5" "./../..   ", 0x20, 2, 5});
-  hostile.root(1, {"\xE5" "A\x01" "B    TXT", 0x20, 3, 5});
+  hostile.root(1, {"\xE5" "A\x1b" "B    TXT", 0x20, 3, 5});
   hostile.root(2, {"\xE5" "ARENT     ", 0x10, 4});
   hostile.in_dir(4, 0, {"..         ", 0x10, 0});
   hostile.in_dir(4, 1, {"\xE5" "/        ", 0x20, 5, 5});
@@ -159,6 +159,10 @@ TEST_F(FatCli, HostileNamesStayInsideTheOutputFolder) {
   for (auto& [path, bytes] : tree(out)) names.push_back(path);
   EXPECT_EQ(names, (std::vector<QString>{"#._.._..", "#ARENT/#_", "#A_B.TXT"}));
   EXPECT_EQ(tree(dir.path()).size(), 4u) << "nothing was written beside the output folder";
+  // The table shows a control character in a name as text, never as itself.
+  const run_s table = cli(QString("scan '%1'").arg(img.fileName()));
+  EXPECT_TRUE(table.out.contains("/#A\\x1bB.TXT")) << table.out.toStdString();
+  EXPECT_FALSE(table.out.contains(QChar(0x1b)));
 }
 
 TEST_F(FatCli, ErrorsNameTheInput) {
