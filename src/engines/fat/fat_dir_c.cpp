@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engines/fat/fat_bytes.h"
+#include "engines/fat/fat_dir_probe_c.h"
 #include "engines/fat/fat_fs_c.h"
 #include "engines/fat/fat_result.h"
 #include "engines/fat/fat_short_name.h"
@@ -31,6 +32,7 @@ int fat_dir_c::open(fat_fs_c& fs, const char* path) {
   fs_ = &fs;
   mount_id_ = fs.mount_id;
   start_cluster_ = current_cluster_ = 0;
+  consecutive_ = false;
   return rewind();
 }
 
@@ -67,7 +69,7 @@ int fat_dir_c::step() {
     if (current_cluster_ == 0) {
       if (next >= fs_->root_entries) return fat_no_more;
     } else if ((next / entries_per_sector & (fs_->sectors_per_cluster - 1)) == 0) {
-      const uint32_t cluster = fs_->fat_entry(current_cluster_);
+      const uint32_t cluster = next_cluster();
       if (cluster == 0xFFFFFFFF) return fat_disk_error;
       if (cluster < 2) return fat_broken;
       if (cluster >= fs_->cluster_limit) return fat_no_more;
@@ -77,6 +79,20 @@ int fat_dir_c::step() {
   }
   index_ = next;
   return fat_ok;
+}
+
+// The cluster after the current one: from the FAT, or for a deleted directory the next cluster on
+// disk when it continues the directory (else the cluster limit, which ends it).
+uint32_t fat_dir_c::next_cluster() {
+  if (!consecutive_) return fs_->fat_entry(current_cluster_);
+  const uint32_t next = current_cluster_ + 1;
+  if (next >= fs_->cluster_limit) return fs_->cluster_limit;
+  const uint32_t allocation = fs_->fat_entry(next);
+  if (allocation == 0xFFFFFFFF) return allocation;
+  // A cluster in use belongs to a live file or folder now.
+  if (allocation != 0) return fs_->cluster_limit;
+  fat_dir_probe_c probe(*fs_);
+  return probe.probe(next).kind == fat_dir_probe_c::later_cluster ? next : fs_->cluster_limit;
 }
 
 // Adds one long-name part to the shared buffer; false when it does not fit the sequence.

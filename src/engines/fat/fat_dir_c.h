@@ -23,8 +23,15 @@ class fat_dir_c {
  public:
   // Mounts the volume if needed and places the cursor at the root ("/" or ""); other paths: 5.
   int open(fat_fs_c& fs, const char* path);
-  // Points the cursor at a directory's first cluster; read(nullptr) then rewinds to it.
-  void set_start(uint32_t cluster) { start_cluster_ = current_cluster_ = cluster; }
+  // Points the cursor at a directory's first cluster; read(nullptr) then rewinds to it. A deleted
+  // directory's chain is gone from the FAT: with `consecutive` the cursor goes on from each full
+  // cluster to the next one on disk while that one is free and reads as directory entries.
+  void set_start(uint32_t cluster, bool consecutive = false) {
+    start_cluster_ = current_cluster_ = cluster;
+    consecutive_ = consecutive;
+  }
+  // The cluster the cursor is in (0 = the fixed FAT12/16 root region).
+  uint32_t cluster() const { return current_cluster_; }
   // With info: the next entry and advance (end: 0 with an empty short name). Without: rewind.
   int read(fat_entry_info_s* info);
 
@@ -32,6 +39,7 @@ class fat_dir_c {
   int rewind();
   int advance();
   int step();
+  uint32_t next_cluster();
   int read_entry();
   bool pick_long_name_part(const uint8_t* entry);
   void fill_info(const uint8_t* entry, fat_entry_info_s& info) const;
@@ -44,4 +52,5 @@ class fat_dir_c {
   uint32_t sector_ = 0;           // 0 = end reached
   uint16_t long_name_start_ = 0xFFFF;  // index where the long name began, 0xFFFF = none
   bool deleted_ = false;
+  bool consecutive_ = false;
 };

@@ -8,6 +8,7 @@
 #include "engines/disk/disk_access.h"
 #include "engines/fat/fat_dir_c.h"
 #include "engines/fat/fat_file_c.h"
+#include "engines/fat/fat_free_dir_search_c.h"
 #include "engines/fat/fat_result.h"
 #include "engines/fat/fat_time.h"
 #include "engines/result_table.h"
@@ -71,10 +72,13 @@ bool fat_recovery_c::locate() {
 
 void fat_recovery_c::run() {
   reset();
+  walked_clusters_.clear();
   if (locate()) {
     trace_printf("Start Fat Scan.\n");
     walk();
+    if (!failure().failed() && may_continue()) find_lost_folders();
   }
+  walked_clusters_.clear();
   fat_entry_s& root = entries[0];
   root = fat_entry_s();
   root.attributes = fat_directory;
@@ -91,6 +95,11 @@ void fat_recovery_c::walk() {
     set_failure(mount_failure(result));
     return;
   }
+  walked_clusters_.insert(stack[0].dir.cluster());
+  walk_stack(stack);
+}
+
+void fat_recovery_c::walk_stack(std::vector<frame_s>& stack) {
   char16_t long_name[512];
   fat_entry_info_s info;
   info.long_name = long_name;
@@ -103,6 +112,7 @@ void fat_recovery_c::walk() {
 
     frame_s& top = stack.back();
     const int result = top.dir.read(&info);
+    walked_clusters_.insert(top.dir.cluster());
     const uint32_t parent = top.key;
     const bool inherited = top.inherited;
     // A failed step to the next entry still delivers the entry read before it; it is used, and
@@ -123,15 +133,25 @@ bool fat_recovery_c::open_directory(uint32_t cluster, bool inherited, frame_s& f
     trace_printf("f_opendir failed 2.\n");
     return false;
   }
-  frame.dir.set_start(cluster);
+  // A deleted directory's later clusters are found on disk, its chain being gone from the FAT.
+  frame.dir.set_start(cluster, inherited);
   frame.key = cluster;
   frame.inherited = inherited;
-  return frame.dir.read(nullptr) == fat_ok;
+  if (frame.dir.read(nullptr) != fat_ok) return false;
+  walked_clusters_.insert(cluster);
+  return true;
+}
+
+// Enters a folder that no entry reaches and walks it as a deleted directory.
+void fat_recovery_c::add_lost_folder(const fat_entry_s& folder) {
+  if (!enter(folder)) return;
+  std::vector<frame_s> stack(1);
+  if (open_directory(folder.start_cluster, true, stack[0])) walk_stack(stack);
 }
 
 // Builds the table entry for a directory or deleted file; false for what is not recorded.
 bool fat_recovery_c::record(const fat_entry_info_s& info, uint32_t parent, bool inherited, fat_entry_s& entry) {
-  if (info.start_cluster == 0 || info.short_name[0] == u'.') return false;
+  if (info.start_cluster == 0 || info.start_cluster == lost_folders_key || info.short_name[0] == u'.') return false;
   // Everything inside a deleted directory counts as deleted, its unmarked files included.
   const uint8_t attributes = info.attributes | (inherited ? fat_deleted : 0);
   if (!(attributes & (fat_directory | fat_deleted))) return false;  // live files are not recorded

@@ -1,5 +1,7 @@
 #pragma once
 #include <QHash>
+#include <unordered_set>
+#include <vector>
 
 #include "engines/fat/fat_disk_source_c.h"
 #include "engines/fat/fat_entry_s.h"
@@ -27,6 +29,13 @@ class fat_recovery_c : public recovery_engine_c {
   // Start cluster -> entry; key 0 is the root. Read after finished().
   QHash<uint32_t, fat_entry_s> entries;
 
+  // Key of the "lost folders" entry, a directory below the root that holds the folders no entry
+  // reaches (only when there are any). Cluster numbers stay below the cluster limit, which is
+  // below 2^32, so no cluster has this number; directory entries that claim it are not recorded.
+  static constexpr uint32_t lost_folders_key = 0xFFFFFFFF;
+  // The name of that entry ("Lost folders"; the window sets its language's text before a scan).
+  void set_lost_folders_name(const QString& name) { lost_folders_name_ = name; }
+
  protected:
   int32_t write_data(uint64_t id, int fd, write_outcome_s* outcome) override;
   void run() override;
@@ -36,6 +45,10 @@ class fat_recovery_c : public recovery_engine_c {
   struct frame_s;
   bool locate();
   void walk();
+  void walk_stack(std::vector<frame_s>& stack);
+  void find_lost_folders();
+  void add_lost_folder(const fat_entry_s& folder);
+  bool lies_below_lost_folders(uint32_t key) const;
   bool open_directory(uint32_t cluster, bool inherited, frame_s& frame);
   bool record(const fat_entry_info_s& info, uint32_t parent, bool inherited, fat_entry_s& entry);
   bool enter(const fat_entry_s& entry);
@@ -44,4 +57,6 @@ class fat_recovery_c : public recovery_engine_c {
   fat_sector_source_i* source_override_ = nullptr;
   fat_location_s location_override_;
   fat_fs_c fs_;
+  QString lost_folders_name_ = QStringLiteral("Lost folders");
+  std::unordered_set<uint32_t> walked_clusters_;  // every cluster a directory walk read
 };
