@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr qsizetype max_name_bytes = 240;
+constexpr qsizetype max_name_bytes = 255;  // what Linux file systems take
 constexpr qsizetype max_extension = 16;
 
 bool is_unsafe(QChar c, QChar before, QChar after) {
@@ -55,7 +55,8 @@ QString safe_file_name(const QString& name) {
 QString numbered_name(const QString& name, int n) {
   if (n <= 1) return name;
   const auto [stem, extension] = split_extension(name);
-  return QString("%1 (%2)%3").arg(stem).arg(n).arg(extension);
+  const QString suffix = QString(" (%1)").arg(n) + extension;
+  return cut_to_bytes(stem, max_name_bytes - suffix.toUtf8().size()) + suffix;
 }
 
 int claim_unused_file(const platform::output_dir& dir, const QString& name, QString* chosen, int* error) {

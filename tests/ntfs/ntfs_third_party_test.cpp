@@ -82,4 +82,23 @@ const image_case_s images[] = {
 
 INSTANTIATE_TEST_SUITE_P(Images, NtfsThirdParty, ::testing::ValuesIn(images));
 
+// A mutated image whose records hold attribute types the library's enumeration does not list:
+// the helper lists the table to its end (under the sanitizers too) instead of stopping.
+TEST(NtfsRepro, AttributeTypesOutsideTheEnumerationEndNoListing) {
+  const std::string file = "../repro/ntfs_attr_type.img.gz";
+  if (!std::filesystem::exists(third_party + "/" + file)) GTEST_SKIP() << "repro images absent";
+  temp_folder_c dir;
+  setenv("XDG_STATE_HOME", dir.path().c_str(), 1);
+  const std::string image = expand(file, dir.path());
+  ASSERT_FALSE(image.empty());
+  ntfs_scan_context_s context{};
+  ASSERT_EQ(ntfs_scan_startup(image.c_str(), &context), 0);
+  size_t records = 0;
+  ntfs_record_s record;
+  while (ntfs_scan_next(&context, &record)) ++records;
+  EXPECT_EQ(context.failed, 0u) << read_file(ntfs_log_path());
+  EXPECT_GT(records, 0u);
+  ntfs_scan_release(&context);
+}
+
 }  // namespace

@@ -33,11 +33,16 @@ TEST(RecoveredName, SafeNames) {
 TEST(RecoveredName, LongNamesFitTheFileSystemAndKeepTheirExtension) {
   const QString cjk = QString(200, QChar(0x6570)) + ".txt";  // 604 bytes in UTF-8
   const QString safe = safe_file_name(cjk);
-  EXPECT_LE(safe.toUtf8().size(), 240);
+  EXPECT_LE(safe.toUtf8().size(), 255);
   EXPECT_TRUE(safe.endsWith(".txt"));
-  EXPECT_EQ(safe.size(), 78 + 4);
+  EXPECT_EQ(safe.size(), 83 + 4);
   const QString emoji = QString::fromUtf16(u"\U0001F600").repeated(100);  // no pair is split
-  EXPECT_EQ(safe_file_name(emoji), QString::fromUtf16(u"\U0001F600").repeated(60));
+  EXPECT_EQ(safe_file_name(emoji), QString::fromUtf16(u"\U0001F600").repeated(63));
+  const QString longest = QString(251, u'a') + ".txt";  // NTFS's longest name is kept whole
+  EXPECT_EQ(safe_file_name(longest), longest);
+  const QString second = numbered_name(longest, 2);
+  EXPECT_EQ(second, QString(247, u'a') + " (2).txt");
+  EXPECT_EQ(numbered_name(safe, 12).toUtf8().size(), 255);  // 82 characters of 3 bytes, then " (12).txt"
 }
 
 TEST(RecoveredName, NeverReplacesAnExistingFile) {

@@ -3,6 +3,7 @@
 #include <tsk/libtsk.h>
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -10,6 +11,15 @@ namespace {
 constexpr size_t name_offset = 66;
 constexpr uint8_t dos_namespace = 2;
 constexpr size_t name_units = sizeof(ntfs_record_s::name) / 2;
+
+// A damaged record can hold any number where the library's structures declare an enumeration;
+// loading such a number as the enumeration is undefined, so its bytes are read as an integer.
+template <class Enum>
+uint32_t raw_value(const Enum& field) {
+  std::underlying_type_t<Enum> value;
+  std::memcpy(&value, &field, sizeof value);
+  return static_cast<uint32_t>(value);
+}
 
 struct name_s {
   const uint8_t* units = nullptr;  // UTF-16LE, not terminated
@@ -24,7 +34,9 @@ bool pick_attribute_name(TSK_FS_FILE* file, name_s& best) {
   int count = tsk_fs_file_attr_getsize(file);
   for (int i = 0; i < count; ++i) {
     const TSK_FS_ATTR* attr = tsk_fs_file_attr_get_idx(file, i);
-    if (!attr || attr->type != TSK_FS_ATTR_TYPE_NTFS_FNAME || !(attr->flags & TSK_FS_ATTR_RES) || !attr->rd.buf) continue;
+    if (!attr || raw_value(attr->type) != TSK_FS_ATTR_TYPE_NTFS_FNAME || !(raw_value(attr->flags) & TSK_FS_ATTR_RES) ||
+        !attr->rd.buf)
+      continue;
     const size_t size = std::min<size_t>(attr->rd.buf_size, attr->size < 0 ? 0 : static_cast<size_t>(attr->size));
     if (size < name_offset) continue;
     const uint8_t* content = attr->rd.buf;
@@ -81,10 +93,10 @@ bool build_ntfs_record(TSK_FS_FILE* file, ntfs_record_s& record) {
   } else {
     return false;
   }
-  const bool directory = meta->type == TSK_FS_META_TYPE_DIR;
+  const bool directory = raw_value(meta->type) == TSK_FS_META_TYPE_DIR;
   record.number = meta->addr;
   record.flags = directory ? ntfs_record_directory : ntfs_record_file;
-  if (meta->flags & TSK_FS_META_FLAG_UNALLOC) record.flags |= ntfs_record_deleted;
+  if (raw_value(meta->flags) & TSK_FS_META_FLAG_UNALLOC) record.flags |= ntfs_record_deleted;
   record.size = directory || meta->size < 0 ? 0 : static_cast<uint64_t>(meta->size);
   record.created = meta->crtime;
   record.changed = meta->ctime;

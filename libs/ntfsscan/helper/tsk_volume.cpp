@@ -2,6 +2,8 @@
 
 #include <tsk/libtsk.h>
 
+#include <cstring>
+
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -101,7 +103,10 @@ bool tsk_volume_c::read(uint64_t number, const data_sink& sink) {
   if (number < first_record() || number >= end_record()) return false;
   std::unique_ptr<TSK_FS_FILE, void (*)(TSK_FS_FILE*)> file(tsk_fs_file_open_meta(fs_, nullptr, number),
                                                            tsk_fs_file_close);
-  if (!file || !file->meta || file->meta->type == TSK_FS_META_TYPE_DIR) return false;
+  if (!file || !file->meta) return false;
+  uint32_t type = 0;  // read as an integer: a damaged record may hold any number there
+  std::memcpy(&type, &file->meta->type, sizeof type);
+  if (type == TSK_FS_META_TYPE_DIR) return false;
   const TSK_FS_ATTR* data = tsk_fs_file_attr_get(file.get());
   if (!data || data->size < 0) return false;
   std::vector<char> buffer(ntfs_protocol::max_data);
