@@ -2,7 +2,7 @@
 // with zeros to whole search blocks (a partial block at the end of a drive is not searched), each
 // with the drive size the image gives and with a drive size cut inside it. The finds must be
 // those of a walk over the image in memory: block by block, every sector tested once, a jump
-// over each find; the search must end with its progress at 1. Every sector that passes a test is
+// over each find that ends within the drive; the search must end with its progress at 1. Every sector that passes a test is
 // also probed at the highest sector number its partition may start at, and one above.
 #include <atomic>
 #include <cstdint>
@@ -36,7 +36,7 @@ std::vector<partition_item_s> expected_finds(const uint8_t* image, uint64_t imag
     for (uint64_t i = 0; i < tested_per_block; ++i) {
       if (auto find = probe_boot_sector(image + (position + i) * 512, position + i)) {
         finds.push_back(*find);
-        next = find->end_sector + 1;
+        next = find->end_sector < end_sector ? find->end_sector + 1 : position + i + 1;
         break;
       }
     }
