@@ -48,7 +48,7 @@ void partition_repair_c::run() {
     failure_ = {drive_->path + ": " + QString::fromStdString(error), "partition_search_failed_warning"};
 }
 
-rewrite_result_s partition_repair_c::rewrite_partition_table(const QString& backup_path) {
+rewrite_result_s partition_repair_c::rewrite_partition_table(const QString& backup_path, bool replace_valid) {
   if (!drive_ || isRunning()) return {};
-  return write_partition_table(*drive_, found_partitions(), backup_path);
+  return write_partition_table(*drive_, found_partitions(), backup_path, replace_valid);
 }

@@ -36,7 +36,7 @@ class partition_repair_c : public QThread {
 
   // Rewrites sector 0 of the drive from the finds (see write_partition_table); refused while the
   // search runs or when no drive is set.
-  rewrite_result_s rewrite_partition_table(const QString& backup_path = {});
+  rewrite_result_s rewrite_partition_table(const QString& backup_path = {}, bool replace_valid = false);
 
  signals:
   // Emitted on the search thread after each find is appended.

@@ -10,7 +10,8 @@ QByteArray rewrite_status_key(rewrite_status_e status) {
     case rewrite_status_e::sector_size: return "partition_sector_size_warning";
     case rewrite_status_e::gpt: return "partition_gpt_warning";
     case rewrite_status_e::mounted: return "partition_mounted_warning";
-    case rewrite_status_e::open_failed: return "partition_write_failed_warning";
+    case rewrite_status_e::valid_table: return "partition_valid_table_warning";
+    case rewrite_status_e::open_failed: return "partition_open_failed_warning";
     case rewrite_status_e::backup_failed: return "partition_backup_failed_warning";
     case rewrite_status_e::write_failed: return "partition_write_failed_warning";
     case rewrite_status_e::verify_failed: return "partition_verify_failed_warning";
