@@ -34,7 +34,7 @@ std::vector<partition_item_s> expected_finds(const uint8_t* image, uint64_t imag
   for (uint64_t position = 0; (position + block_sectors) * 512 <= image_size;) {
     uint64_t next = position + tested_per_block;
     for (uint64_t i = 0; i < tested_per_block; ++i) {
-      if (auto find = probe_boot_sector(image + (position + i) * 512, position + i)) {
+      if (auto find = probe_boot_sector(image + (position + i) * 512, position + i, int(tested_per_block - i))) {
         finds.push_back(*find);
         next = find->end_sector < end_sector ? find->end_sector + 1 : position + i + 1;
         break;

@@ -28,7 +28,7 @@ int search_partitions(const std::string& path, uint64_t drive_size, const search
   while (block) {
     uint64_t next = position + tested_per_block;
     for (uint64_t i = 0; i < tested_per_block; ++i) {
-      auto find = probe_boot_sector(block + i * 512, position + i);
+      auto find = probe_boot_sector(block + i * 512, position + i, int(tested_per_block - i));
       if (!find) continue;
       if (control.found) control.found(*find);
       // A size past the drive's end is not believed: the search goes on after the boot sector.
