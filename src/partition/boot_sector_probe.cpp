@@ -38,6 +38,22 @@ bool has_fat32_parameters(const uint8_t* sector) {
   return fat_size >= needed && fat_size <= 2 * needed + 8;
 }
 
+// The FAT32 volume label (trailing blanks dropped; "NO NAME" means none) or the NTFS volume
+// serial number as Windows prints it (the low 32 bits, "XXXX-XXXX").
+QString fat32_label(const uint8_t* sector) {
+  QString label = QString::fromLatin1(reinterpret_cast<const char*>(sector + 71), 11);
+  label.remove(QChar(0));
+  for (QChar& c : label)  // shown on screen: no control characters from a hostile disk
+    if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) c = '?';
+  label = label.trimmed();
+  return label == QLatin1String("NO NAME") ? QString() : label;
+}
+
+QString ntfs_serial(const uint8_t* sector) {
+  const uint64_t serial = little_endian(sector + 0x48, 4);
+  return QString::asprintf("%04X-%04X", unsigned(serial >> 16), unsigned(serial & 0xFFFF));
+}
+
 }  // namespace
 
 bool is_ntfs_boot_sector(const uint8_t* sector) {
@@ -63,10 +79,12 @@ std::optional<partition_item_s> probe_boot_sector(const uint8_t* sector, uint64_
     size = little_endian(sector + 0x28, 8) + 1;
     item.file_system = QStringLiteral("NTFS");
     item.partition_type = ntfs_partition_type;
+    item.identity = ntfs_serial(sector);
   } else if (is_fat32_boot_sector(sector, sectors_after)) {
     size = little_endian(sector + 0x20, 4);
     item.file_system = QStringLiteral("FAT32");
     item.partition_type = fat32_partition_type;
+    item.identity = fat32_label(sector);
   } else {
     return std::nullopt;
   }
