@@ -1,15 +1,16 @@
 #include "cli/cli_partition_search.h"
 
+#include <unistd.h>
+
 #include <QEventLoop>
 #include <QJsonObject>
 #include <QTimer>
 #include <cstdio>
-#include <unistd.h>
 
 #include "cli/cli_args.h"
 #include "cli/cli_output.h"
-#include "partition/partition_repair.h"
 #include "partition/partition_item.h"
+#include "partition/partition_repair.h"
 #include "text/size_text.h"
 
 namespace {

@@ -57,7 +57,8 @@ int cmd_repair_mbr(const cli_args_s& args) {
   }
   partition_repair_c search;
   search.set_drive(&drive);
-  if (cli_run_partition_search(search, args.json) != cli_ok) return cli_failed;  // never write from half a search
+  if (cli_run_partition_search(search, args.json) != cli_ok)
+    return cli_failed;  // never write from half a search
   const rewrite_result_s outcome = search.rewrite_partition_table(backup, replace_valid);
   const QString text = "repair-mbr: " + drive_name + ": " + outcome_text(outcome);
   if (!outcome.written()) {

@@ -61,7 +61,8 @@ bool is_ntfs_boot_sector(const uint8_t* sector) {
 }
 
 bool is_fat32_boot_sector(const uint8_t* sector, int sectors_after) {
-  if (!has_boot_signature(sector) || !has_boot_signature(sector + sector_bytes) || !has_fat32_parameters(sector))
+  if (!has_boot_signature(sector) || !has_boot_signature(sector + sector_bytes) ||
+      !has_fat32_parameters(sector))
     return false;
   constexpr int backup_sector = 6;
   if (sectors_after < backup_sector || little_endian(sector + 50, 2) != backup_sector) return true;

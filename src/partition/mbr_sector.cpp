@@ -86,7 +86,8 @@ QList<mbr_entry_s> valid_table_entries(const sector_bytes_t& sector0, uint64_t d
     const mbr_entry_s e{k + 1, entry[4], get_le32(entry + 8), get_le32(entry + 12)};
     if (e.start == 0 || e.sectors == 0 || uint64_t(e.start) + e.sectors > disk_sectors) return {};
     for (const mbr_entry_s& other : used) {
-      if (e.start < uint64_t(other.start) + other.sectors && other.start < uint64_t(e.start) + e.sectors) return {};
+      if (e.start < uint64_t(other.start) + other.sectors && other.start < uint64_t(e.start) + e.sectors)
+        return {};
     }
     used.append(e);
   }

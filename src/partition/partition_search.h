@@ -9,9 +9,9 @@ struct partition_item_s;
 // What the partition search reports to, and takes from, whoever runs it.
 struct search_control_s {
   std::function<void(const partition_item_s&)> found;  // called once per find, in order
-  std::atomic<double>* progress = nullptr;              // fraction of the drive searched
-  std::function<bool()> stop_requested;                 // asked before each block read
-  std::string* error = nullptr;                         // why the search could not start or broke off
+  std::atomic<double>* progress = nullptr;             // fraction of the drive searched
+  std::function<bool()> stop_requested;                // asked before each block read
+  std::string* error = nullptr;                        // why the search could not start or broke off
 };
 
 // Walks the drive at `path` block by block for NTFS and FAT32 boot sectors up to `drive_size`

@@ -1,5 +1,7 @@
 #include "partition/partition_table_writer.h"
 
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -10,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <unistd.h>
 
 #include "devices/drive_item.h"
 #include "partition/mbr_sector.h"
@@ -48,8 +49,9 @@ bool save_backup(const QString& path, const sector_bytes_t& sector, QString* det
   // Only a backup that reads back equal counts as kept.
   if (ok) {
     QFile check(path);
-    ok = check.open(QIODevice::ReadOnly) &&
-         check.readAll() == QByteArray(reinterpret_cast<const char*>(sector.data()), qsizetype(sector.size()));
+    ok =
+        check.open(QIODevice::ReadOnly) &&
+        check.readAll() == QByteArray(reinterpret_cast<const char*>(sector.data()), qsizetype(sector.size()));
     if (!ok) *detail = path + ": the backup does not read back as written";
   }
   if (!ok) QFile::remove(path);
@@ -57,7 +59,8 @@ bool save_backup(const QString& path, const sector_bytes_t& sector, QString* det
 }
 
 // Sector 0 and, for the GPT check, sector 1 (a one-sector drive has none: zeros).
-bool read_first_sectors(platform::device& device, uint8_t* io, sector_bytes_t& sector0, sector_bytes_t& sector1) {
+bool read_first_sectors(platform::device& device, uint8_t* io, sector_bytes_t& sector0,
+                        sector_bytes_t& sector1) {
   std::memset(io, 0, io_align);
   if (device.read(0, io, 1024) < 512) return false;
   std::memcpy(sector0.data(), io, 512);
@@ -65,7 +68,9 @@ bool read_first_sectors(platform::device& device, uint8_t* io, sector_bytes_t& s
   return true;
 }
 
-aligned_buffer io_buffer() { return aligned_buffer(static_cast<uint8_t*>(std::aligned_alloc(io_align, io_align))); }
+aligned_buffer io_buffer() {
+  return aligned_buffer(static_cast<uint8_t*>(std::aligned_alloc(io_align, io_align)));
+}
 
 // A backup file in the settings folder that does not exist yet.
 QString new_backup_path(const QString& drive_path) {
@@ -142,8 +147,8 @@ rewrite_result_s write_partition_table(const drive_item_s& drive, const QList<pa
   const QList<planned_find_s> plan = plan_partition_table(finds, disk_sectors);
   const QList<partition_item_s> written = planned_finds(plan);
   if (written.isEmpty()) {
-    const bool too_large = std::any_of(plan.begin(), plan.end(),
-                                       [](const planned_find_s& p) { return p.skip == skip_reason_e::too_large; });
+    const bool too_large = std::any_of(
+        plan.begin(), plan.end(), [](const planned_find_s& p) { return p.skip == skip_reason_e::too_large; });
     return result(too_large ? st::too_large : st::nothing_found);
   }
   const QList<mbr_entry_s> dropped = dropped_entries(valid_table_entries(old_sector, disk_sectors), written);

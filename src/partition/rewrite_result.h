@@ -24,7 +24,9 @@ struct rewrite_result_s {
   QString backup_path;  // the saved old sector 0, once saved
   QString detail;       // the system's reason, for logs and the command line
 
-  bool written() const { return status == rewrite_status_e::written || status == rewrite_status_e::reread_busy; }
+  bool written() const {
+    return status == rewrite_status_e::written || status == rewrite_status_e::reread_busy;
+  }
 };
 
 // The language key of the message that tells the user about `status` (its %1 is the backup file).

@@ -36,8 +36,10 @@ QList<planned_find_s> plan_partition_table(const QList<partition_item_s>& finds,
   qsizetype written = 0;
   for (planned_find_s& p : plan) {
     if (p.skip != skip_reason_e::none) continue;
-    if (written == table_entries) p.skip = skip_reason_e::no_room;
-    else ++written;
+    if (written == table_entries)
+      p.skip = skip_reason_e::no_room;
+    else
+      ++written;
   }
   return plan;
 }
@@ -49,7 +51,8 @@ QList<partition_item_s> planned_finds(const QList<planned_find_s>& plan) {
   return finds;
 }
 
-QList<mbr_entry_s> dropped_entries(const QList<mbr_entry_s>& current, const QList<partition_item_s>& written) {
+QList<mbr_entry_s> dropped_entries(const QList<mbr_entry_s>& current,
+                                   const QList<partition_item_s>& written) {
   QList<mbr_entry_s> dropped;
   for (const mbr_entry_s& entry : current) {
     bool kept = false;
@@ -61,11 +64,16 @@ QList<mbr_entry_s> dropped_entries(const QList<mbr_entry_s>& current, const QLis
 
 QByteArray skip_reason_key(skip_reason_e reason) {
   switch (reason) {
-    case skip_reason_e::none: return {};
-    case skip_reason_e::too_large: return "partition_skip_too_large";
-    case skip_reason_e::past_end: return "partition_skip_past_end";
-    case skip_reason_e::overlaps: return "partition_skip_overlaps";
-    case skip_reason_e::no_room: return "partition_skip_no_room";
+    case skip_reason_e::none:
+      return {};
+    case skip_reason_e::too_large:
+      return "partition_skip_too_large";
+    case skip_reason_e::past_end:
+      return "partition_skip_past_end";
+    case skip_reason_e::overlaps:
+      return "partition_skip_overlaps";
+    case skip_reason_e::no_room:
+      return "partition_skip_no_room";
   }
   return {};
 }

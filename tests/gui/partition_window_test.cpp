@@ -42,7 +42,9 @@ class partition_window_test : public QObject {
 
   QPushButton* button(const char* name) { return page->findChild<QPushButton*>(name); }
   int rows() { return page->findChild<QAbstractItemView*>("lv_volumes")->model()->rowCount(); }
-  void wait_until_ended() { QTRY_VERIFY_WITH_TIMEOUT(!page->is_searching() && button("btn_stop")->text() == "Search again", 60000); }
+  void wait_until_ended() {
+    QTRY_VERIFY_WITH_TIMEOUT(!page->is_searching() && button("btn_stop")->text() == "Search again", 60000);
+  }
 
  private slots:
   void initTestCase() {

@@ -14,8 +14,9 @@ struct thread_fixture {
     drive.path = disk.path();
     drive.size = uint64_t(QFileInfo(disk.path()).size());
     repair.set_drive(&drive);
-    QObject::connect(&repair, &partition_repair_c::partition_found, &repair, [this] { ++signals_seen; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &repair, &partition_repair_c::partition_found, &repair, [this] { ++signals_seen; },
+        Qt::DirectConnection);
   }
   void run() {
     repair.start();
@@ -54,10 +55,13 @@ TEST(PartitionRepair, StopEndsTheSearchAndStartSearchesAgain) {
   thread_fixture f(disk);
   // Stop right after the first find, from the search thread itself so that the timing is fixed.
   rewrite_status_e during_search = rewrite_status_e::written;
-  auto once = QObject::connect(&f.repair, &partition_repair_c::partition_found, &f.repair, [&] {
-    during_search = f.repair.rewrite_partition_table().status;
-    f.repair.requestInterruption();
-  }, Qt::DirectConnection);
+  auto once = QObject::connect(
+      &f.repair, &partition_repair_c::partition_found, &f.repair,
+      [&] {
+        during_search = f.repair.rewrite_partition_table().status;
+        f.repair.requestInterruption();
+      },
+      Qt::DirectConnection);
   f.run();
   f.repair.stop_search();
   EXPECT_EQ(during_search, rewrite_status_e::not_ready);  // refused while the search runs
@@ -86,8 +90,8 @@ TEST(PartitionRepair, FailureSaysWhyTheSearchDidNotReachTheEnd) {
   disk.put_fat32(10, 100);
   const struct {
     const char* name;
-    QString suffix;      // appended to the image path
-    uint64_t size_factor; // the drive claims this many times the image's size
+    QString suffix;        // appended to the image path
+    uint64_t size_factor;  // the drive claims this many times the image's size
     bool fails;
     int finds;
   } cases[] = {
@@ -104,7 +108,8 @@ TEST(PartitionRepair, FailureSaysWhyTheSearchDidNotReachTheEnd) {
     EXPECT_EQ(f.repair.failure().failed(), c.fails);
     EXPECT_EQ(f.repair.found_partitions().size(), c.finds);
     if (c.fails) {
-      EXPECT_TRUE(f.repair.failure().reason.startsWith(f.drive.path + ": ")) << f.repair.failure().reason.toStdString();
+      EXPECT_TRUE(f.repair.failure().reason.startsWith(f.drive.path + ": "))
+          << f.repair.failure().reason.toStdString();
       EXPECT_EQ(f.repair.failure().key, "partition_search_failed_warning");
     }
   }

@@ -90,9 +90,9 @@ TEST(PartitionSearch, BlockEdges) {
 
 TEST(PartitionSearch, UnusableCandidatesDoNotStallTheSearch) {
   synthetic_disk disk(2000);
-  disk.put_fat32(10, 0);              // a sector count of 0 would find itself again forever
-  disk.put_ntfs(20, UINT64_MAX);      // the size wraps to 0
-  disk.put_ntfs(30, UINT64_MAX - 20); // the next position wraps back to the start
+  disk.put_fat32(10, 0);               // a sector count of 0 would find itself again forever
+  disk.put_ntfs(20, UINT64_MAX);       // the size wraps to 0
+  disk.put_ntfs(30, UINT64_MAX - 20);  // the next position wraps back to the start
   disk.put_fat32(40, 100);
   search_run run;
   run_search(disk.std_path(), 2000 * 512, run);

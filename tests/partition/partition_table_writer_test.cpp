@@ -92,7 +92,8 @@ TEST(PartitionTableWriter, RefusalsLeaveTheDriveUntouched) {
       {"start past 32 bits", {fat32(1ull << 32, (1ull << 32) + 5)}, 512, {}, rewrite_status_e::too_large},
       {"4096-byte sectors", one, 4096, {}, rewrite_status_e::sector_size},
       {"backup file exists", one, 512, taken, rewrite_status_e::backup_failed},
-      {"backup folder missing", one, 512, home.path() + "/no/such/dir/b.bin", rewrite_status_e::backup_failed},
+      {"backup folder missing", one, 512, home.path() + "/no/such/dir/b.bin",
+       rewrite_status_e::backup_failed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -19,14 +19,17 @@ TEST(TablePlan, LeavesOutWhatWouldMakeTheDiskWorse) {
       {"sound finds", {fat32(63, 999), fat32(1000, 1999)}, {sr::none, sr::none}},
       {"past the end", {fat32(63, 999), fat32(1000, 10000)}, {sr::none, sr::past_end}},
       {"ends on the last sector", {fat32(5000, 9999)}, {sr::none}},
-      {"two overlapping finds", {fat32(63, 1500), fat32(1000, 1999), fat32(3000, 3999)},
+      {"two overlapping finds",
+       {fat32(63, 1500), fat32(1000, 1999), fat32(3000, 3999)},
        {sr::overlaps, sr::overlaps, sr::none}},
       // A claimed size past the end does not take the finds inside it along.
       {"inside a find past the end", {fat32(63, 20000), fat32(100, 199)}, {sr::past_end, sr::none}},
       {"beyond 32 bits", {fat32(1ull << 32, (1ull << 32) + 5), fat32(10, 20)}, {sr::too_large, sr::none}},
-      {"a fifth find", {fat32(10, 19), fat32(20, 29), fat32(30, 39), fat32(40, 49), fat32(50, 59)},
+      {"a fifth find",
+       {fat32(10, 19), fat32(20, 29), fat32(30, 39), fat32(40, 49), fat32(50, 59)},
        {sr::none, sr::none, sr::none, sr::none, sr::no_room}},
-      {"a skipped find frees its entry", {fat32(10, 19), fat32(20, 99999), fat32(30, 39), fat32(40, 49), fat32(50, 59)},
+      {"a skipped find frees its entry",
+       {fat32(10, 19), fat32(20, 99999), fat32(30, 39), fat32(40, 49), fat32(50, 59)},
        {sr::none, sr::past_end, sr::none, sr::none, sr::none}},
   };
   for (const auto& c : cases) {

@@ -24,7 +24,8 @@ void partition_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& 
   painter->drawText(r.left() + int(w * 0.1) + 15, y, find.file_system);
   painter->drawText(r.left() + int(w * 0.2) + 15, y, QString::number(find.start_sector));
   painter->drawText(r.left() + int(w * 0.35) + 15, y, QString::number(find.end_sector));
-  painter->drawText(r.left() + int(w * 0.5) + 15, y, format_size((find.end_sector - find.start_sector + 1) * 512));
+  painter->drawText(r.left() + int(w * 0.5) + 15, y,
+                    format_size((find.end_sector - find.start_sector + 1) * 512));
   painter->drawText(r.left() + int(w * 0.62) + 15, y, find.identity);
   if (skip != skip_reason_e::none) {
     painter->setPen(QColor(200, 30, 30));

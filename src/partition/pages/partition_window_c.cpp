@@ -43,8 +43,9 @@ partition_window_c::partition_window_c(QWidget* main_window)
   ui->lv_volumes->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   ui->lv_volumes->setItemDelegate(new partition_delegate_c(ui->lv_volumes));
   show_finds();
-  const QString button = button_style("/images/partition_search/btn_wai_1.png", "/images/partition_search/btn_wai_2.png",
-                                      "/images/partition_search/btn_wai_3.png");
+  const QString button =
+      button_style("/images/partition_search/btn_wai_1.png", "/images/partition_search/btn_wai_2.png",
+                   "/images/partition_search/btn_wai_3.png");
   for (QPushButton* b : {ui->btn_back, ui->btn_stop, ui->btn_repair}) {
     b->resize(100, 30);
     b->setStyleSheet(button);
@@ -146,9 +147,9 @@ void partition_window_c::on_repair_clicked() {
   const QString question = language_text("partition_query") + "\n\n" + table_text(preview.plan);
   if (show_message(this, app_title, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;
   const bool replace_valid = !preview.dropped.isEmpty();
-  if (replace_valid && show_message(this, app_title,
-                                    outcome_text("partition_drop_query", describe_entries(preview.dropped)),
-                                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+  if (replace_valid &&
+      show_message(this, app_title, outcome_text("partition_drop_query", describe_entries(preview.dropped)),
+                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
   const rewrite_result_s outcome = search.rewrite_partition_table({}, replace_valid);
   show_message(this, app_title,
@@ -165,6 +166,7 @@ void partition_window_c::paintEvent(QPaintEvent*) {
   painter.setPen(QColor(139, 184, 241));
   painter.drawRect(25, 12, w - 50, 92);
   bar.paint(painter, QRect(120, 50, 450, 12));
+  paint_column_titles(painter);
   painter.setFont(QFont("Verdana", 10));
   if (search.isRunning()) {
     painter.setPen(Qt::black);
@@ -177,6 +179,20 @@ void partition_window_c::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::black);
     painter.drawText(120, 40, language_text("partition_none_found"));
   }
+}
+
+// The titles of the row columns, just above the list, at the places the delegate draws them.
+void partition_window_c::paint_column_titles(QPainter& painter) const {
+  const QRect list = ui->lv_volumes->viewport()->geometry().translated(ui->lv_volumes->pos());
+  painter.setFont(QFont("Verdana", 7));
+  painter.setPen(QColor(91, 135, 201));
+  const struct {
+    double at;
+    const char* key;
+  } titles[] = {{0, "partition_number"}, {0.1, "partition_fs"}, {0.2, "partition_ss"},
+                {0.35, "partition_es"},  {0.5, "drive_size"},   {0.62, "partition_identity"}};
+  for (const auto& t : titles)
+    painter.drawText(list.left() + int(list.width() * t.at) + 15, list.top() - 4, language_text(t.key));
 }
 
 void partition_window_c::resizeEvent(QResizeEvent* event) {

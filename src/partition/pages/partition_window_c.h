@@ -9,6 +9,8 @@
 #include "partition/table_plan.h"
 #include "skin/progress_bar.h"
 
+class QPainter;
+
 namespace Ui {
 class PartitionForm;
 }
@@ -20,7 +22,8 @@ class partition_window_c : public QWidget {
   Q_OBJECT
 
  public:
-  explicit partition_window_c(QWidget* window);  // the main window: Back goes to its on_click_partition_back()
+  explicit partition_window_c(
+      QWidget* window);            // the main window: Back goes to its on_click_partition_back()
   ~partition_window_c() override;  // stops the search
 
   // Searches `drive` (a copy is kept) from its first sector.
@@ -45,6 +48,7 @@ class partition_window_c : public QWidget {
 
  private:
   void show_finds(bool with_finds = true);
+  void paint_column_titles(QPainter& painter) const;
   void start_thread();
   QString table_text(const QList<planned_find_s>& plan) const;
 
