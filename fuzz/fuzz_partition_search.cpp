@@ -2,8 +2,8 @@
 // with zeros to whole search blocks (a partial block at the end of a drive is not searched), each
 // with the drive size the image gives and with a drive size cut inside it. The finds must be
 // those of a walk over the image in memory: block by block, every sector tested once, a jump
-// over each find; the search must end with its progress at 1. Every sector that passes a test is
-// also probed at the highest sector number its partition may start at, and one above.
+// over each find that ends within the drive; the search must end with its progress at 1. Every sector that
+// passes a test is also probed at the highest sector number its partition may start at, and one above.
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -34,9 +34,10 @@ std::vector<partition_item_s> expected_finds(const uint8_t* image, uint64_t imag
   for (uint64_t position = 0; (position + block_sectors) * 512 <= image_size;) {
     uint64_t next = position + tested_per_block;
     for (uint64_t i = 0; i < tested_per_block; ++i) {
-      if (auto find = probe_boot_sector(image + (position + i) * 512, position + i)) {
+      if (auto find =
+              probe_boot_sector(image + (position + i) * 512, position + i, int(tested_per_block - i))) {
         finds.push_back(*find);
-        next = find->end_sector + 1;
+        next = find->end_sector < end_sector ? find->end_sector + 1 : position + i + 1;
         break;
       }
     }
@@ -47,7 +48,8 @@ std::vector<partition_item_s> expected_finds(const uint8_t* image, uint64_t imag
 }
 
 // Searches the first `image_size` bytes of `image`, written at `path`, up to `drive_size`.
-void search(const std::string& path, const std::vector<uint8_t>& image, uint64_t image_size, uint64_t drive_size) {
+void search(const std::string& path, const std::vector<uint8_t>& image, uint64_t image_size,
+            uint64_t drive_size) {
   std::vector<partition_item_s> finds;
   std::atomic<double> progress{0.0};
   search_control_s control;

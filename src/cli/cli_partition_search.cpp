@@ -1,14 +1,16 @@
 #include "cli/cli_partition_search.h"
 
+#include <unistd.h>
+
 #include <QEventLoop>
 #include <QJsonObject>
 #include <QTimer>
 #include <cstdio>
-#include <unistd.h>
 
+#include "cli/cli_args.h"
 #include "cli/cli_output.h"
-#include "partition/partition_repair.h"
 #include "partition/partition_item.h"
+#include "partition/partition_repair.h"
 #include "text/size_text.h"
 
 namespace {
@@ -32,7 +34,7 @@ void print_find(int number, const partition_item_s& find, bool json) {
 
 }  // namespace
 
-void cli_run_partition_search(partition_repair_c& search, bool json) {
+int cli_run_partition_search(partition_repair_c& search, bool json) {
   QEventLoop loop;
   int printed = 0;
   if (!json) cli_print_line(" #  file system    start sector      end sector       size");
@@ -53,4 +55,9 @@ void cli_run_partition_search(partition_repair_c& search, bool json) {
   // Finds whose signal was still queued when the thread ended.
   const QList<partition_item_s> finds = search.found_partitions();
   for (; printed < finds.size(); ++printed) print_find(printed, finds[printed], json);
+  if (search.failure().failed()) {
+    cli_error("partitions: " + search.failure().reason);
+    return cli_failed;
+  }
+  return cli_ok;
 }

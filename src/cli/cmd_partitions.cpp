@@ -17,6 +17,5 @@ int cmd_partitions(const cli_args_s& args) {
   }
   partition_repair_c search;
   search.set_drive(&drive);
-  cli_run_partition_search(search, args.json);
-  return cli_ok;
+  return cli_run_partition_search(search, args.json);
 }

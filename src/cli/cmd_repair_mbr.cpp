@@ -16,7 +16,8 @@ QString outcome_text(const rewrite_result_s& outcome) {
   QString text = language_text(key);
   if (text.isEmpty()) text = QString::fromLatin1(key);
   if (text.contains("%1")) text = text.arg(outcome.backup_path);
-  if (!outcome.detail.isEmpty()) text += " (" + outcome.detail + ")";
+  if (!outcome.detail.isEmpty()) text += " (" + QString(outcome.detail).replace('\n', "; ") + ")";
+  if (outcome.status == rewrite_status_e::valid_table) text += "; add --replace-valid to replace it";
   return text;
 }
 
@@ -24,11 +25,13 @@ QString outcome_text(const rewrite_result_s& outcome) {
 
 int cmd_repair_mbr(const cli_args_s& args) {
   QString drive_name, backup;
-  bool confirmed = false;
+  bool confirmed = false, replace_valid = false;
   for (qsizetype i = 0; i < args.args.size(); ++i) {
     const QString& a = args.args[i];
     if (a == "--yes") {
       confirmed = true;
+    } else if (a == "--replace-valid") {
+      replace_valid = true;
     } else if (a == "--backup" && i + 1 < args.args.size()) {
       backup = args.args[++i];
     } else if (!a.startsWith("--") && drive_name.isEmpty()) {
@@ -39,7 +42,7 @@ int cmd_repair_mbr(const cli_args_s& args) {
     }
   }
   if (drive_name.isEmpty()) {
-    cli_error("usage: repair-mbr DRIVE --yes [--backup FILE]");
+    cli_error("usage: repair-mbr DRIVE --yes [--backup FILE] [--replace-valid]");
     return cli_usage;
   }
   if (!confirmed) {
@@ -54,8 +57,9 @@ int cmd_repair_mbr(const cli_args_s& args) {
   }
   partition_repair_c search;
   search.set_drive(&drive);
-  cli_run_partition_search(search, args.json);
-  const rewrite_result_s outcome = search.rewrite_partition_table(backup);
+  if (cli_run_partition_search(search, args.json) != cli_ok)
+    return cli_failed;  // never write from half a search
+  const rewrite_result_s outcome = search.rewrite_partition_table(backup, replace_valid);
   const QString text = "repair-mbr: " + drive_name + ": " + outcome_text(outcome);
   if (!outcome.written()) {
     cli_error(text);

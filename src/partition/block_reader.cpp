@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/device.h"
 
@@ -43,7 +44,15 @@ const uint8_t* block_reader_c::read_block(uint64_t sector) {
       device_->set_direct_io(false);
       continue;
     }
-    if (got < 0 || static_cast<uint64_t>(got) < lead + block_bytes) return nullptr;
+    if (got < 0) {
+      read_error_ = "read error at byte " + std::to_string(offset) + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    if (static_cast<uint64_t>(got) < lead + block_bytes) {
+      read_error_ = "the device ends at byte " + std::to_string(offset - lead + uint64_t(got));
+      return nullptr;
+    }
+    read_error_.clear();
     return buffer_ + lead;
   }
 }

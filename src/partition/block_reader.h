@@ -27,9 +27,12 @@ class block_reader_c {
   // The whole block that starts at `sector`, or null when the read fails or the device ends
   // inside the block. Valid until the next call.
   const uint8_t* read_block(uint64_t sector);
+  // Why the last read_block gave null: the system's reason, or that the device ended inside it.
+  const std::string& read_error() const { return read_error_; }
 
  private:
   std::unique_ptr<platform::device> device_;
   uint8_t* buffer_ = nullptr;  // owned; block_bytes + align_ bytes, aligned to align_
   size_t align_ = 4096;
+  std::string read_error_;
 };

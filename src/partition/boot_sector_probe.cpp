@@ -16,18 +16,63 @@ uint64_t little_endian(const uint8_t* bytes, int count) {
   return value;
 }
 
+// The FAT32 parameter block: counts that describe a volume the FAT can actually map.
+bool has_fat32_parameters(const uint8_t* sector) {
+  const uint64_t bytes_per_sector = little_endian(sector + 11, 2);
+  const uint64_t per_cluster = sector[13];
+  const uint64_t reserved = little_endian(sector + 14, 2);
+  const uint64_t fats = sector[16];
+  const uint64_t root_entries = little_endian(sector + 17, 2);
+  const uint64_t total16 = little_endian(sector + 19, 2);
+  const uint64_t fat16_size = little_endian(sector + 22, 2);
+  const uint64_t total = little_endian(sector + 32, 4);
+  const uint64_t fat_size = little_endian(sector + 36, 4);
+  if (bytes_per_sector != 512 || per_cluster == 0 || (per_cluster & (per_cluster - 1)) != 0) return false;
+  if (reserved == 0 || (fats != 1 && fats != 2) || root_entries != 0 || total16 != 0 || fat16_size != 0)
+    return false;
+  if (fat_size == 0 || total <= reserved + fats * fat_size) return false;
+  const uint64_t clusters = (total - reserved - fats * fat_size) / per_cluster;
+  if (clusters == 0 || clusters > 0x0FFFFFF5) return false;
+  // Each FAT holds a 4-byte entry per cluster plus two; makers round it up, never to double.
+  const uint64_t needed = ((clusters + 2) * 4 + 511) / 512;
+  return fat_size >= needed && fat_size <= 2 * needed + 8;
+}
+
+// The FAT32 volume label (trailing blanks dropped; "NO NAME" means none) or the NTFS volume
+// serial number as Windows prints it (the low 32 bits, "XXXX-XXXX").
+QString fat32_label(const uint8_t* sector) {
+  QString label = QString::fromLatin1(reinterpret_cast<const char*>(sector + 71), 11);
+  label.remove(QChar(0));
+  for (QChar& c : label)  // shown on screen: no control characters from a hostile disk
+    if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0)) c = '?';
+  label = label.trimmed();
+  return label == QLatin1String("NO NAME") ? QString() : label;
+}
+
+QString ntfs_serial(const uint8_t* sector) {
+  const uint64_t serial = little_endian(sector + 0x48, 4);
+  return QString::asprintf("%04X-%04X", unsigned(serial >> 16), unsigned(serial & 0xFFFF));
+}
+
 }  // namespace
 
 bool is_ntfs_boot_sector(const uint8_t* sector) {
   return has_boot_signature(sector) && std::memcmp(sector + 3, "NTFS    ", 8) == 0;
 }
 
-bool is_fat32_boot_sector(const uint8_t* sector) {
-  return has_boot_signature(sector) && has_boot_signature(sector + sector_bytes) &&
-         (std::memcmp(sector + 3, "MSWIN", 5) == 0 || std::memcmp(sector + 3, "MSDOS", 5) == 0);
+bool is_fat32_boot_sector(const uint8_t* sector, int sectors_after) {
+  if (!has_boot_signature(sector) || !has_boot_signature(sector + sector_bytes) ||
+      !has_fat32_parameters(sector))
+    return false;
+  constexpr int backup_sector = 6;
+  if (sectors_after < backup_sector || little_endian(sector + 50, 2) != backup_sector) return true;
+  const uint8_t* backup = sector + backup_sector * sector_bytes;
+  // The parameter block with the volume id, label and type name (bytes 11-89).
+  return !has_boot_signature(backup) || std::memcmp(sector + 11, backup + 11, 90 - 11) == 0;
 }
 
-std::optional<partition_item_s> probe_boot_sector(const uint8_t* sector, uint64_t sector_number) {
+std::optional<partition_item_s> probe_boot_sector(const uint8_t* sector, uint64_t sector_number,
+                                                  int sectors_after) {
   partition_item_s item;
   uint64_t size = 0;
   if (is_ntfs_boot_sector(sector)) {
@@ -35,10 +80,12 @@ std::optional<partition_item_s> probe_boot_sector(const uint8_t* sector, uint64_
     size = little_endian(sector + 0x28, 8) + 1;
     item.file_system = QStringLiteral("NTFS");
     item.partition_type = ntfs_partition_type;
-  } else if (is_fat32_boot_sector(sector)) {
+    item.identity = ntfs_serial(sector);
+  } else if (is_fat32_boot_sector(sector, sectors_after)) {
     size = little_endian(sector + 0x20, 4);
     item.file_system = QStringLiteral("FAT32");
     item.partition_type = fat32_partition_type;
+    item.identity = fat32_label(sector);
   } else {
     return std::nullopt;
   }

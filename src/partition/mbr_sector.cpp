@@ -75,3 +75,21 @@ bool is_gpt_disk(const sector_bytes_t& sector0, const sector_bytes_t& sector1) {
   std::memset(header.data() + 16, 0, 4);  // the checksum is computed with its own field zeroed
   return platform::crc32(header.data(), header_size) == get_le32(sector1.data() + 16);
 }
+
+QList<mbr_entry_s> valid_table_entries(const sector_bytes_t& sector0, uint64_t disk_sectors) {
+  if (sector0[510] != 0x55 || sector0[511] != 0xAA) return {};
+  QList<mbr_entry_s> used;
+  for (int k = 0; k < table_entries; ++k) {
+    const uint8_t* entry = sector0.data() + table_offset + k * entry_bytes;
+    if (entry[0] != 0x00 && entry[0] != 0x80) return {};
+    if (entry[4] == 0) continue;
+    const mbr_entry_s e{k + 1, entry[4], get_le32(entry + 8), get_le32(entry + 12)};
+    if (e.start == 0 || e.sectors == 0 || uint64_t(e.start) + e.sectors > disk_sectors) return {};
+    for (const mbr_entry_s& other : used) {
+      if (e.start < uint64_t(other.start) + other.sectors && other.start < uint64_t(e.start) + e.sectors)
+        return {};
+    }
+    used.append(e);
+  }
+  return used;
+}

@@ -31,3 +31,16 @@ sector_bytes_t build_mbr_sector(const sector_bytes_t& old_sector, const QList<pa
 // True when `sector0` holds a protective 0xEE entry and `sector1` a GPT header whose signature
 // and header checksum are valid: writing an MBR would destroy that table.
 bool is_gpt_disk(const sector_bytes_t& sector0, const sector_bytes_t& sector1);
+
+// One used entry of an existing partition table.
+struct mbr_entry_s {
+  int number = 0;  // 1-4
+  uint8_t type = 0;
+  uint32_t start = 0;
+  uint32_t sectors = 0;
+};
+
+// The used entries of the table in `sector0` when it is a valid table of a disk of `disk_sectors`
+// sectors: the boot signature, boot indicators 0x00 or 0x80, at least one used entry, and every
+// used entry non-empty, behind sector 0, within the disk and clear of the others. Empty otherwise.
+QList<mbr_entry_s> valid_table_entries(const sector_bytes_t& sector0, uint64_t disk_sectors);

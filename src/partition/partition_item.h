@@ -9,6 +9,7 @@ struct partition_item_s {
   int32_t partition_type = 0;  // MBR type byte to write: 7 (NTFS) or 12 (FAT32, LBA)
   uint64_t start_sector = 0;   // 512-byte sector of the partition's boot sector
   uint64_t end_sector = 0;     // its last sector, inclusive
+  QString identity;            // what the user recognises it by: FAT32 volume label, NTFS serial number
 };
 Q_DECLARE_METATYPE(partition_item_s)
 

@@ -30,7 +30,9 @@ void partition_repair_c::run() {
     found_.clear();
   }
   progress_ = 0.0;
+  failure_ = {};
   if (!drive_) return;
+  std::string error;
   search_control_s control;
   control.progress = &progress_;
   control.stop_requested = [this] { return isInterruptionRequested(); };
@@ -41,10 +43,12 @@ void partition_repair_c::run() {
     }
     emit partition_found();
   };
-  search_partitions(drive_->path.toStdString(), drive_->size, control);
+  control.error = &error;
+  if (search_partitions(drive_->path.toStdString(), drive_->size, control) != 0)
+    failure_ = {drive_->path + ": " + QString::fromStdString(error), "partition_search_failed_warning"};
 }
 
-rewrite_result_s partition_repair_c::rewrite_partition_table(const QString& backup_path) {
+rewrite_result_s partition_repair_c::rewrite_partition_table(const QString& backup_path, bool replace_valid) {
   if (!drive_ || isRunning()) return {};
-  return write_partition_table(*drive_, found_partitions(), backup_path);
+  return write_partition_table(*drive_, found_partitions(), backup_path, replace_valid);
 }

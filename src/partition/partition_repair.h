@@ -6,6 +6,7 @@
 
 #include "partition/partition_item.h"
 #include "partition/rewrite_result.h"
+#include "text/failure.h"
 
 struct drive_item_s;
 
@@ -26,12 +27,16 @@ class partition_repair_c : public QThread {
   QList<partition_item_s> found_partitions() const;
   double progress() const { return progress_.load(std::memory_order_relaxed); }
 
+  // Why the last search could not start or broke off (drive not opened, a read failed); empty when
+  // it reached the end or was stopped. Read after finished(): the finds before a break-off stay.
+  const failure_s& failure() const { return failure_; }
+
   // Asks the search to end before its next block read and waits for it.
   void stop_search();
 
   // Rewrites sector 0 of the drive from the finds (see write_partition_table); refused while the
   // search runs or when no drive is set.
-  rewrite_result_s rewrite_partition_table(const QString& backup_path = {});
+  rewrite_result_s rewrite_partition_table(const QString& backup_path = {}, bool replace_valid = false);
 
  signals:
   // Emitted on the search thread after each find is appended.
@@ -45,4 +50,5 @@ class partition_repair_c : public QThread {
   mutable QMutex found_lock_;
   QList<partition_item_s> found_;
   std::atomic<double> progress_{0.0};
+  failure_s failure_;  // written by the search thread, read after it has finished
 };

@@ -15,7 +15,11 @@ constexpr uint64_t tested_per_block = 255;
 
 int search_partitions(const std::string& path, uint64_t drive_size, const search_control_s& control) {
   block_reader_c reader;
-  if (!reader.open(path)) return -1;
+  std::string open_error;
+  if (!reader.open(path, &open_error)) {
+    if (control.error) *control.error = open_error;
+    return -1;
+  }
   const uint64_t end_sector = drive_size / 512 + (drive_size % 512 != 0);  // first sector at or past the end
   auto stopped = [&] { return control.stop_requested && control.stop_requested(); };
   uint64_t position = 0;
@@ -24,10 +28,11 @@ int search_partitions(const std::string& path, uint64_t drive_size, const search
   while (block) {
     uint64_t next = position + tested_per_block;
     for (uint64_t i = 0; i < tested_per_block; ++i) {
-      auto find = probe_boot_sector(block + i * 512, position + i);
+      auto find = probe_boot_sector(block + i * 512, position + i, int(tested_per_block - i));
       if (!find) continue;
       if (control.found) control.found(*find);
-      next = find->end_sector + 1;
+      // A size past the drive's end is not believed: the search goes on after the boot sector.
+      next = find->end_sector < end_sector ? find->end_sector + 1 : position + i + 1;
       break;
     }
     position = next;
@@ -35,6 +40,11 @@ int search_partitions(const std::string& path, uint64_t drive_size, const search
     if (control.progress) control.progress->store(double(position) * 512.0 / double(drive_size));
     if (stopped()) return 0;
     block = reader.read_block(position);
+  }
+  // Only the last, partial block may be missing; a block that lies within the drive must read.
+  if (!block && position + block_reader_c::block_bytes / 512 <= end_sector) {
+    if (control.error) *control.error = reader.read_error();
+    return -2;
   }
   if (control.progress) control.progress->store(1.0);
   return 0;

@@ -7,11 +7,12 @@ enum class rewrite_status_e {
   written,        // written and read back equal
   reread_busy,    // written and read back equal, but the kernel still uses the old table
   not_ready,      // no drive chosen, or the search still runs
-  nothing_found,  // no find: an empty table would help nobody
-  too_large,      // a start or size does not fit the table's 32-bit fields
+  nothing_found,  // no find that can be written: an empty table would help nobody
+  too_large,      // the only finds do not fit the table's 32-bit fields
   sector_size,    // logical sectors are not 512 bytes
   gpt,            // the disk holds a GPT, which the MBR would destroy
   mounted,        // a partition of the drive is mounted or in use
+  valid_table,    // the current table is valid and names partitions the new one would drop
   open_failed,    // the drive cannot be opened for writing or sector 0 cannot be read
   backup_failed,  // the old sector 0 could not be saved
   write_failed,   // the write itself failed; sector 0 may have changed
@@ -23,7 +24,9 @@ struct rewrite_result_s {
   QString backup_path;  // the saved old sector 0, once saved
   QString detail;       // the system's reason, for logs and the command line
 
-  bool written() const { return status == rewrite_status_e::written || status == rewrite_status_e::reread_busy; }
+  bool written() const {
+    return status == rewrite_status_e::written || status == rewrite_status_e::reread_busy;
+  }
 };
 
 // The language key of the message that tells the user about `status` (its %1 is the backup file).

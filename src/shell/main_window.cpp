@@ -6,12 +6,12 @@
 
 #include "devices/drive_discovery.h"
 #include "devices/volume_discovery.h"
+#include "partition/pages/partition_window_c.h"
 #include "platform/desktop.h"
 #include "shell/drive_window.h"
 #include "shell/home_window.h"
 #include "shell/init.h"
 #include "text/language.h"
-#include "shell/partition_window.h"
 #include "shell/recovery_window.h"
 #include "text/settings.h"
 #include "shell/volume_window.h"

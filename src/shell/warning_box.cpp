@@ -1,11 +1,8 @@
 #include "shell/warning_box.h"
 
-#include <QPixmap>
-
+#include "skin/message_box.h"
 #include "text/language.h"
 
 int show_warning(QWidget* parent, const QString& title, const QByteArray& key, QMessageBox::StandardButtons buttons) {
-  QMessageBox box(QMessageBox::Warning, title, language_text(key), buttons, parent);
-  box.setIconPixmap(QPixmap(":/images/top.ico"));
-  return box.exec();
+  return show_message(parent, title, language_text(key), buttons);
 }

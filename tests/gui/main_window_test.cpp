@@ -5,16 +5,17 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
+#include <QTemporaryDir>
 
 #include "../text/temp_cwd.h"
 #include "engines/disk/disk_access.h"
 #include "message_answerer.h"
+#include "partition/pages/partition_window_c.h"
 #include "shell/drive_window.h"
 #include "shell/home_window.h"
 #include "shell/init.h"
 #include "text/language.h"
 #include "shell/main_window.h"
-#include "shell/partition_window.h"
 #include "shell/recovery_window.h"
 #include "text/settings.h"
 #include "shell/volume_window.h"
@@ -196,12 +197,21 @@ class main_window_test : public QObject {
     QFETCH(int, from);
     QFETCH(int, to);
     arrange(from);
-    window->partitions()->searching = true;
+    // A search long enough to be running when Back is pressed: a large sparse image.
+    QTemporaryDir images;
+    drive_item_s big = drive(images.path() + "/big.img");
+    big.size = 64ull << 30;
+    QFile file(big.path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(big.size)));
+    file.close();
+    window->partitions()->start_search(big);
+    QVERIFY(window->partitions()->is_searching());
     QWidget* const pages[] = {window->home(), window->volumes(), window->drives(), window->partitions(),
                               window->recovery()};
     QTest::mouseClick(pages[from]->findChild<QPushButton*>("btn_back"), Qt::LeftButton);
     QCOMPARE(window->current(), pages[to]);
-    if (from == 3) QVERIFY(!window->partitions()->searching);
+    QCOMPARE(window->partitions()->is_searching(), from != 3);
+    window->partitions()->stop_search();
   }
 
   void volume_scan_data() {
@@ -251,7 +261,8 @@ class main_window_test : public QObject {
     QFETCH(int, row);
     QFETCH(bool, searches);
     arrange(2);
-    window->partitions()->searched_drive.reset();
+    const auto& searched = window->partitions()->searched_drive();
+    const QString before = searched ? searched->path : QString();
     window->drives()->set_drive_list({drive_item_s{}, drive("/dev/sdz")});
     select_row(window->drives(), "lv_drives", row);
     message_answerer answers;
@@ -259,8 +270,8 @@ class main_window_test : public QObject {
     QCOMPARE(answers.seen.size(), searches ? 0 : 1);
     if (!searches) QCOMPARE(answers.seen[0].title, QString("Quillmere"));
     QCOMPARE(window->current(), searches ? static_cast<QWidget*>(window->partitions()) : window->drives());
-    QCOMPARE(window->partitions()->searched_drive ? window->partitions()->searched_drive->path : QString(),
-             searches ? QString("/dev/sdz") : QString());
+    QCOMPARE(searched ? searched->path : QString(), searches ? QString("/dev/sdz") : before);
+    window->partitions()->stop_search();
   }
 
   void resume_with_nothing_loaded_stays_home() {

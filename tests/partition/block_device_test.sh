@@ -37,12 +37,11 @@ diff -u "$img.expected" "$work/found" || fail "partitions on $loop does not repo
 sfdisk -d "$loop" | sed -nE 's/.*start= *([0-9]+), size= *([0-9]+), type=([0-9a-f]+).*/\3 \1 \2/p' > "$work/table"
 awk '{ printf "%x %d %d\n", $2, $3, $4 - $3 + 1 }' "$img.expected" > "$work/want"
 diff -u "$work/want" "$work/table" || fail "the table on $loop differs from the finds"
-# Where the kernel reads MBR tables, it re-read ours: three partitions, no fourth.
+# Where the kernel reads MBR tables, it re-read ours: the four partitions.
 kernel_parts=no
 if [ -e "/sys/class/block/${name}p1" ]; then
   kernel_parts=yes
-  for n in 2 3; do [ -e "/sys/class/block/${name}p$n" ] || fail "${name}p$n did not appear"; done
-  [ ! -e "/sys/class/block/${name}p4" ] || fail "an entry without a find became a partition"
+  for n in 2 3 4; do [ -e "/sys/class/block/${name}p$n" ] || fail "${name}p$n did not appear"; done
 fi
 
 # Mount the NTFS partition (through the kernel's partition, else a loop device over its sectors):

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "fat32_bpb.h"
 #include "partition/partition_item.h"
 
 namespace {
@@ -29,7 +30,9 @@ struct sector_pair {
 
 sector_pair ntfs(uint64_t total) { return sector_pair().oem("NTFS    ").signature(0).le(0x28, total, 8); }
 sector_pair fat32(const char* name, uint32_t count) {
-  return sector_pair().oem(name).signature(0).signature(1).le(0x20, count, 4);
+  sector_pair pair = sector_pair().oem(name).signature(0).signature(1);
+  put_fat32_parameters(pair.bytes.data(), count);
+  return pair;
 }
 
 struct probe_case {
@@ -48,7 +51,8 @@ TEST(BootSectorProbe, RecognisesAndSizesBootSectors) {
       {"ntfs ends on its backup boot sector", ntfs(1000), 2048, "NTFS", 7, 2048 + 1000},
       {"fat32 MSWIN", fat32("MSWIN4.1", 1000000), 63, "FAT32", 12, 63 + 1000000 - 1},
       {"fat32 MSDOS", fat32("MSDOS5.0", 5000), 0, "FAT32", 12, 4999},
-      {"mkfs.fat OEM name is not accepted", fat32("mkfs.fat", 5000), 0, nullptr, 0, 0},
+      {"any OEM name with a sound parameter block", fat32("mkfs.fat", 5000), 0, "FAT32", 12, 4999},
+      {"MSWIN name with a broken parameter block", fat32("MSWIN4.1", 5000).le(11, 4096, 2), 0, nullptr, 0, 0},
       {"fat32 without 0x55 0xAA in the next sector",
        sector_pair().oem("MSDOS5.0").signature(0).le(0x20, 5000, 4), 0, nullptr, 0, 0},
       {"ntfs without signature", sector_pair().oem("NTFS    ").le(0x28, 1000, 8), 0, nullptr, 0, 0},
@@ -69,4 +73,44 @@ TEST(BootSectorProbe, RecognisesAndSizesBootSectors) {
     EXPECT_EQ(find->start_sector, c.at);
     EXPECT_EQ(find->end_sector, c.end);
   }
+}
+
+// Each field of the parameter block that a real FAT32 volume cannot have turns the sector down.
+TEST(BootSectorProbe, Fat32ParameterBlockChecks) {
+  const struct {
+    const char* name;
+    size_t offset;
+    uint64_t value;
+    int bytes;
+  } broken[] = {
+      {"bytes per sector", 11, 1024, 2},
+      {"cluster not a power of two", 13, 3, 1},
+      {"no cluster size", 13, 0, 1},
+      {"no reserved sectors", 14, 0, 2},
+      {"three FATs", 16, 3, 1},
+      {"FAT12/16 root entries", 17, 512, 2},
+      {"16-bit total", 19, 5000, 2},
+      {"16-bit FAT size", 22, 20, 2},
+      {"FAT too small for the clusters", 36, 2, 4},
+      {"FAT far too large", 36, 1000, 4},
+      {"FATs fill the volume", 36, 5000, 4},
+  };
+  ASSERT_TRUE(is_fat32_boot_sector(fat32("mkfs.fat", 5000).bytes.data()));
+  for (const auto& b : broken) {
+    SCOPED_TRACE(b.name);
+    EXPECT_FALSE(is_fat32_boot_sector(fat32("mkfs.fat", 5000).le(b.offset, b.value, b.bytes).bytes.data()));
+  }
+}
+
+// The backup boot sector at sector 6 must agree where it is present.
+TEST(BootSectorProbe, Fat32BackupBootSector) {
+  std::array<uint8_t, 7 * 512> sectors{};
+  const sector_pair main = fat32("mkfs.fat", 5000).le(50, 6, 2);
+  std::memcpy(sectors.data(), main.bytes.data(), 1024);
+  EXPECT_TRUE(is_fat32_boot_sector(sectors.data(), 6));  // no backup written
+  std::memcpy(sectors.data() + 6 * 512, main.bytes.data(), 512);
+  EXPECT_TRUE(is_fat32_boot_sector(sectors.data(), 6));
+  sectors[6 * 512 + 36] ^= 1;  // the backup names another FAT size
+  EXPECT_FALSE(is_fat32_boot_sector(sectors.data(), 6));
+  EXPECT_TRUE(is_fat32_boot_sector(sectors.data(), 5));  // sector 6 is not in the buffer
 }

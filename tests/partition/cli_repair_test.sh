@@ -32,7 +32,7 @@ cmp -s "$work/sector0.bin" <(head -c 512 /dev/zero) || fail "backup is not the o
 sfdisk -d "$img" | sed -nE 's/.*start= *([0-9]+), size= *([0-9]+), type=([0-9a-f]+).*/\3 \1 \2/p' > "$work/table"
 awk '{ printf "%x %d %d\n", $2, $3, $4 - $3 + 1 }' "$img.expected" > "$work/want"
 diff -u "$work/want" "$work/table" || fail "the rewritten table differs from the finds"
-[ "$(mmls "$img" | grep -c -E 'Win95 FAT32|NTFS')" = 3 ] || fail "mmls does not list the three partitions"
+[ "$(mmls "$img" | grep -c -E 'Win95 FAT32|NTFS')" = 4 ] || fail "mmls does not list the four partitions"
 
 # The file systems are readable again through the new table.
 first=$(awk 'NR == 1 { print $3 }' "$img.expected")
@@ -45,4 +45,30 @@ after=$(md5sum < "$img")
 set +e; "$cli" repair-mbr "$img" --yes --backup "$work/sector0.bin" >/dev/null 2>&1; code=$?; set -e
 [ "$code" = 1 ] || fail "repair-mbr over an existing backup exited $code"
 [ "$(md5sum < "$img")" = "$after" ] || fail "a refused repair changed the image"
+# A valid table is never replaced by one that loses a partition: with the mkfs.fat FAT32 (found by
+# its parameter block) the table of three is kept in the new one; an entry the search cannot find
+# (a Linux partition in the free space at the end) makes the rewrite refuse unless told otherwise.
+read -r _ _ p3 _ < <(sed -n 3p "$img.expected")
+read -r _ _ p4 p4_end < <(sed -n 4p "$img.expected")
+valid_table() {
+  sfdisk -q --no-reread --no-tell-kernel "$img" >/dev/null <<TABLE
+label: dos
+start=$first, size=$((ntfs - first)), type=c
+start=$ntfs, size=$((p3 - ntfs)), type=7
+start=$p3, size=$((p4 - p3)), type=c
+$1
+TABLE
+}
+valid_table ""
+"$cli" repair-mbr "$img" --yes --backup "$work/three.bin" >/dev/null 2>&1 || fail "a table of three found partitions was refused"
+[ "$(mmls "$img" | grep -c -E 'Win95 FAT32|NTFS')" = 4 ] || fail "the table of three did not gain the fourth"
+valid_table "start=$((p4_end + 1)), size=2048, type=83"
+before=$(md5sum < "$img")
+set +e; "$cli" repair-mbr "$img" --yes --backup "$work/four.bin" >/dev/null 2>"$work/err"; code=$?; set -e
+[ "$code" = 1 ] || fail "a valid table with an unfound partition was replaced (exit $code)"
+grep -q -- "--replace-valid" "$work/err" || fail "the refusal does not say how to go on"
+[ "$(md5sum < "$img")" = "$before" ] || fail "a refused repair changed the image"
+[ ! -e "$work/four.bin" ] || fail "a refused repair left a backup file"
+"$cli" repair-mbr "$img" --yes --replace-valid --backup "$work/four.bin" >/dev/null 2>&1 || fail "--replace-valid was refused"
+[ "$(mmls "$img" | grep -c 'Linux')" = 0 ] || fail "--replace-valid kept the unfound partition"
 echo "ok"

@@ -90,22 +90,22 @@ TEST(PartitionSearch, BlockEdges) {
 
 TEST(PartitionSearch, UnusableCandidatesDoNotStallTheSearch) {
   synthetic_disk disk(2000);
-  disk.put_fat32(10, 0);              // a sector count of 0 would find itself again forever
-  disk.put_ntfs(20, UINT64_MAX);      // the size wraps to 0
-  disk.put_ntfs(30, UINT64_MAX - 20); // the next position wraps back to the start
+  disk.put_fat32(10, 0);               // a sector count of 0 would find itself again forever
+  disk.put_ntfs(20, UINT64_MAX);       // the size wraps to 0
+  disk.put_ntfs(30, UINT64_MAX - 20);  // the next position wraps back to the start
   disk.put_fat32(40, 100);
   search_run run;
   run_search(disk.std_path(), 2000 * 512, run);
   expect_finds(run, {{"FAT32", 40, 139}});
 }
 
-TEST(PartitionSearch, FindPastTheEndIsKeptAndEndsTheSearch) {
+TEST(PartitionSearch, FindPastTheEndDoesNotHideWhatFollows) {
   synthetic_disk disk(2000);
   disk.put_ntfs(100, 1000000);
-  disk.put_fat32(1500, 10);  // would be found if the search went on inside the first find
+  disk.put_fat32(1500, 10);  // inside the claimed size of the first find
   search_run run;
   run_search(disk.std_path(), 2000 * 512, run);
-  expect_finds(run, {{"NTFS", 100, 1000100}});
+  expect_finds(run, {{"NTFS", 100, 1000100}, {"FAT32", 1500, 1509}});
   EXPECT_EQ(run.progress.load(), 1.0);
 }
 
@@ -121,6 +121,11 @@ TEST(PartitionSearch, NothingToFindOrNothingToRead) {
   run_search(empty.std_path() + ".absent", 3000 * 512, missing);
   EXPECT_EQ(missing.result, -1);
   EXPECT_EQ(missing.progress.load(), 0.0);
+
+  // A drive that ends before its size broke off: that is not the end of the search.
+  search_run short_read;
+  run_search(empty.std_path(), 6000 * 512, short_read);
+  EXPECT_EQ(short_read.result, -2);
 
   // Smaller than one block: nothing can be tested.
   synthetic_disk tiny(100);

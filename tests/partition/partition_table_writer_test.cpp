@@ -92,7 +92,8 @@ TEST(PartitionTableWriter, RefusalsLeaveTheDriveUntouched) {
       {"start past 32 bits", {fat32(1ull << 32, (1ull << 32) + 5)}, 512, {}, rewrite_status_e::too_large},
       {"4096-byte sectors", one, 4096, {}, rewrite_status_e::sector_size},
       {"backup file exists", one, 512, taken, rewrite_status_e::backup_failed},
-      {"backup folder missing", one, 512, home.path() + "/no/such/dir/b.bin", rewrite_status_e::backup_failed},
+      {"backup folder missing", one, 512, home.path() + "/no/such/dir/b.bin",
+       rewrite_status_e::backup_failed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,4 +130,52 @@ TEST(PartitionTableWriter, RefusesAGptDisk) {
   EXPECT_TRUE(is_gpt_disk(sector0, sector1));
   sector1[40] ^= 1;
   EXPECT_FALSE(is_gpt_disk(sector0, sector1));
+}
+
+// A valid table naming a partition the finds lack is kept unless its replacement is asked for;
+// finds past the end or overlapping are never written.
+TEST(PartitionTableWriter, NeverReplacesAValidTableByLess) {
+  temp_cwd home;
+  synthetic_disk disk(10000);
+  QByteArray table(512, '\0');
+  const struct {
+    int k;
+    uint8_t type;
+    uint32_t start, count;
+  } entries[] = {{0, 0x0C, 2048, 2048}, {1, 0x07, 4096, 2048}, {2, 0x83, 6144, 2048}};
+  for (const auto& e : entries) {
+    table[446 + 16 * e.k + 4] = char(e.type);
+    for (int i = 0; i < 4; ++i) {
+      table[446 + 16 * e.k + 8 + i] = char(e.start >> (8 * i));
+      table[446 + 16 * e.k + 12 + i] = char(e.count >> (8 * i));
+    }
+  }
+  table[510] = char(0x55);
+  table[511] = char(0xAA);
+  disk.put(0, table.constData(), 512);
+  test_drive drive(disk);
+  const QList<partition_item_s> finds = {fat32(2048, 4095), {"NTFS", 7, 4096, 6143}, fat32(5000, 20000)};
+
+  const table_preview_s preview = preview_partition_table(drive.item, finds);
+  EXPECT_TRUE(preview.error.isEmpty());
+  ASSERT_EQ(preview.dropped.size(), 1);
+  EXPECT_EQ(preview.dropped[0].number, 3);
+  EXPECT_EQ(preview.plan[2].skip, skip_reason_e::past_end);
+
+  const rewrite_result_s refused = write_partition_table(drive.item, finds);
+  EXPECT_EQ(refused.status, rewrite_status_e::valid_table);
+  EXPECT_EQ(refused.detail, "entry 3: type 0x83, sectors 6144-8191");
+  EXPECT_EQ(disk.read(0), table);
+
+  const rewrite_result_s replaced = write_partition_table(drive.item, finds, {}, true);
+  ASSERT_EQ(replaced.status, rewrite_status_e::written);
+  const QByteArray written = disk.read(0);
+  EXPECT_EQ(written.mid(446 + 4, 1), QByteArray("\x0C"));
+  EXPECT_EQ(written.mid(462 + 4, 1), QByteArray("\x07"));
+  EXPECT_EQ(written.mid(478, 16), QByteArray(16, '\0'));  // the find past the end is left out
+
+  // Only overlapping finds: nothing can be written, and nothing is.
+  EXPECT_EQ(write_partition_table(drive.item, {fat32(2048, 5000), fat32(4096, 6143)}, {}, true).status,
+            rewrite_status_e::nothing_found);
+  EXPECT_EQ(disk.read(0), written);
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "fat32_bpb.h"
+
 // A sparse image file with hand-placed boot sectors, for the partition search and rebuild tests.
 class synthetic_disk {
  public:
@@ -32,10 +34,13 @@ class synthetic_disk {
     put_le(sector, 0x28, total, 8);
     put_signature(sector);
   }
-  // A FAT32 boot sector with `count` sectors; the test also wants 0x55 0xAA in the next sector.
+  // A FAT32 boot sector with `count` sectors and a sound parameter block; the test also wants
+  // 0x55 0xAA in the next sector.
   void put_fat32(uint64_t sector, uint32_t count, const char* oem = "MSWIN4.1") const {
-    put(sector, oem, std::strlen(oem), 3);
-    put_le(sector, 0x20, count, 4);
+    uint8_t boot[512] = {};
+    std::memcpy(boot + 3, oem, std::strlen(oem));
+    put_fat32_parameters(boot, count);
+    put(sector, boot, sizeof boot);
     put_signature(sector);
     put_signature(sector + 1);
   }

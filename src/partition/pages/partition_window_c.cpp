@@ -1,0 +1,204 @@
+#include "partition/pages/partition_window_c.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "partition/pages/partition_delegate_c.h"
+#include "partition/pages/partition_model_c.h"
+#include "partition/partition_table_writer.h"
+#include "skin/button_style.h"
+#include "skin/message_box.h"
+#include "text/language.h"
+#include "text/size_text.h"
+#include "ui_PartitionForm.h"
+
+namespace {
+
+const char* const app_title = "Tovadrin";
+
+QString find_line(int number, const partition_item_s& find) {
+  QString line = QString("%1  %2  %3 - %4  %5")
+                     .arg(number)
+                     .arg(find.file_system)
+                     .arg(find.start_sector)
+                     .arg(find.end_sector)
+                     .arg(format_size((find.end_sector - find.start_sector + 1) * 512));
+  if (!find.identity.isEmpty()) line += "  " + find.identity;
+  return line;
+}
+
+// The text of `key` with the reason or file name put in, and the system's detail after it.
+QString outcome_text(const QByteArray& key, const QString& argument, const QString& detail = {}) {
+  QString text = language_text(key);
+  if (text.contains("%1")) text = text.arg(argument);
+  if (!detail.isEmpty()) text += "\n(" + detail + ")";
+  return text;
+}
+
+}  // namespace
+
+partition_window_c::partition_window_c(QWidget* main_window)
+    : QWidget(main_window), ui(std::make_unique<Ui::PartitionForm>()), window(main_window) {
+  ui->setupUi(this);
+  ui->lv_volumes->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  ui->lv_volumes->setItemDelegate(new partition_delegate_c(ui->lv_volumes));
+  show_finds();
+  const QString button =
+      button_style("/images/partition_search/btn_wai_1.png", "/images/partition_search/btn_wai_2.png",
+                   "/images/partition_search/btn_wai_3.png");
+  for (QPushButton* b : {ui->btn_back, ui->btn_stop, ui->btn_repair}) {
+    b->resize(100, 30);
+    b->setStyleSheet(button);
+  }
+  ui->btn_back->setText(language_text("btn_back"));
+  ui->btn_stop->setText(language_text("btn_stop"));
+  ui->btn_repair->setText(language_text("btn_repair"));
+  ui->btn_repair->setEnabled(false);
+  bar.set_style(":/images/partition_search/loding_on.png", QColor(226, 240, 253));
+  timer.start(400);
+  connect(&search, &partition_repair_c::partition_found, this, &partition_window_c::on_partition_found);
+  connect(&search, &QThread::finished, this, &partition_window_c::on_thread_finished);
+  connect(ui->btn_stop, &QPushButton::clicked, this, &partition_window_c::on_stop_clicked);
+  connect(&timer, &QTimer::timeout, this, &partition_window_c::on_timer);
+  // Back belongs to the page flow of the main window.
+  if (main_window) connect(ui->btn_back, SIGNAL(clicked()), main_window, SLOT(on_click_partition_back()));
+  connect(ui->btn_repair, &QPushButton::clicked, this, &partition_window_c::on_repair_clicked);
+}
+
+partition_window_c::~partition_window_c() { search.stop_search(); }
+
+void partition_window_c::start_search(const drive_item_s& item) {
+  search.stop_search();
+  drive = item;
+  search.set_drive(&*drive);
+  ui->btn_stop->setText(language_text("btn_stop"));
+  start_thread();
+}
+
+void partition_window_c::start_thread() {
+  search.start();
+  ui->btn_repair->setEnabled(false);
+  show_finds(false);  // a new search starts with an empty list, whenever the thread clears its own
+  update();
+}
+
+void partition_window_c::stop_search() {
+  if (!search.isRunning()) return;
+  search.stop_search();
+  ui->btn_stop->setText(language_text("btn_start"));
+}
+
+// A new model over a copy of the finds: the view never reads a list the thread appends to.
+void partition_window_c::show_finds(bool with_finds) {
+  const uint64_t sectors = drive ? drive->size / 512 : 0;
+  QItemSelectionModel* old_selection = ui->lv_volumes->selectionModel();
+  QAbstractItemModel* old = ui->lv_volumes->model();
+  const QList<partition_item_s> finds = with_finds ? search.found_partitions() : QList<partition_item_s>{};
+  ui->lv_volumes->setModel(new partition_model_c(finds, sectors, ui->lv_volumes));
+  delete old_selection;
+  delete old;
+}
+
+void partition_window_c::on_partition_found() { show_finds(); }
+
+// Both ended states read the language text of Start, as the page's user expects.
+void partition_window_c::on_thread_finished() {
+  show_finds();
+  ui->btn_stop->setText(language_text("btn_start"));
+  ui->btn_repair->setEnabled(!search.found_partitions().isEmpty());
+  bar.value = search.progress();
+  update();
+}
+
+void partition_window_c::on_timer() { bar.value = search.progress(); }
+
+void partition_window_c::on_stop_clicked() {
+  if (search.isRunning()) {
+    stop_search();
+    return;
+  }
+  if (!drive) return;
+  ui->btn_stop->setText(language_text("btn_stop"));
+  start_thread();
+}
+
+QString partition_window_c::table_text(const QList<planned_find_s>& plan) const {
+  QStringList written, left_out;
+  for (qsizetype k = 0; k < plan.size(); ++k) {
+    if (plan[k].skip == skip_reason_e::none)
+      written << find_line(int(written.size()) + 1, plan[k].find) + (written.isEmpty() ? "  *" : "");
+    else
+      left_out << find_line(int(k), plan[k].find) + ": " + language_text(skip_reason_key(plan[k].skip));
+  }
+  QString text = language_text("partition_new_table") + "\n" + written.join('\n');
+  if (!left_out.isEmpty()) text += "\n\n" + language_text("partition_left_out") + "\n" + left_out.join('\n');
+  return text;
+}
+
+void partition_window_c::on_repair_clicked() {
+  if (search.isRunning() || !drive) return;
+  const QList<partition_item_s> finds = search.found_partitions();
+  if (finds.isEmpty()) return;
+  const table_preview_s preview = preview_partition_table(*drive, finds);
+  if (!preview.error.isEmpty()) {
+    show_message(this, app_title, outcome_text("partition_open_failed_warning", {}, preview.error));
+    return;
+  }
+  const QString question = language_text("partition_query") + "\n\n" + table_text(preview.plan);
+  if (show_message(this, app_title, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;
+  const bool replace_valid = !preview.dropped.isEmpty();
+  if (replace_valid &&
+      show_message(this, app_title, outcome_text("partition_drop_query", describe_entries(preview.dropped)),
+                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    return;
+  const rewrite_result_s outcome = search.rewrite_partition_table({}, replace_valid);
+  show_message(this, app_title,
+               outcome_text(rewrite_status_key(outcome.status), outcome.backup_path,
+                            outcome.written() ? QString() : outcome.detail));
+}
+
+void partition_window_c::paintEvent(QPaintEvent*) {
+  const int w = width();
+  QPainter painter(this);
+  const QPixmap band(":/images/background/bai.png");
+  painter.fillRect(QRect(0, 0, w, band.height()), QBrush(band));
+  painter.drawPixmap(45, 30, QPixmap(":/images/partition_search/icon_found1.png"));
+  painter.setPen(QColor(139, 184, 241));
+  painter.drawRect(25, 12, w - 50, 92);
+  bar.paint(painter, QRect(120, 50, 450, 12));
+  paint_column_titles(painter);
+  painter.setFont(QFont("Verdana", 10));
+  if (search.isRunning()) {
+    painter.setPen(Qt::black);
+    painter.drawText(120, 40, language_text("partition_text1"));
+  } else if (search.failure().failed()) {
+    painter.setPen(QColor(200, 30, 30));
+    painter.drawText(QRect(120, 68, w - 170, 34), Qt::TextWordWrap,
+                     outcome_text(search.failure().key, search.failure().reason));
+  } else if (drive && search.found_partitions().isEmpty()) {
+    painter.setPen(Qt::black);
+    painter.drawText(120, 40, language_text("partition_none_found"));
+  }
+}
+
+// The titles of the row columns, just above the list, at the places the delegate draws them.
+void partition_window_c::paint_column_titles(QPainter& painter) const {
+  const QRect list = ui->lv_volumes->viewport()->geometry().translated(ui->lv_volumes->pos());
+  painter.setFont(QFont("Verdana", 7));
+  painter.setPen(QColor(91, 135, 201));
+  const struct {
+    double at;
+    const char* key;
+  } titles[] = {{0, "partition_number"}, {0.1, "partition_fs"}, {0.2, "partition_ss"},
+                {0.35, "partition_es"},  {0.5, "drive_size"},   {0.62, "partition_identity"}};
+  for (const auto& t : titles)
+    painter.drawText(list.left() + int(list.width() * t.at) + 15, list.top() - 4, language_text(t.key));
+}
+
+void partition_window_c::resizeEvent(QResizeEvent* event) {
+  const int w = event->size().width(), h = event->size().height();
+  ui->btn_back->move(200, h - 54);
+  ui->btn_repair->move(w - 300, h - 54);
+  ui->btn_stop->move(w - 168, 42);
+  ui->lv_volumes->setGeometry(25, 120, w - 50, h - 180);
+}

@@ -1,0 +1,61 @@
+#pragma once
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "devices/drive_item.h"
+#include "partition/partition_repair.h"
+#include "partition/table_plan.h"
+#include "skin/progress_bar.h"
+
+class QPainter;
+
+namespace Ui {
+class PartitionForm;
+}
+
+// Page 3: a partition search on one drive, with its progress, the finds as they come, Stop/Start,
+// Back, and Repair, which rewrites the drive's partition table from the finds after showing the
+// table it will write. Owns the search thread.
+class partition_window_c : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit partition_window_c(
+      QWidget* window);            // the main window: Back goes to its on_click_partition_back()
+  ~partition_window_c() override;  // stops the search
+
+  // Searches `drive` (a copy is kept) from its first sector.
+  void start_search(const drive_item_s& drive);
+  // Stops a running search at once; the Stop button then reads Start.
+  void stop_search();
+
+  const std::optional<drive_item_s>& searched_drive() const { return drive; }
+  bool is_searching() const { return search.isRunning(); }
+  partition_repair_c& search_thread() { return search; }
+
+ public slots:
+  void on_partition_found();
+  void on_thread_finished();
+  void on_timer();
+  void on_stop_clicked();
+  void on_repair_clicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void show_finds(bool with_finds = true);
+  void paint_column_titles(QPainter& painter) const;
+  void start_thread();
+  QString table_text(const QList<planned_find_s>& plan) const;
+
+  std::unique_ptr<Ui::PartitionForm> ui;
+  QWidget* window;
+  partition_repair_c search;
+  progress_bar_c bar;
+  QTimer timer;
+  std::optional<drive_item_s> drive;  // the drive searched; the thread points at it
+};

@@ -1,0 +1,10 @@
+#pragma once
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// The program's message box: modal, the Warning kind with the program's own picture as its icon,
+// showing `text`. Returns the button the user chose; with no buttons given, Qt adds OK.
+int show_message(QWidget* parent, const QString& title, const QString& text,
+                 QMessageBox::StandardButtons buttons = QMessageBox::NoButton);
