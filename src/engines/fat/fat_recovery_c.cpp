@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engines/disk/disk_access.h"
+#include "engines/fat/fat_condition.h"
 #include "engines/fat/fat_dir_c.h"
 #include "engines/fat/fat_file_c.h"
 #include "engines/fat/fat_result.h"
@@ -74,6 +75,7 @@ void fat_recovery_c::run() {
   if (locate()) {
     trace_printf("Start Fat Scan.\n");
     walk();
+    rate_fat_entries(fs_, entries);
   }
   fat_entry_s& root = entries[0];
   root = fat_entry_s();
@@ -215,6 +217,7 @@ void fat_recovery_c::list_rows(QList<scan_row_s>& rows) const {
     row.created = e.created;
     row.flags = e.attributes;
     row.deleted = e.attributes & fat_deleted;
+    row.condition = e.condition;
     rows << row;
   }
 }
