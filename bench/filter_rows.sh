@@ -6,4 +6,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 cmake --build "$build" -j2 --target bench_filter_rows >/dev/null
-"$build/bench/bench_filter_rows" "${2:-100000}"
+"$build/bin/bench_filter_rows" "${2:-100000}"
