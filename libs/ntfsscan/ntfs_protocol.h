@@ -18,6 +18,7 @@ enum message_e : uint32_t {
   msg_batch_end = 3,  // uint64_t: the record number the next batch starts at
   msg_data = 4,       // 1 .. max_data bytes of file data
   msg_data_end = 5,   // int32_t: 0 the whole file was sent, else why not
+  msg_condition = 6,  // condition_s: follows the msg_record of a deleted file
   // library -> helper
   msg_scan = 16,      // range_s: list the records of [first, first + count)
   msg_read = 17,      // uint64_t: send the unnamed data of this record
@@ -33,6 +34,12 @@ struct ready_s {
 struct range_s {
   uint64_t first;
   uint64_t count;
+};
+
+struct condition_s {
+  uint64_t number;     // the record just sent
+  uint32_t condition;  // ntfs_condition_e
+  uint32_t reserved;
 };
 
 constexpr uint32_t max_data = 256 * 1024;

@@ -55,6 +55,11 @@ extern "C" int ntfs_scan_next(ntfs_scan_context_s* context, void* record) {
   return 1;
 }
 
+extern "C" int ntfs_scan_condition(ntfs_scan_context_s* context) {
+  ntfs_session_c* session = session_of(context);
+  return session ? session->last_condition() : ntfs_condition_unknown;
+}
+
 extern "C" void ntfs_scan_release(ntfs_scan_context_s* context) {
   ntfs_session_c* session = session_of(context);
   delete session;

@@ -57,12 +57,25 @@ bool ntfs_session_c::take_record(const std::vector<char>& payload, uint64_t batc
   record.name[259] = 0;
   record.flags &= known_flags;
   bool directory = record.flags & ntfs_record_directory, file = record.flags & ntfs_record_file;
-  if (directory != file) batch_.push_back(record);  // exactly one kind, else dropped
+  if (directory != file) {  // exactly one kind, else dropped
+    batch_.push_back(record);
+    conditions_.push_back(ntfs_condition_unknown);
+  }
   return true;
+}
+
+// A condition belongs to the record kept last; one for a record that was dropped is ignored.
+void ntfs_session_c::take_condition(const std::vector<char>& payload) {
+  condition_s c;
+  std::memcpy(&c, payload.data(), sizeof c);
+  const bool deleted_file = !batch_.empty() && batch_.back().number == c.number &&
+                            (batch_.back().flags & ntfs_record_deleted) && (batch_.back().flags & ntfs_record_file);
+  if (deleted_file && c.condition <= ntfs_condition_overwritten) conditions_.back() = static_cast<uint8_t>(c.condition);
 }
 
 bool ntfs_session_c::fetch_batch() {
   batch_.clear();
+  conditions_.clear();
   batch_pos_ = 0;
   if (scan_over_ || position_ >= end_) return false;
   range_s range{position_, std::min(batch_records, end_ - position_)};
@@ -77,6 +90,10 @@ bool ntfs_session_c::fetch_batch() {
   for (;;) {
     if (!link_.receive(header, payload, sizeof(ntfs_record_s))) break;
     if (header.type == msg_record && payload.size() == sizeof(ntfs_record_s) && take_record(payload, batch_end)) continue;
+    if (header.type == msg_condition && payload.size() == sizeof(condition_s)) {
+      take_condition(payload);
+      continue;
+    }
     uint64_t next = 0;
     if (header.type == msg_batch_end && payload.size() == sizeof next) {
       std::memcpy(&next, payload.data(), sizeof next);
@@ -100,6 +117,7 @@ bool ntfs_session_c::next(ntfs_record_s& record) {
     examined_ = position_ - first_;
     if (!fetch_batch()) return false;
   }
+  last_condition_ = conditions_[batch_pos_];
   record = batch_[batch_pos_++];
   examined_ = record.number - first_ + 1;
   return true;

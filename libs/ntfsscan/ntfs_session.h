@@ -22,6 +22,8 @@ class ntfs_session_c {
   bool listing_failed() const { return listing_failed_; }
   // The next record, false at the end of the table or when the helper failed.
   bool next(ntfs_record_s& record);
+  // The ntfs_condition_e of the record next() returned last.
+  int last_condition() const { return last_condition_; }
   // 0 written; else non-zero, with errno or a library code in *result.
   int recover(uint64_t number, const char* destination, int32_t* result);
   // The same into an open file the caller closes (and removes when this fails).
@@ -30,6 +32,7 @@ class ntfs_session_c {
  private:
   bool fetch_batch();
   bool take_record(const std::vector<char>& payload, uint64_t batch_end);
+  void take_condition(const std::vector<char>& payload);
   bool restart();
   void helper_failed(const char* during);
 
@@ -46,5 +49,7 @@ class ntfs_session_c {
   bool scan_over_ = false;
   bool listing_failed_ = false;
   std::vector<ntfs_record_s> batch_;
+  std::vector<uint8_t> conditions_;  // one per record of the batch
+  int last_condition_ = ntfs_condition_unknown;
   size_t batch_pos_ = 0;
 };

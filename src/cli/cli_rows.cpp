@@ -17,9 +17,16 @@ QJsonObject scan_row_json(const scan_row_s& row) {
                    {"flags", static_cast<qint64>(row.flags)},
                    {"deleted", row.deleted},
                    {"directory", row.directory},
-                   {"type", row.type}};
+                   {"type", row.type},
+                   {"condition", condition_name(row.condition)}};
   if (row.offset >= 0) json["offset"] = static_cast<qint64>(row.offset);
   return json;
+}
+
+QList<scan_row_s> cli_filtered_files(const QList<scan_row_s>& rows, const scan_filter_s& filter) {
+  QList<scan_row_s> files;
+  for (const qsizetype i : scan_filter_c(filter).apply(rows).files) files << rows[i];
+  return files;
 }
 
 bool cli_output_folder_allowed(const QString& command, const QString& out, const volume_item_s& volume) {

@@ -4,12 +4,16 @@
 #include <QString>
 
 #include "engines/scan_row.h"
+#include "results/scan_filter.h"
 
 class recovery_base_c;
 struct volume_item_s;
 
 // A found item as one `--json` object.
 QJsonObject scan_row_json(const scan_row_s& row);
+
+// The files of `rows` that pass `filter` (every file for an empty one), in row order.
+QList<scan_row_s> cli_filtered_files(const QList<scan_row_s>& rows, const scan_filter_s& filter);
 
 // False, after printing why, when `out` lies on `volume`: writing there can overwrite the very
 // files being recovered.

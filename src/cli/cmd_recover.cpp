@@ -3,6 +3,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_engine_run.h"
+#include "cli/cli_filter_args.h"
 #include "cli/cli_output.h"
 #include "cli/cli_rows.h"
 #include "results/scan_rows.h"
@@ -10,17 +11,22 @@
 
 namespace {
 
-const char usage[] = "usage: recover VOLUME --out DIR [--deep] (--all | --id ID ...) [--save-scan FILE.sav] [--force]";
+const QString usage = QString("usage: recover VOLUME --out DIR [--deep] (--all | --id ID ... | FILTER) [FILTER] "
+                              "[--save-scan FILE.sav] [--force]; FILTER: %1").arg(cli_filter_usage);
 
 struct recover_options_s {
   QString volume, out, save_scan;
   bool deep = false, all = false, force = false;
   QSet<uint64_t> ids;
+  scan_filter_s filter;  // narrows what --all or --id chose; alone, it chooses every file it passes
 };
 
 bool parse(const QStringList& args, recover_options_s* o, QString* error) {
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
+    const filter_arg_e filter = take_filter_arg(args, &i, &o->filter, error);
+    if (filter == filter_arg_e::bad) return false;
+    if (filter == filter_arg_e::taken) continue;
     const bool has_value = i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--"));
     if (a == QLatin1String("--out") && has_value) o->out = args[++i];
     else if (a == QLatin1String("--save-scan") && has_value) o->save_scan = args[++i];
@@ -41,7 +47,8 @@ bool parse(const QStringList& args, recover_options_s* o, QString* error) {
   }
   if (o->volume.isEmpty() || o->out.isEmpty()) return *error = "a volume and --out DIR are needed", false;
   if (!o->save_scan.isEmpty() && !o->deep) return *error = "only a --deep scan makes a scan file", false;
-  if (o->all == !o->ids.isEmpty()) return *error = "give either --all or --id ID ...", false;
+  if (o->all && !o->ids.isEmpty()) return *error = "give either --all or --id ID ...", false;
+  if (!o->all && o->ids.isEmpty() && o->filter.empty()) return *error = "give --all, --id ID ... or a filter", false;
   return true;
 }
 
@@ -66,11 +73,11 @@ int cmd_recover(const cli_args_s& args) {
       return cli_failed;
     }
   }
-  const QList<scan_row_s> chosen = rows_to_write(scan_rows(*scan.engine), o.ids, o.all, &error);
+  const QList<scan_row_s> chosen = rows_to_write(scan_rows(*scan.engine), o.ids, o.ids.isEmpty(), &error);
   if (!error.isEmpty()) {
     cli_error("recover: " + error);
     return cli_failed;
   }
-  const int written = cli_write_rows(*scan.engine, chosen, o.out, args.json);
+  const int written = cli_write_rows(*scan.engine, cli_filtered_files(chosen, o.filter), o.out, args.json);
   return scanned != cli_ok ? scanned : written;
 }

@@ -1,50 +1,84 @@
 #include <QDateTime>
+#include <QFileInfo>
 
 #include "cli/cli_commands.h"
 #include "cli/cli_engine_run.h"
+#include "cli/cli_filter_args.h"
 #include "cli/cli_output.h"
 #include "cli/cli_rows.h"
-#include "results/scan_rows.h"
 #include "cli/cli_table.h"
+#include "results/scan_csv.h"
+#include "results/scan_rows.h"
 
 namespace {
+
+const QString usage = QString("usage: scan VOLUME [--deep] %1 [--csv FILE [--force]]").arg(cli_filter_usage);
+
+struct scan_options_s {
+  QString volume, csv;
+  bool deep = false, force = false;
+  scan_filter_s filter;
+};
+
+bool parse(const QStringList& args, scan_options_s* o, QString* error) {
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    const filter_arg_e filter = take_filter_arg(args, &i, &o->filter, error);
+    if (filter == filter_arg_e::bad) return false;
+    if (filter == filter_arg_e::taken) continue;
+    if (a == QLatin1String("--deep")) o->deep = true;
+    else if (a == QLatin1String("--force")) o->force = true;
+    else if (a == QLatin1String("--csv") && i + 1 < args.size()) o->csv = args[++i];
+    else if (a.startsWith(QLatin1String("--")) || !o->volume.isEmpty())
+      return *error = QString("unexpected '%1'").arg(a), false;
+    else o->volume = a;
+  }
+  if (o->volume.isEmpty()) return *error = "which volume?", false;
+  return true;
+}
 
 QString time_text(int64_t seconds) {
   return seconds ? QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd HH:mm:ss") : QString();
 }
 
-}  // namespace
-
-int cmd_scan(const cli_args_s& args) {
-  QString volume;
-  bool deep = false;
-  for (const QString& a : args.args) {
-    if (a == QLatin1String("--deep")) deep = true;
-    else if (a.startsWith(QLatin1String("--")) || !volume.isEmpty()) {
-      cli_error(QString("scan: unexpected '%1' (usage: scan VOLUME [--deep])").arg(a));
-      return cli_usage;
-    } else volume = a;
-  }
-  if (volume.isEmpty()) {
-    cli_error("scan: which volume? (usage: scan VOLUME [--deep])");
-    return cli_usage;
-  }
-  cli_scan_s scan;
-  if (const int code = cli_find_volume(volume, deep, &scan); code != cli_ok) return code;
-  const int scanned = cli_run_scan(volume, &scan);
-
-  const QList<scan_row_s> rows = scan_rows(*scan.engine);
-  QList<QStringList> table = {{"ID", "SIZE", "MODIFIED", "CREATED", "FLAGS", "PATH"}};
+void print_rows(const QList<scan_row_s>& rows, bool json) {
+  QList<QStringList> table = {{"ID", "SIZE", "MODIFIED", "CREATED", "FLAGS", "CONDITION", "PATH"}};
   for (const scan_row_s& row : rows) {
-    if (args.json) {
+    if (json) {
       cli_print_json(scan_row_json(row));
       continue;
     }
     const QString marks = QString(row.directory ? "d" : "-") + (row.deleted ? "x" : "-");
+    const QString condition = row.condition == scan_condition_e::unknown ? QString() : condition_name(row.condition);
     table << QStringList{QString::number(row.id), row.directory ? QString() : QString::number(row.size),
-                         time_text(row.modified), time_text(row.created), marks,
-                         row.path.isEmpty() ? "?/" + row.name : row.path};
+                         time_text(row.modified), time_text(row.created), marks, condition, shown_path(row)};
   }
-  if (!args.json) cli_print_table(table);
+  if (!json) cli_print_table(table);
+}
+
+}  // namespace
+
+int cmd_scan(const cli_args_s& args) {
+  scan_options_s o;
+  QString error;
+  if (!parse(args.args, &o, &error)) {
+    cli_error(QString("scan: %1 (%2)").arg(error, usage));
+    return cli_usage;
+  }
+  cli_scan_s scan;
+  if (const int code = cli_find_volume(o.volume, o.deep, &scan); code != cli_ok) return code;
+  if (!o.csv.isEmpty() && !o.force &&
+      !cli_output_folder_allowed("scan", QFileInfo(o.csv).absolutePath(), scan.volume))
+    return cli_failed;
+  const int scanned = cli_run_scan(o.volume, &scan);  // a scan that broke off still lists its finds
+
+  const QList<scan_row_s> rows = scan_rows(*scan.engine);
+  // A filter lists the files that pass it, from every folder; without one, everything is listed.
+  const QList<scan_row_s> files = cli_filtered_files(rows, o.filter);
+  print_rows(o.filter.empty() ? rows : files, args.json);
+  if (!o.csv.isEmpty() && !write_scan_csv(files, o.csv, &error)) {
+    cli_error("scan: list not written: " + error);
+    return cli_failed;
+  }
   return scanned;
 }

@@ -15,13 +15,16 @@ const char usage[] =
     "usage: tovadrin-cli [--json] [--verbose] COMMAND ...\n"
     "\n"
     "  drives | volumes [IMAGE...]                  list physical drives or volumes\n"
-    "  scan VOLUME [--deep]                         list what the fitting engine finds\n"
-    "  recover VOLUME --out DIR [--deep] (--all | --id ID ...) [--save-scan FILE.sav] [--force]\n"
+    "  scan VOLUME [--deep] [FILTER] [--csv FILE]   list what the fitting engine finds\n"
+    "  recover VOLUME --out DIR [--deep] (--all | --id ID ... | FILTER) [FILTER] [--save-scan FILE.sav] [--force]\n"
     "  resume FILE.sav [--out DIR]                  list, or write all, from a scan file\n"
     "  partitions DRIVE                             search a drive for lost NTFS/FAT32 partitions\n"
     "  repair-mbr DRIVE --yes [--backup FILE]       search, then rewrite sector 0\n"
     "\n"
     "VOLUME and DRIVE take anything `volumes`/`drives` list, and image files (IMAGE, IMAGE#N).\n"
+    "FILTER: --name PATTERN (* and ?, any case), --type pictures|documents|audio|video|archives|other[,...],\n"
+    "        --min-size/--max-size SIZE (10k, 1.5M, 2G), --since/--until yyyy-MM-dd[ HH:mm[:ss]],\n"
+    "        --condition good|partly|overwritten|unknown[,...]\n"
     "Options: --json (one JSON object per line), --verbose (trace lines on stderr),\n"
     "         --help, --version. Exit codes: 0 done, 1 failed, 2 usage.\n";
 

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "engines/scan_condition.h"
+
 // One item a scan found, as every front end lists, selects and writes it.
 struct scan_row_s {
   uint64_t id = 0;      // the engine's item id
@@ -17,7 +19,11 @@ struct scan_row_s {
   bool deleted = false, directory = false;
   QString type;         // extension of a file, in lower case
   int64_t offset = -1;  // a carved file's first byte on the volume; -1 for file-system entries
+  scan_condition_e condition = scan_condition_e::unknown;  // of a deleted file's data
 };
+
+// The row's path below the volume root; "?/name" when its folders are unknown.
+QString shown_path(const scan_row_s& row);
 
 // Lower-case extension of a file name, empty when it has none.
 QString extension_of(const QString& name);

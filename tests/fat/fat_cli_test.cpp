@@ -192,3 +192,32 @@ TEST_F(FatCli, ErrorsNameTheInput) {
   run_shell(QString("'%1/bin/tovadrin-cli' scan '%2' 2>&1 >/dev/null").arg(TOVADRIN_BINARY_DIR, zeros.fileName()), &message);
   EXPECT_TRUE(message.contains(zeros.fileName())) << message.toStdString();
 }
+
+TEST_F(FatCli, FiltersPickFilesFromEveryFolderForListingCsvAndRecovery) {
+  const QString filter = "--name '*.TXT' --min-size 5k --until '2021-03-18 18:28:16'";
+  const run_s listed = cli("--json scan " + image("fat32.img") + " " + filter);
+  ASSERT_EQ(listed.code, 0);
+  QStringList paths;
+  for (const QString& line : listed.out.split('\n', Qt::SkipEmptyParts))
+    paths << QJsonDocument::fromJson(line.toUtf8()).object()["path"].toString();
+  EXPECT_EQ(paths, (QStringList{"/#lddir/#.txt", "/docs/#eport.txt"})) << "no folders, files from both";
+
+  QTemporaryDir dir;
+  const QString csv = dir.filePath("list.csv");
+  ASSERT_EQ(cli("scan " + image("fat32.img") + " " + filter + " --csv '" + csv + "'").code, 0);
+  QFile list(csv);
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  EXPECT_EQ(list.readAll(),
+            "path,size,modified,created,condition,id\r\n"
+            "/#lddir/#.txt,6000,2021-03-18 18:28:16,2021-03-18 18:28:16,good,65\r\n"
+            "/docs/#eport.txt,10000,2021-03-15 15:25:10,2021-03-15 15:25:10,good,12\r\n");
+
+  ASSERT_EQ(cli("recover " + image("fat32.img") + " --out '" + dir.filePath("out") + "' " + filter).code, 0);
+  const auto written = tree(dir.filePath("out"));
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written.at("docs/#eport.txt"), fixture_file("docs/report.txt"));
+  EXPECT_EQ(cli("recover " + image("fat32.img") + " --out '" + dir.filePath("none") + "' --id 3 --name '*.DOC'").code, 1)
+      << "nothing under /docs passes";
+  for (const char* bad : {"--min-size 5x", "--since 2021-02-30", "--type photos", "--condition fine", "--name"})
+    EXPECT_EQ(cli("scan " + image("fat32.img") + " " + bad).code, 2) << bad;
+}

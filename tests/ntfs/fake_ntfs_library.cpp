@@ -43,6 +43,11 @@ extern "C" int ntfs_scan_next(ntfs_scan_context_s* context, void* record) {
   return 1;
 }
 
+extern "C" int ntfs_scan_condition(ntfs_scan_context_s*) {
+  return position > 0 && position <= fake_ntfs.conditions.size() ? fake_ntfs.conditions[position - 1]
+                                                                 : ntfs_condition_unknown;
+}
+
 extern "C" void ntfs_scan_release(ntfs_scan_context_s* context) {
   ++fake_ntfs.releases;
   context->open = 0;

@@ -166,3 +166,24 @@ TEST_F(NtfsEngine, RecoverFileReplacesTheDestinationAndLeavesNoFileOnFailure) {
 }
 
 }  // namespace
+
+TEST_F(NtfsEngine, RowsCarryTheConditionTheLibraryRated) {
+  fake_ntfs.records = {fake_record(5, 5, dir, "."),
+                       fake_record(64, 5, file | deleted, "good"),
+                       fake_record(65, 5, file | deleted, "partly"),
+                       fake_record(66, 5, file | deleted, "overwritten"),
+                       fake_record(67, 5, file | deleted, "not rated"),
+                       fake_record(68, 5, file | deleted, "beyond the enum")};
+  fake_ntfs.conditions = {ntfs_condition_unknown, ntfs_condition_good, ntfs_condition_partly,
+                          ntfs_condition_overwritten, ntfs_condition_unknown, 7};
+  scan();
+  QList<scan_row_s> rows;
+  engine_.list_rows(rows);
+  QHash<QString, scan_condition_e> by_name;
+  for (const scan_row_s& row : rows) by_name.insert(row.name, row.condition);
+  EXPECT_EQ(by_name.value("good"), scan_condition_e::good);
+  EXPECT_EQ(by_name.value("partly"), scan_condition_e::partly);
+  EXPECT_EQ(by_name.value("overwritten"), scan_condition_e::overwritten);
+  EXPECT_EQ(by_name.value("not rated"), scan_condition_e::unknown);
+  EXPECT_EQ(by_name.value("beyond the enum"), scan_condition_e::unknown);
+}

@@ -38,7 +38,12 @@ void serve(helper_channel_c& channel, tsk_volume_c& volume) {
       range_s range;
       std::memcpy(&range, payload.data(), sizeof range);
       uint64_t end = range.first + std::min(range.count, volume.end_record() - std::min(range.first, volume.end_record()));
-      volume.scan(range.first, end, [&](const ntfs_record_s& r) { channel.send(msg_record, &r, sizeof r); });
+      volume.scan(range.first, end, [&](const ntfs_record_s& r, int condition) {
+        channel.send(msg_record, &r, sizeof r);
+        if (condition == ntfs_condition_unknown) return;
+        const condition_s c{r.number, static_cast<uint32_t>(condition), 0};
+        channel.send(msg_condition, &c, sizeof c);
+      });
       channel.send(msg_batch_end, &end, sizeof end);
     } else if (header.type == msg_read && payload.size() == sizeof(uint64_t)) {
       uint64_t number = 0;

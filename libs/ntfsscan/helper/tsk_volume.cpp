@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "helper/ntfs_condition.h"
 #include "helper/ntfs_record_builder.h"
 #include "ntfs_protocol.h"
 #include "platform/device.h"
@@ -45,7 +46,9 @@ TSK_WALK_RET_ENUM on_record(TSK_FS_FILE* file, void* data) {
   walk->last_seen = file->meta->addr;
   walk->seen = true;
   ntfs_record_s record;
-  if (build_ntfs_record(file, record)) (*walk->sink)(record);
+  if (!build_ntfs_record(file, record)) return TSK_WALK_CONT;
+  const bool deleted_file = (record.flags & ntfs_record_deleted) && (record.flags & ntfs_record_file);
+  (*walk->sink)(record, deleted_file ? ntfs_file_condition(file) : ntfs_condition_unknown);
   return TSK_WALK_CONT;
 }
 

@@ -11,7 +11,8 @@ struct TSK_FS_INFO;
 // An NTFS file system opened with the Sleuth Kit over the platform layer's read-only device.
 class tsk_volume_c {
  public:
-  using record_sink = std::function<void(const ntfs_record_s&)>;
+  // A record, and its ntfs_condition_e (rated for deleted files only).
+  using record_sink = std::function<void(const ntfs_record_s&, int condition)>;
   using data_sink = std::function<bool(const char*, size_t)>;
 
   tsk_volume_c() = default;

@@ -39,6 +39,15 @@ typedef struct ntfs_record_s {
   uint16_t name[260];     /* UTF-16, NUL-terminated */
 } ntfs_record_s;
 
+/* Whether a deleted file's data can still be whole, from the volume's cluster bitmap as it is now
+ * for the clusters of the file's runs (resident data is always good). */
+enum ntfs_condition_e {
+  ntfs_condition_unknown = 0,     /* not rated: not a deleted file, or the bitmap could not be read */
+  ntfs_condition_good = 1,        /* no cluster is in use again */
+  ntfs_condition_partly = 2,      /* the first cluster is free, a later one is in use again */
+  ntfs_condition_overwritten = 3  /* the first cluster is in use again */
+};
+
 /* Results of ntfs_scan_startup below zero. */
 enum ntfs_startup_error_e {
   ntfs_error_device = -1,     /* the device name does not resolve or cannot be opened */
@@ -55,6 +64,8 @@ int ntfs_scan_startup(const char* name, ntfs_scan_context_s* context);
 /* Fills `record` (576 bytes) with the next record that has a valid header and a file name.
  * Non-zero when it did; zero at the end, or when the helper failed (logged). */
 int ntfs_scan_next(ntfs_scan_context_s* context, void* record);
+/* The ntfs_condition_e of the record ntfs_scan_next returned last. */
+int ntfs_scan_condition(ntfs_scan_context_s* context);
 /* Ends the helper and frees what the context holds; the caller zero-fills it for the next scan. */
 void ntfs_scan_release(ntfs_scan_context_s* context);
 /* Writes the unnamed data of `record` to `destination` (created or truncated). 0 when the whole

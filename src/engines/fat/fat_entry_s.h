@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "engines/scan_condition.h"
+
 // One directory or deleted file of a FAT scan, keyed by its start cluster (0 = the root).
 struct fat_entry_s {
   uint32_t start_cluster = 0;
@@ -15,6 +17,7 @@ struct fat_entry_s {
   char16_t name[260] = {};  // NUL-terminated; a deleted entry's first character is '#'
   uint8_t has_files = 0;    // a file entry exists somewhere below this directory
   QList<fat_entry_s*> children;  // entries of the same table whose parent is this entry
+  scan_condition_e condition = scan_condition_e::unknown;  // a deleted file's, rated after the scan
 };
 
 enum fat_attribute_e : uint8_t {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engines/disk/disk_access.h"
+#include "engines/fat/fat_condition.h"
 #include "engines/fat/fat_dir_c.h"
 #include "engines/fat/fat_file_c.h"
 #include "engines/fat/fat_free_dir_search_c.h"
@@ -77,6 +78,7 @@ void fat_recovery_c::run() {
     trace_printf("Start Fat Scan.\n");
     walk();
     if (!failure().failed() && may_continue()) find_lost_folders();
+    rate_fat_entries(fs_, entries);
   }
   walked_clusters_.clear();
   fat_entry_s& root = entries[0];
@@ -235,6 +237,7 @@ void fat_recovery_c::list_rows(QList<scan_row_s>& rows) const {
     row.created = e.created;
     row.flags = e.attributes;
     row.deleted = e.attributes & fat_deleted;
+    row.condition = e.condition;
     rows << row;
   }
 }

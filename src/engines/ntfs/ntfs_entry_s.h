@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engines/scan_condition.h"
+
 // One record of an NTFS scan, keyed by its master-file-table record number (5 = the root). The
 // 576-byte record is filled by the NTFS library; the program reads only the fields below.
 struct ntfs_entry_s {
@@ -15,6 +17,7 @@ struct ntfs_entry_s {
   alignas(8) uint8_t record[record_size] = {};
   uint8_t has_files = 0;
   QList<ntfs_entry_s*> children;
+  scan_condition_e condition = scan_condition_e::unknown;  // a deleted file's, as the library rated it
 
   uint64_t number() const { return get<uint64_t>(at_number); }
   uint64_t parent() const { return get<uint64_t>(at_parent); }

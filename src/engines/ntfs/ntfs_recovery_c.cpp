@@ -27,6 +27,15 @@ QString startup_failure(int code) {
   }
 }
 
+scan_condition_e condition_of(int library_condition) {
+  switch (library_condition) {
+    case ntfs_condition_good: return scan_condition_e::good;
+    case ntfs_condition_partly: return scan_condition_e::partly;
+    case ntfs_condition_overwritten: return scan_condition_e::overwritten;
+    default: return scan_condition_e::unknown;
+  }
+}
+
 }  // namespace
 
 void ntfs_recovery_c::run() {
@@ -56,6 +65,7 @@ void ntfs_recovery_c::run() {
     count_read();
     const uint32_t flags = entry.flags();
     if ((flags & ntfs_entry_s::flag_deleted) || !(flags & ntfs_entry_s::flag_file)) {
+      entry.condition = condition_of(ntfs_scan_condition(&context_));
       entries.insert(entry.number(), entry);
       count_found();
     }
@@ -105,6 +115,7 @@ void ntfs_recovery_c::list_rows(QList<scan_row_s>& rows) const {
     row.created = e.second_time();
     row.flags = flags;
     row.deleted = flags & ntfs_entry_s::flag_deleted;
+    row.condition = e.condition;
     rows << row;
   }
 }

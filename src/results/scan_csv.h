@@ -1,0 +1,16 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "engines/scan_row.h"
+
+// A list of found files as CSV, for picking later or handing on: a header line, then one line
+// per row with path, size, modified, created, condition and id. UTF-8, comma-separated, CRLF line
+// ends; a field holding a comma, a quote or a line break is quoted, its quotes doubled. Dates are
+// local time "yyyy-MM-dd HH:mm:ss", empty when unknown.
+QByteArray scan_csv(const QList<scan_row_s>& rows);
+
+// Writes scan_csv(rows) to `path`, replacing it only once the whole list is written. False, with
+// the reason in *error, when it cannot be written.
+bool write_scan_csv(const QList<scan_row_s>& rows, const QString& path, QString* error);
