@@ -1,4 +1,3 @@
-#include <QFile>
 #include <QSet>
 
 #include "cli/cli_commands.h"
@@ -10,10 +9,12 @@
 
 namespace {
 
-const char usage[] = "usage: recover VOLUME --out DIR [--deep] (--all | --id ID ...) [--save-scan FILE.sav] [--force]";
+const char usage[] =
+    "usage: recover VOLUME --out DIR [--deep] (--all | --id ID ...) [--save-scan FILE.sav] [--continue FILE.sav] "
+    "[--force]";
 
 struct recover_options_s {
-  QString volume, out, save_scan;
+  QString volume, out, save_scan, continue_from;
   bool deep = false, all = false, force = false;
   QSet<uint64_t> ids;
 };
@@ -24,6 +25,7 @@ bool parse(const QStringList& args, recover_options_s* o, QString* error) {
     const bool has_value = i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--"));
     if (a == QLatin1String("--out") && has_value) o->out = args[++i];
     else if (a == QLatin1String("--save-scan") && has_value) o->save_scan = args[++i];
+    else if (a == QLatin1String("--continue") && has_value) o->continue_from = args[++i];
     else if (a == QLatin1String("--deep")) o->deep = true;
     else if (a == QLatin1String("--all")) o->all = true;
     else if (a == QLatin1String("--force")) o->force = true;
@@ -40,7 +42,8 @@ bool parse(const QStringList& args, recover_options_s* o, QString* error) {
     }
   }
   if (o->volume.isEmpty() || o->out.isEmpty()) return *error = "a volume and --out DIR are needed", false;
-  if (!o->save_scan.isEmpty() && !o->deep) return *error = "only a --deep scan makes a scan file", false;
+  if (!(o->save_scan.isEmpty() && o->continue_from.isEmpty()) && !o->deep)
+    return *error = "only a --deep scan has a scan file", false;
   if (o->all == !o->ids.isEmpty()) return *error = "give either --all or --id ID ...", false;
   return true;
 }
@@ -57,13 +60,18 @@ int cmd_recover(const cli_args_s& args) {
   cli_scan_s scan;
   if (const int code = cli_find_volume(o.volume, o.deep, &scan); code != cli_ok) return code;
   if (!o.force && !cli_output_folder_allowed("recover", o.out, scan.volume)) return cli_failed;
-  if (const int code = cli_run_scan(o.volume, &scan); code != cli_ok) return code;
-  if (!o.save_scan.isEmpty()) {
-    if (scan.engine->save_result(QFile::encodeName(o.save_scan)) != 0) {
-      cli_error(QString("recover: %1: scan file not written (no files found, or the file cannot be created)")
-                    .arg(o.save_scan));
-      return cli_failed;
-    }
+  if (o.deep)
+    if (const int code = cli_prepare_deep("recover", &scan, o.save_scan, o.continue_from); code != cli_ok) return code;
+  if (const int code = cli_run_scan(o.volume, args, &scan); code != cli_ok) return code;
+  // A deep scan's rows are written as they are listed, none kept: carved files have no folders.
+  if (scan.deep) {
+    for (const uint64_t id : o.ids)
+      if (id >= scan.engine->get_found_count()) return cli_error(QString("recover: no item with id %1 in the scan").arg(id)), cli_failed;
+    return cli_write_rows(*scan.engine, [&](const std::function<void(const scan_row_s&)>& each) {
+      scan.engine->for_each_row([&](const scan_row_s& row) {
+        if (o.all || o.ids.contains(row.id)) each(row);
+      });
+    }, o.out, args.json);
   }
   const QList<scan_row_s> chosen = rows_to_write(scan_rows(*scan.engine), o.ids, o.all, &error);
   if (!error.isEmpty()) {

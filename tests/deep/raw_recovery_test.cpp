@@ -129,6 +129,7 @@ TEST_F(RawRecovery, LoadedRecordsAreNumberedByPositionWithSafeExtensions) {
   auto record = [&](uint64_t number, const char (&ext)[9]) {
     QByteArray r(32, '\0');
     for (int i = 0; i < 8; ++i) r[i] = static_cast<char>(number >> (8 * i));
+    r[16] = 1;  // one byte long
     r.replace(24, 8, QByteArray(ext, 8));
     file += r;
   };
