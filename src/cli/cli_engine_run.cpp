@@ -103,6 +103,7 @@ int cli_run_scan(const QString& argument, const cli_args_s& args, cli_scan_s* sc
   }
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
+  progress.update(engine.get_progress(), engine.get_found_count());  // a scan shorter than one poll shows once
   progress.clear();
   engine.set_found_visitor({});
   if (engine.failure().failed()) {
