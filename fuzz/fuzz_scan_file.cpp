@@ -1,7 +1,9 @@
-// Feeds arbitrary bytes as a ".sav" scan file to the deep-scan engine. A file of the wrong size
-// changes nothing; any other loads as records numbered by position, with safe extensions, grouped
-// by type, that save and load back unchanged. A few records are then written out (to /dev/null)
-// from the input itself standing in as the device, whatever their offsets and sizes.
+// Feeds arbitrary bytes as a ".sav" scan file to the deep-scan engine. A file that does not load
+// (wrong size, a record of size 0 or past the volume its header describes, a damaged volume block)
+// changes nothing and says why in plain text; any other loads as records numbered by position,
+// with safe extensions, grouped by type, that save and load back unchanged. A few records are then
+// written out (into the scratch folder) from the input itself standing in as the device, whatever
+// their offsets and sizes.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -37,13 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   e.set_volume(kept);
   e.add("kept", 512, 1);
   const QString device = e.load_result(path);
-  const bool valid = size >= 256 + 32 && (size - 256) % 32 == 0;
-  if (!valid) {
-    if (!device.isEmpty() || e.records().size() != 1 || e.device_path() != "/dev/kept") __builtin_trap();
+  const bool whole = size >= 256 + 32 && (size - 256) % 32 == 0;
+  if (device.isEmpty()) {
+    if (e.records().size() != 1 || e.device_path() != "/dev/kept" || e.load_error().isEmpty()) __builtin_trap();
+    for (const QChar c : e.load_error())
+      if (c.unicode() < 0x20 || c.unicode() >= 0x7f) __builtin_trap();
     return 0;
   }
   const auto& records = e.records();
-  if (device != e.device_path() || records.size() != (size - 256) / 32) __builtin_trap();
+  const auto& info = e.scan_info();
+  if (!whole || device != e.device_path() || records.size() != (size - 256) / 32) __builtin_trap();
+  if (info.has_info && info.position > info.volume_size) __builtin_trap();
   size_t indexed = 0;
   for (const auto& [ext, numbers] : e.type_index()) {
     for (uint64_t n : numbers) {
@@ -57,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* stored = data + 256 + 32 * i;
     if (r.number != i || r.offset != le64(stored + 8) || r.size != le64(stored + 16) || r.extension[7] != '\0')
       __builtin_trap();
+    if (r.size == 0 || (info.has_info && r.offset >= info.volume_size)) __builtin_trap();
     for (const char* c = r.extension; *c; ++c) {
       if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_'))
         __builtin_trap();
@@ -71,16 +78,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine reloaded;
     if (reloaded.load_result(again) != e.device_path() || reloaded.records().size() != records.size())
       __builtin_trap();
+    const auto& back = reloaded.scan_info();
+    if (back.has_info != info.has_info || back.volume_size != info.volume_size || back.position != info.position ||
+        back.head_checksum != info.head_checksum || back.finished != info.finished)
+      __builtin_trap();
     for (size_t i = 0; i < records.size(); ++i) {
       if (std::memcmp(&reloaded.records()[i], &records[i], sizeof(raw_record_s)) != 0) __builtin_trap();
     }
-  } else if (e.device_path().toLocal8Bit().size() <= 255) {
+  } else if (e.device_path().toLocal8Bit().size() <= (info.has_info ? 219 : 255)) {
     __builtin_trap();
   }
 
   volume_item_s input;
   input.volume_guid_path = QString::fromLocal8Bit(path);
   e.set_volume(input);
-  for (uint64_t id = 0; id < records.size() && id < 4; ++id) e.recover_file(id, QStringLiteral("/dev/null"));
+  const QString out = QString::fromLocal8Bit(fuzz::scratch_dir()) + QStringLiteral("/out");
+  for (uint64_t id = 0; id < records.size() && id < 4; ++id) e.recover_file(id, out);
   return 0;
 }

@@ -6,6 +6,7 @@
 struct cli_args_s {
   bool json = false;
   bool verbose = false;
+  int progress = -1;  // scan progress on stderr: 1 --progress, 0 --quiet, -1 when it is a terminal
   QString command;
   QStringList args;  // the command's own arguments and options, in order
 };

@@ -42,6 +42,12 @@ int cli_write_rows(recovery_base_c& engine, const QList<scan_row_s>& rows, const
     cli_error("nothing to write");
     return cli_failed;
   }
+  return cli_write_rows(engine, [&rows](const std::function<void(const scan_row_s&)>& each) {
+    for (const scan_row_s& row : rows) each(row);
+  }, out, json);
+}
+
+int cli_write_rows(recovery_base_c& engine, const cli_row_source& rows, const QString& out, bool json) {
   recovery_writer_c writer(engine, out);
   QString reason;
   if (!writer.open(&reason)) {
@@ -49,7 +55,11 @@ int cli_write_rows(recovery_base_c& engine, const QList<scan_row_s>& rows, const
     return cli_failed;
   }
   const QDir base(out);
-  writer.write(rows, [&](const file_result_s& r) {
+  uint64_t files = 0;
+  rows([&](const scan_row_s& row) {
+    if (row.directory) return;
+    ++files;
+    const file_result_s r = writer.write_one(row);
     const QString target = r.target.isEmpty() ? QString() : base.filePath(r.target);
     if (!r.outcome.written())
       cli_error(QString("%1 (id %2) not written: %3").arg(r.source).arg(r.id).arg(r.outcome.reason));
@@ -65,9 +75,13 @@ int cli_write_rows(recovery_base_c& engine, const QList<scan_row_s>& rows, const
       cli_print_line(target);
     }
   });
+  if (files == 0) {
+    cli_error("nothing to write");
+    return cli_failed;
+  }
   const write_progress_s done = writer.progress();
   if (done.files_failed > 0) {
-    cli_error(QString("%1 of %2 files not written").arg(done.files_failed).arg(done.files_total));
+    cli_error(QString("%1 of %2 files not written").arg(done.files_failed).arg(files));
     return cli_failed;
   }
   return cli_ok;

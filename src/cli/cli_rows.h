@@ -2,6 +2,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 
 #include "engines/scan_row.h"
 #include "results/scan_filter.h"
@@ -23,3 +24,7 @@ bool cli_output_folder_allowed(const QString& command, const QString& out, const
 // object) per file written and the reason for each file not written. 0 when every file was
 // written, else the exit code.
 int cli_write_rows(recovery_base_c& engine, const QList<scan_row_s>& rows, const QString& out, bool json);
+// The same for rows handed over one at a time by `rows` (which calls its argument per row), so
+// none need be kept.
+using cli_row_source = std::function<void(const std::function<void(const scan_row_s&)>&)>;
+int cli_write_rows(recovery_base_c& engine, const cli_row_source& rows, const QString& out, bool json);

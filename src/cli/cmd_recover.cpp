@@ -1,4 +1,3 @@
-#include <QFile>
 #include <QSet>
 
 #include "cli/cli_commands.h"
@@ -6,16 +5,18 @@
 #include "cli/cli_filter_args.h"
 #include "cli/cli_output.h"
 #include "cli/cli_rows.h"
-#include "results/scan_rows.h"
 #include "engines/recovery_base_c.h"
+#include "results/scan_filter.h"
+#include "results/scan_rows.h"
 
 namespace {
 
 const QString usage = QString("usage: recover VOLUME --out DIR [--deep] (--all | --id ID ... | FILTER) [FILTER] "
-                              "[--save-scan FILE.sav] [--force]; FILTER: %1").arg(cli_filter_usage);
+                              "[--save-scan FILE.sav] [--continue FILE.sav] [--force]; FILTER: %1")
+                          .arg(cli_filter_usage);
 
 struct recover_options_s {
-  QString volume, out, save_scan;
+  QString volume, out, save_scan, continue_from;
   bool deep = false, all = false, force = false;
   QSet<uint64_t> ids;
   scan_filter_s filter;  // narrows what --all or --id chose; alone, it chooses every file it passes
@@ -30,6 +31,7 @@ bool parse(const QStringList& args, recover_options_s* o, QString* error) {
     const bool has_value = i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--"));
     if (a == QLatin1String("--out") && has_value) o->out = args[++i];
     else if (a == QLatin1String("--save-scan") && has_value) o->save_scan = args[++i];
+    else if (a == QLatin1String("--continue") && has_value) o->continue_from = args[++i];
     else if (a == QLatin1String("--deep")) o->deep = true;
     else if (a == QLatin1String("--all")) o->all = true;
     else if (a == QLatin1String("--force")) o->force = true;
@@ -46,10 +48,28 @@ bool parse(const QStringList& args, recover_options_s* o, QString* error) {
     }
   }
   if (o->volume.isEmpty() || o->out.isEmpty()) return *error = "a volume and --out DIR are needed", false;
-  if (!o->save_scan.isEmpty() && !o->deep) return *error = "only a --deep scan makes a scan file", false;
+  if (!(o->save_scan.isEmpty() && o->continue_from.isEmpty()) && !o->deep)
+    return *error = "only a --deep scan has a scan file", false;
   if (o->all && !o->ids.isEmpty()) return *error = "give either --all or --id ID ...", false;
   if (!o->all && o->ids.isEmpty() && o->filter.empty()) return *error = "give --all, --id ID ... or a filter", false;
   return true;
+}
+
+// A deep scan's rows are written as they are listed, none kept: carved files have no folders.
+int write_deep_rows(cli_scan_s& scan, const recover_options_s& o, bool json) {
+  for (const uint64_t id : o.ids)
+    if (id >= scan.engine->get_found_count())
+      return cli_error(QString("recover: no item with id %1 in the scan").arg(id)), cli_failed;
+  const scan_filter_c filter(o.filter);
+  const bool every = o.all || o.ids.isEmpty();
+  return cli_write_rows(
+      *scan.engine,
+      [&](const std::function<void(const scan_row_s&)>& each) {
+        scan.engine->for_each_row([&](const scan_row_s& row) {
+          if ((every || o.ids.contains(row.id)) && filter.matches(row)) each(row);
+        });
+      },
+      o.out, json);
 }
 
 }  // namespace
@@ -64,14 +84,13 @@ int cmd_recover(const cli_args_s& args) {
   cli_scan_s scan;
   if (const int code = cli_find_volume(o.volume, o.deep, &scan); code != cli_ok) return code;
   if (!o.force && !cli_output_folder_allowed("recover", o.out, scan.volume)) return cli_failed;
+  if (o.deep)
+    if (const int code = cli_prepare_deep("recover", &scan, o.save_scan, o.continue_from); code != cli_ok) return code;
   // A scan that broke off still has its finds written; the command fails either way.
-  const int scanned = cli_run_scan(o.volume, &scan);
-  if (!o.save_scan.isEmpty()) {
-    if (scan.engine->save_result(QFile::encodeName(o.save_scan)) != 0) {
-      cli_error(QString("recover: %1: scan file not written (no files found, or the file cannot be created)")
-                    .arg(o.save_scan));
-      return cli_failed;
-    }
+  const int scanned = cli_run_scan(o.volume, args, &scan);
+  if (scan.deep) {
+    const int written = write_deep_rows(scan, o, args.json);
+    return scanned != cli_ok ? scanned : written;
   }
   const QList<scan_row_s> chosen = rows_to_write(scan_rows(*scan.engine), o.ids, o.ids.isEmpty(), &error);
   if (!error.isEmpty()) {

@@ -12,10 +12,12 @@
 
 namespace {
 
-const QString usage = QString("usage: scan VOLUME [--deep] %1 [--csv FILE [--force]]").arg(cli_filter_usage);
+const QString usage =
+    QString("usage: scan VOLUME [--deep [--save-scan FILE.sav] [--continue FILE.sav]] %1 [--csv FILE [--force]]")
+        .arg(cli_filter_usage);
 
 struct scan_options_s {
-  QString volume, csv;
+  QString volume, csv, save_scan, continue_from;
   bool deep = false, force = false;
   scan_filter_s filter;
 };
@@ -26,7 +28,10 @@ bool parse(const QStringList& args, scan_options_s* o, QString* error) {
     const filter_arg_e filter = take_filter_arg(args, &i, &o->filter, error);
     if (filter == filter_arg_e::bad) return false;
     if (filter == filter_arg_e::taken) continue;
+    const bool has_value = i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--"));
     if (a == QLatin1String("--deep")) o->deep = true;
+    else if (a == QLatin1String("--save-scan") && has_value) o->save_scan = args[++i];
+    else if (a == QLatin1String("--continue") && has_value) o->continue_from = args[++i];
     else if (a == QLatin1String("--force")) o->force = true;
     else if (a == QLatin1String("--csv") && i + 1 < args.size()) o->csv = args[++i];
     else if (a.startsWith(QLatin1String("--")) || !o->volume.isEmpty())
@@ -34,6 +39,8 @@ bool parse(const QStringList& args, scan_options_s* o, QString* error) {
     else o->volume = a;
   }
   if (o->volume.isEmpty()) return *error = "which volume?", false;
+  if (!o->deep && !(o->save_scan.isEmpty() && o->continue_from.isEmpty()))
+    return *error = "only a --deep scan has a scan file", false;
   return true;
 }
 
@@ -70,7 +77,13 @@ int cmd_scan(const cli_args_s& args) {
   if (!o.csv.isEmpty() && !o.force &&
       !cli_output_folder_allowed("scan", QFileInfo(o.csv).absolutePath(), scan.volume))
     return cli_failed;
-  const int scanned = cli_run_scan(o.volume, &scan);  // a scan that broke off still lists its finds
+  if (o.deep)
+    if (const int code = cli_prepare_deep("scan", &scan, o.save_scan, o.continue_from); code != cli_ok) return code;
+  // Plain JSON rows go out as the engine finds them, where it reports them so; a filter or a
+  // list file needs them all. A scan that broke off still lists its finds.
+  const bool stream = args.json && o.filter.empty() && o.csv.isEmpty();
+  const int scanned = cli_run_scan(o.volume, args, &scan, stream);
+  if (scan.rows_printed) return scanned;
 
   const QList<scan_row_s> rows = scan_rows(*scan.engine);
   // A filter lists the files that pass it, from every folder; without one, everything is listed.

@@ -12,11 +12,13 @@
 namespace {
 
 const char usage[] =
-    "usage: tovadrin-cli [--json] [--verbose] COMMAND ...\n"
+    "usage: tovadrin-cli [--json] [--verbose] [--progress | --quiet] COMMAND ...\n"
     "\n"
     "  drives | volumes [IMAGE...]                  list physical drives or volumes\n"
-    "  scan VOLUME [--deep] [FILTER] [--csv FILE]   list what the fitting engine finds\n"
-    "  recover VOLUME --out DIR [--deep] (--all | --id ID ... | FILTER) [FILTER] [--save-scan FILE.sav] [--force]\n"
+    "  scan VOLUME [--deep [--save-scan FILE.sav] [--continue FILE.sav]] [FILTER] [--csv FILE]\n"
+    "                                               list what the fitting engine finds\n"
+    "  recover VOLUME --out DIR [--deep] (--all | --id ID ... | FILTER) [FILTER] [--save-scan FILE.sav]\n"
+    "          [--continue FILE.sav] [--force]\n"
     "  resume FILE.sav [--out DIR]                  list, or write all, from a scan file\n"
     "  partitions DRIVE                             search a drive for lost NTFS/FAT32 partitions\n"
     "  repair-mbr DRIVE --yes [--backup FILE]       search, then rewrite sector 0\n"
@@ -26,6 +28,7 @@ const char usage[] =
     "        --min-size/--max-size SIZE (10k, 1.5M, 2G), --since/--until yyyy-MM-dd[ HH:mm[:ss]],\n"
     "        --condition good|partly|overwritten|unknown[,...]\n"
     "Options: --json (one JSON object per line), --verbose (trace lines on stderr),\n"
+    "         --progress / --quiet (scan progress on stderr: always / never; default: on a terminal),\n"
     "         --help, --version. Exit codes: 0 done, 1 failed, 2 usage.\n";
 
 struct command_s {
@@ -62,6 +65,8 @@ int main(int argc, char* argv[]) {
       args.json = true;
     } else if (std::strcmp(a, "--verbose") == 0) {
       args.verbose = true;
+    } else if (std::strcmp(a, "--progress") == 0 || std::strcmp(a, "--quiet") == 0) {
+      args.progress = a[2] == 'p' ? 1 : 0;
     } else if (args.command.isEmpty()) {
       args.command = QString::fromLocal8Bit(a);
     } else {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int32_t recovery_base_c::get_file_path(uint64_t, QString&) { return 0; }
@@ -18,8 +19,10 @@ int32_t recovery_base_c::recover_file(uint64_t id, QString destination) {
   if (fd < 0) return -1;
   write_outcome_s outcome;
   const bool written = write_item(id, fd, &outcome) == 0;
+  struct stat st {};
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);  // never unlink a device node
   if (close(fd) != 0 || !written) {
-    unlink(path.constData());
+    if (regular) unlink(path.constData());
     return -1;
   }
   return 0;

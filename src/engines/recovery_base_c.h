@@ -3,6 +3,7 @@
 #include <QString>
 #include <QThread>
 #include <cstdint>
+#include <functional>
 
 #include "engines/scan_row.h"
 #include "engines/write_outcome.h"
@@ -37,6 +38,13 @@ class recovery_base_c : public QThread {
   int32_t write_item(uint64_t id, int fd, write_outcome_s* outcome);
   // Appends a row for every item of the finished scan, the root left out, in no order.
   virtual void list_rows(QList<scan_row_s>& rows) const = 0;
+  using row_visitor = std::function<void(const scan_row_s&)>;
+  // Hands the finished scan's rows to `visit` one at a time, in no order, without collecting
+  // them, when this engine can; false when it cannot (use list_rows).
+  virtual bool for_each_row(const row_visitor& visit) const { return (void)visit, false; }
+  // Has the next scan hand each item's row to `visit` on the scan thread as it finds it, when
+  // this engine can; false when its rows are known only at the end.
+  virtual bool set_found_visitor(row_visitor visit) { return (void)visit, false; }
   // Appends the item's path on the live volume to `path`: 0 found, -1 failed.
   virtual int32_t get_file_path(uint64_t id, QString& path);
   virtual uint64_t get_found_count() { return 0; }

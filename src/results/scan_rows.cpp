@@ -13,6 +13,11 @@ QList<scan_row_s> scan_rows(const recovery_base_c& engine) {
   return rows;
 }
 
+void for_each_scan_row(const recovery_base_c& engine, const std::function<void(const scan_row_s&)>& visit) {
+  if (engine.for_each_row(visit)) return;
+  for (const scan_row_s& row : scan_rows(engine)) visit(row);
+}
+
 QList<scan_row_s> rows_to_write(const QList<scan_row_s>& rows, const QSet<uint64_t>& ids, bool all, QString* error) {
   QSet<uint64_t> missing = ids, folders;
   for (const scan_row_s& row : rows)

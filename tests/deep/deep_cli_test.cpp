@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "engines/raw/raw_recovery_c.h"
 #include "test_files.h"
 
 namespace {
@@ -114,6 +116,95 @@ TEST_F(DeepCli, BrokenOrForeignScanFilesAreRefusedWithTheReason) {
   EXPECT_EQ(cli({"resume", path("missing.sav")}).code, 1);
   // A scan file comes only from a deep scan, and is refused before the scan starts.
   EXPECT_EQ(cli({"recover", image, "--all", "--out", path("o2"), "--save-scan", path("t.sav")}).code, 2);
+}
+
+// What a scan file says of its volume is checked before anything is listed or written, and a
+// refusal names the fault without echoing the file's bytes.
+TEST_F(DeepCli, ResumeRefusesScanFilesThatDoNotFitTheirVolume) {
+  ASSERT_EQ(cli({"recover", image, "--deep", "--all", "--out", path("out"), "--save-scan", path("s.sav")}).code, 0);
+  const QByteArray saved = read(path("s.sav"));
+  auto with_record0 = [&](int field, uint64_t value) {
+    QByteArray b = saved;
+    for (int i = 0; i < 8; ++i) b[256 + field + i] = static_cast<char>(value >> (8 * i));
+    return b;
+  };
+  const QByteArray text_file = QByteArray("root:x:0:0:root:/root:/bin/sh\n").repeated(40);  // not whole sectors
+  write(path("passwd"), text_file);
+  auto old_format = [&](const QByteArray& device) {
+    QByteArray b = device.leftJustified(256, '\0');
+    QByteArray r(32, '\0');
+    r[16] = 10;  // 10 bytes at offset 0
+    r.replace(24, 3, "txt");
+    return b + r;
+  };
+  const QByteArray hostile = (dir.path() + "/\x1b[31mdisk\n").toLocal8Bit();
+  QByteArray changed = read(image);
+  changed[100] = 'x';
+
+  struct case_s {
+    const char* what;
+    QByteArray bytes;
+    const char* message;
+    QByteArray image_bytes;  // what the image holds at resume time; empty: as scanned
+  } cases[] = {
+      {"a record of size 0", with_record0(16, 0), "size 0", {}},
+      {"a record past the end of the volume", with_record0(8, 2 << 20), "past the end", {}},
+      {"the image changed since the scan", saved, "first sectors changed", changed},
+      {"the image grew since the scan", saved, "bytes", read(image) + QByteArray(4096, '\0')},
+      {"a text file instead of a volume", old_format(path("passwd").toLocal8Bit()), "neither a volume nor a disk image", {}},
+      {"control bytes in the device path", old_format(hostile), "\\x1b[31mdisk\\x0a", {}},
+  };
+  const QByteArray original = read(image);
+  for (const case_s& c : cases) {
+    write(path("bad.sav"), c.bytes);
+    if (!c.image_bytes.isEmpty()) write(image, c.image_bytes);
+    const run_s r = cli({"resume", path("bad.sav"), "--out", path("bad-out")});
+    write(image, original);
+    EXPECT_EQ(r.code, 1) << c.what;
+    EXPECT_TRUE(r.err.contains(c.message)) << c.what << ": " << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QChar(0x1b))) << c.what;
+    EXPECT_TRUE(r.out.isEmpty()) << c.what;
+    EXPECT_FALSE(QFile::exists(path("bad-out"))) << c.what;
+  }
+  // The file as saved still resumes, and a file in the old format (no volume data) still loads.
+  EXPECT_EQ(cli({"resume", path("s.sav")}).code, 0);
+  QByteArray old = saved;
+  old.replace(0, 256, image.toLocal8Bit().leftJustified(256, '\0'));
+  write(path("old.sav"), old);
+  const run_s listed = cli({"--json", "resume", path("old.sav")});
+  EXPECT_EQ(listed.code, 0) << listed.err.toStdString();
+  EXPECT_EQ(json_lines(listed.out).size(), 2);
+}
+
+// A scan stopped part-way (as by Ctrl-C) and continued from its scan file lists what one
+// uninterrupted scan lists; the rows come as they are found, with progress on stderr.
+TEST_F(DeepCli, ContinuedScanListsWhatOneScanLists) {
+  const run_s whole = cli({"--json", "--quiet", "scan", image, "--deep"});
+  ASSERT_EQ(whole.code, 0) << whole.err.toStdString();
+  EXPECT_TRUE(whole.err.isEmpty());
+  raw_recovery_c::load_config();
+  raw_recovery_c first;
+  volume_item_s v;
+  v.volume_guid_path = QFileInfo(image).canonicalFilePath();
+  first.set_volume(v);
+  first.set_autosave(QFile::encodeName(path("part.sav")));
+  first.set_found_visitor([&](const scan_row_s&) { first.set_state(recovery_stop); });
+  first.start();
+  ASSERT_TRUE(first.wait(60000));
+  ASSERT_EQ(first.records().size(), 1u);
+
+  const run_s resumed = cli({"resume", path("part.sav")});
+  EXPECT_EQ(resumed.code, 0);
+  EXPECT_TRUE(resumed.err.contains("--continue")) << resumed.err.toStdString();
+  const run_s continued = cli({"--json", "--progress", "scan", image, "--deep", "--continue", path("part.sav")});
+  ASSERT_EQ(continued.code, 0) << continued.err.toStdString();
+  EXPECT_EQ(json_lines(continued.out), json_lines(whole.out));
+  EXPECT_TRUE(continued.err.contains(" of ") && continued.err.contains("files") && continued.err.contains("left"))
+      << continued.err.toStdString();
+  EXPECT_EQ(json_lines(cli({"--json", "resume", path("part.sav")}).out), json_lines(whole.out));
+  const run_s again = cli({"scan", image, "--deep", "--continue", path("part.sav")});
+  EXPECT_EQ(again.code, 1);
+  EXPECT_TRUE(again.err.contains("ran to the end")) << again.err.toStdString();
 }
 
 }  // namespace

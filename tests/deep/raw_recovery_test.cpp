@@ -129,6 +129,7 @@ TEST_F(RawRecovery, LoadedRecordsAreNumberedByPositionWithSafeExtensions) {
   auto record = [&](uint64_t number, const char (&ext)[9]) {
     QByteArray r(32, '\0');
     for (int i = 0; i < 8; ++i) r[i] = static_cast<char>(number >> (8 * i));
+    r[16] = 1;  // one byte long
     r.replace(24, 8, QByteArray(ext, 8));
     file += r;
   };
@@ -235,6 +236,91 @@ TEST_F(RawRecovery, RunCarvesTheVolumeIntoRecords) {
   EXPECT_EQ(e.get_progress(), 1.0);
   ASSERT_EQ(e.recover_file(0, path("found.png")), 0);
   EXPECT_EQ(read(path("found.png")).toStdString(), test_files::png());
+}
+
+// A scan stopped after its k-th find, saved by the engine itself and taken up again from its scan
+// file, ends with exactly the records of one uninterrupted scan: none lost, none twice.
+TEST_F(RawRecovery, StoppedScanContinuedFromItsScanFileFindsWhatOneScanFinds) {
+  raw_recovery_c::load_config();
+  const QString image = device(12 << 20);
+  {
+    std::fstream f(image.toStdString(), std::ios::binary | std::ios::in | std::ios::out);
+    const std::string png = test_files::png(8, 3000), zip = test_files::stored_zip(std::string(9000, 'z'));
+    // Files in the first block, across the 4 MiB block boundary, and in later blocks.
+    for (const qint64 at : {64ll << 10, (4ll << 20) - 1024, 5ll << 20, (8ll << 20) + 512, (11ll << 20) + 4096}) {
+      const std::string& bytes = (at >> 20) % 2 ? zip : png;
+      f.seekp(at);
+      f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+  }
+  auto offsets = [](const raw_recovery_c& e) {
+    std::vector<std::pair<uint64_t, std::string>> found;
+    for (const raw_record_s& r : e.records()) found.emplace_back(r.offset, r.extension);
+    return found;
+  };
+  test_engine whole;
+  use_device(whole, image);
+  whole.start();
+  ASSERT_TRUE(whole.wait(60000));
+  ASSERT_EQ(whole.records().size(), 5u);
+  EXPECT_TRUE(whole.scan_info().finished);
+
+  for (const size_t stop_after : {1u, 2u, 4u}) {
+    SCOPED_TRACE(stop_after);
+    const QByteArray sav = bytes("part.sav");
+    test_engine first;
+    use_device(first, image);
+    first.set_autosave(sav);
+    first.set_found_visitor([&](const scan_row_s&) {
+      if (first.get_found_count() == stop_after) first.set_state(recovery_stop);
+    });
+    first.start();
+    ASSERT_TRUE(first.wait(60000));
+    ASSERT_TRUE(first.autosave_error().isEmpty()) << first.autosave_error().toStdString();
+
+    test_engine next;
+    ASSERT_EQ(next.load_result(sav), image);
+    EXPECT_FALSE(next.scan_info().finished);
+    EXPECT_LT(next.scan_info().position, uint64_t{12} << 20);
+    use_device(next, image);
+    next.set_autosave(sav);
+    next.set_continue(true);
+    next.start();
+    ASSERT_TRUE(next.wait(60000));
+    EXPECT_EQ(offsets(next), offsets(whole));
+    test_engine reloaded;
+    ASSERT_EQ(reloaded.load_result(sav), image);
+    EXPECT_TRUE(reloaded.scan_info().finished);
+    EXPECT_EQ(offsets(reloaded), offsets(whole));
+  }
+}
+
+// Files written before the volume block existed load as they are, with nothing to check but
+// that their records lie inside the volume.
+TEST_F(RawRecovery, OldFormatScanFileLoadsAndIsCheckedAgainstTheVolumeSize) {
+  const QString image = device(1 << 20);
+  QByteArray file = image.toLocal8Bit().leftJustified(256, '\0');
+  auto record = [&](uint64_t offset, uint64_t size) {
+    QByteArray r(32, '\0');
+    for (int i = 0; i < 8; ++i) r[8 + i] = static_cast<char>(offset >> (8 * i)), r[16 + i] = static_cast<char>(size >> (8 * i));
+    r.replace(24, 3, "jpg");
+    file += r;
+  };
+  record(4096, 100);
+  QFile f(path("old.sav"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(file);
+  f.close();
+  test_engine e;
+  ASSERT_EQ(e.load_result(bytes("old.sav")), image);
+  EXPECT_FALSE(e.scan_info().has_info);
+  EXPECT_TRUE(e.scan_info().finished);
+  use_device(e, image);
+  QString why;
+  EXPECT_TRUE(e.check_volume(&why)) << why.toStdString();
+  device(2048);  // the image shrank below the record
+  EXPECT_FALSE(e.check_volume(&why));
+  EXPECT_TRUE(why.contains("past its end")) << why.toStdString();
 }
 
 TEST(ScanVolumeMatch, PicksTheVolumeWithExactlyThatPath) {

@@ -20,9 +20,13 @@ void carver::report(const char* ext, uint64_t offset, uint64_t size) {
               static_cast<uint32_t>(size), static_cast<uint32_t>(size >> 32));
 }
 
+void carver::reach(uint64_t position) {
+  if (reached_) reached_(control_.context()->user, static_cast<uint32_t>(position), static_cast<uint32_t>(position >> 32));
+}
+
 uint64_t carver::examine(uint64_t offset, const uint8_t* data, size_t in_memory) {
-  uint64_t resume = 0;
-  dispatch_->match(data, std::min<size_t>(in_memory, sector), [&](const header_dispatch::candidate& c) {
+  uint64_t next = offset + sector;
+  const bool reported = dispatch_->match(data, std::min<size_t>(in_memory, sector), [&](const header_dispatch::candidate& c) {
     const file_type& type = table_.types[c.type];
     const uint64_t limit = std::min(type.max_size, device_.size() - offset);
     device_source source(device_, offset, data, in_memory, limit, control_);
@@ -30,33 +34,42 @@ uint64_t carver::examine(uint64_t offset, const uint8_t* data, size_t in_memory)
     if (found.length == 0 || found.length > limit || control_.stopped()) return false;
     report(found.ext ? found.ext : type.ext.c_str(), offset, found.length);
     // A file without a checked structure proves nothing about what follows its header.
-    if (type.walk != walk_plain) resume = round_up(offset + found.length);
+    if (type.walk != walk_plain) next = round_up(offset + found.length);
     return true;
   });
-  return resume;
+  // A walk cut short by a stop decided nothing: a continued scan looks at this sector again.
+  return !reported && control_.stopped() ? 0 : next;
 }
 
-void carver::run() {
+void carver::run(uint64_t start) {
   const header_dispatch dispatch(table_);
   dispatch_ = &dispatch;
   block_reader reader(device_);
   const uint64_t size = device_.size();
-  uint64_t resume = 0;  // the scan looks at no sector before this
+  uint64_t next = start / sector * sector;  // the first sector not looked at yet
+  if (next > 0) reader.restart(next);
   block_reader::block b;
-  while (control_.keep_going() && reader.next(&b)) {
+  while (next < size && control_.keep_going() && reader.next(&b)) {
     control_.set_progress(size ? static_cast<double>(b.offset) / static_cast<double>(size) : 1.0);
     const uint64_t block_end = b.offset + b.length;
-    for (uint64_t at = std::max(resume, b.offset); at < block_end && !control_.stopped(); at += sector) {
+    while (next < block_end) {
+      const uint64_t at = std::max(next, b.offset);
       const size_t in_block = static_cast<size_t>(at - b.offset);
-      uint64_t next = examine(at, b.data + in_block, b.length - in_block);
-      if (next == 0) continue;
-      resume = next;
-      at = next - sector;
+      const uint64_t after = examine(at, b.data + in_block, b.length - in_block);
+      if (after == 0) break;
+      next = after;
     }
+    if (control_.stopped()) break;
+    reach(std::min(next, size));
     // A file reaching well past the blocks in flight: read on from its end rather than through it.
-    if (resume > block_end + reader.block_size()) reader.restart(resume);
+    if (next > block_end + reader.block_size()) reader.restart(next);
   }
-  if (!control_.stopped()) control_.set_progress(1.0);
+  if (control_.stopped()) {
+    reach(std::min(next, size));
+    return;
+  }
+  control_.set_progress(1.0);
+  reach(size);
 }
 
 }  // namespace sigscan

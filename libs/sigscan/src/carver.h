@@ -9,19 +9,23 @@ namespace sigscan {
 
 class carver {
  public:
-  carver(const type_table& table, platform::device& device, raw_scan_context_s* context)
-      : table_(table), device_(device), control_(context) {}
-  void run();
+  carver(const type_table& table, platform::device& device, raw_scan_context_s* context,
+         sc_reached_callback_t reached = nullptr)
+      : table_(table), device_(device), control_(context), reached_(reached) {}
+  // Scans from the sector at or below `start` to the end of the device, or until stopped.
+  void run(uint64_t start = 0);
 
  private:
   // Tests the sector at `offset` (bytes from `data` on lie in memory); returns where the scan
-  // goes on: past a validated file, or 0 to go on at the next sector.
+  // goes on: past a validated file, else the next sector; 0 when a stop came first.
   uint64_t examine(uint64_t offset, const uint8_t* data, size_t in_memory);
   void report(const char* ext, uint64_t offset, uint64_t size);
+  void reach(uint64_t position);
 
   const type_table& table_;
   platform::device& device_;
   scan_control control_;
+  sc_reached_callback_t reached_;
   const class header_dispatch* dispatch_ = nullptr;
 };
 

@@ -14,4 +14,5 @@ struct raw_record_s {
 static_assert(sizeof(raw_record_s) == 32, "raw_record_s is the on-disk scan-file record");
 
 // Extension -> record numbers of that type, each list in the order the records were added.
-using raw_type_index = std::map<std::string, std::vector<uint64_t>>;
+// Numbers are 32 bits: an item id names a record by its low 32 bits.
+using raw_type_index = std::map<std::string, std::vector<uint32_t>>;

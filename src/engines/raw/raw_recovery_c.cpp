@@ -1,10 +1,12 @@
 #include "engines/raw/raw_recovery_c.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <utility>
 
-#include "engines/raw/scan_file.h"
+#include "engines/raw/volume_identity.h"
 #include "platform/output_dir.h"
 #include "platform/paths.h"
 
@@ -45,14 +47,42 @@ void raw_recovery_c::reset() {
   context_.callback = nullptr;
   records_.clear();
   type_index_.clear();
+  info_ = {};
+  continue_ = false;
+  read_bytes_.store(0, std::memory_order_relaxed);
+  found_count_.store(0, std::memory_order_relaxed);
 }
 
+// A fresh scan starts from nothing; a continued one keeps the loaded records and goes on from
+// the loaded position, on the same volume only.
 void raw_recovery_c::run() {
-  reset();
+  const bool go_on = std::exchange(continue_, false);
+  clear_failure();
+  set_progress(0.0);
+  set_pause(0);
+  set_state(0);
+  autosave_error_.clear();
+  volume_identity_s identity;
+  QString why;
+  if (!read_volume_identity(device_path_, &identity, &why))
+    return set_failure(QStringLiteral("the volume %1 %2").arg(device_path_, why));
+  if (go_on && !check_volume(&why)) return set_failure(QStringLiteral("cannot continue: %1").arg(why));
+  if (!go_on) {
+    records_.clear();
+    type_index_.clear();
+  }
+  const uint64_t start = go_on ? info_.position : 0;
+  info_ = {true, identity.size, identity.head_checksum, start, false};
+  read_bytes_.store(start, std::memory_order_relaxed);
+  found_count_.store(records_.size(), std::memory_order_relaxed);
   context_.user = this;
   context_.callback = &raw_recovery_c::found;
-  if (sc_scan(&context_, device_path_.toLocal8Bit().constData()) != 0)
-    set_failure(QStringLiteral("the volume %1 cannot be opened for reading").arg(device_path_));
+  last_save_ = std::chrono::steady_clock::now();
+  if (sc_scan_from(&context_, device_path_.toLocal8Bit().constData(), static_cast<uint32_t>(start),
+                   static_cast<uint32_t>(start >> 32), &raw_recovery_c::reached) != 0)
+    return set_failure(QStringLiteral("the volume %1 cannot be opened for reading").arg(device_path_));
+  info_.finished = info_.position >= info_.volume_size;
+  autosave(true);
 }
 
 void raw_recovery_c::found(void* user, const char* extension, uint32_t offset_low, uint32_t offset_high,
@@ -64,13 +94,39 @@ void raw_recovery_c::found(void* user, const char* extension, uint32_t offset_lo
   record.size = uint64_t{size_high} << 32 | size_low;
   std::strncpy(record.extension, extension ? extension : "", 7);
   self->add_record(record);
+  self->found_count_.store(self->records_.size(), std::memory_order_relaxed);
+  if (self->found_visitor_) self->found_visitor_(row_of(record));
+}
+
+void raw_recovery_c::reached(void* user, uint32_t position_low, uint32_t position_high) {
+  auto* self = static_cast<raw_recovery_c*>(user);
+  self->info_.position = uint64_t{position_high} << 32 | position_low;
+  self->read_bytes_.store(self->info_.position, std::memory_order_relaxed);
+  self->autosave(false);
+}
+
+// Runs on the scan thread between two finds, so the file always holds exactly the records found
+// before the position it names.
+void raw_recovery_c::autosave(bool force) {
+  if (autosave_path_.isEmpty()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && (now - last_save_ < autosave_interval_ || records_.empty())) return;
+  last_save_ = now;
+  QString why;
+  if (scan_file::save(autosave_path_, device_path_.toLocal8Bit(), info_, records_, &why) != 0) autosave_error_ = why;
+  else autosave_error_.clear();
+}
+
+void raw_recovery_c::set_autosave(const QByteArray& path, int interval_seconds) {
+  autosave_path_ = path;
+  autosave_interval_ = std::chrono::seconds(std::max(1, interval_seconds));
 }
 
 // Records are grouped under their stored (at most 7-character) extension, so a scan and a reload
 // of its scan file group alike.
 void raw_recovery_c::add_record(const raw_record_s& record) {
   records_.push_back(record);
-  type_index_[scan_file::extension_of(record).toStdString()].push_back(record.number);
+  type_index_[scan_file::extension_of(record).toStdString()].push_back(static_cast<uint32_t>(record.number));
 }
 
 QString raw_recovery_c::listing_name(const raw_record_s& record) {
@@ -113,32 +169,62 @@ int32_t raw_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome
   return 0;
 }
 
+scan_row_s raw_recovery_c::row_of(const raw_record_s& record) {
+  scan_row_s row;
+  row.id = record.number;
+  row.name = listing_name(record);
+  row.type = QString::fromLatin1(scan_file::extension_of(record));
+  row.folders = {row.type};
+  row.path = u'/' + row.type + u'/' + row.name;
+  row.size = record.size;
+  row.offset = static_cast<int64_t>(record.offset);
+  row.deleted = true;
+  return row;
+}
+
 void raw_recovery_c::list_rows(QList<scan_row_s>& rows) const {
-  for (const raw_record_s& record : records_) {
-    scan_row_s row;
-    row.id = record.number;
-    row.name = listing_name(record);
-    row.type = QString::fromLatin1(scan_file::extension_of(record));
-    row.folders = {row.type};
-    row.path = u'/' + row.type + u'/' + row.name;
-    row.size = record.size;
-    row.offset = static_cast<int64_t>(record.offset);
-    row.deleted = true;
-    rows << row;
-  }
+  for (const raw_record_s& record : records_) rows << row_of(record);
+}
+
+bool raw_recovery_c::for_each_row(const row_visitor& visit) const {
+  for (const raw_record_s& record : records_) visit(row_of(record));
+  return true;
 }
 
 int32_t raw_recovery_c::save_result(const QByteArray& path) {
-  return scan_file::save(path, device_path_.toLocal8Bit(), records_);
+  return scan_file::save(path, device_path_.toLocal8Bit(), info_, records_);
 }
 
 QString raw_recovery_c::load_result(const QByteArray& path) {
-  QByteArray stored;
-  std::vector<raw_record_s> loaded;
-  if (!scan_file::load(path, &stored, &loaded)) return QString();
-  device_path_ = QString::fromLocal8Bit(stored);  // as saved: an image path may be UTF-8
-  records_.clear();
+  scan_file::contents_s loaded;
+  if (!scan_file::load(path, &loaded, &load_error_)) return QString();
+  load_error_.clear();
+  device_path_ = QString::fromLocal8Bit(loaded.device_path);  // as saved: an image path may be UTF-8
+  info_ = loaded.info;
+  continue_ = false;
+  records_ = std::move(loaded.records);
+  // Each type's list is sized before it is filled, so the index holds 4 bytes per record.
+  std::map<std::string, size_t> counts;
+  for (const raw_record_s& r : records_) ++counts[scan_file::extension_of(r).toStdString()];
   type_index_.clear();
-  for (const raw_record_s& r : loaded) add_record(r);
+  for (const auto& [ext, n] : counts) type_index_[ext].reserve(n);
+  for (const raw_record_s& r : records_)
+    type_index_[scan_file::extension_of(r).toStdString()].push_back(static_cast<uint32_t>(r.number));
+  read_bytes_.store(info_.position, std::memory_order_relaxed);
+  found_count_.store(records_.size(), std::memory_order_relaxed);
   return device_path_;
+}
+
+bool raw_recovery_c::check_volume(QString* reason) const {
+  volume_identity_s now;
+  if (!read_volume_identity(device_path_, &now, reason)) return false;
+  if (!now.volume_like) return *reason = QStringLiteral("it is neither a volume nor a disk image"), false;
+  if (info_.has_info && now.size != info_.volume_size)
+    return *reason = QStringLiteral("it holds %1 bytes, but the scan was made on %2 bytes").arg(now.size).arg(info_.volume_size), false;
+  if (info_.has_info && now.head_checksum != info_.head_checksum)
+    return *reason = QStringLiteral("its first sectors changed since the scan"), false;
+  for (const raw_record_s& r : records_)
+    if (r.offset >= now.size)
+      return *reason = QStringLiteral("record %1 starts past its end (byte %2 of %3)").arg(r.number).arg(r.offset).arg(now.size), false;
+  return true;
 }

@@ -1,16 +1,20 @@
 #pragma once
 #include <QByteArray>
+#include <atomic>
+#include <chrono>
 #include <vector>
 
 #include "devices/volume_item.h"
 #include "engines/raw/raw_record_s.h"
+#include "engines/raw/scan_file.h"
 #include "engines/recovery_base_c.h"
 #include "sigscan/sigscan.h"
 
 // The deep-scan engine: the signature library carves files out of the raw volume and reports each
 // through a callback; the engine keeps one record per file, groups them by type, writes single
-// files back out and saves or reloads its results as a scan file. Its run state (progress, pause,
-// state) lives in the context it hands the library, which reads and writes it during a scan.
+// files back out and saves or reloads its results as a scan file, also while it scans, so that a
+// broken-off scan can go on from where it was. Its run state (progress, pause, state) lives in the
+// context it hands the library, which reads and writes it during a scan.
 class raw_recovery_c : public recovery_base_c {
   Q_OBJECT
 
@@ -28,17 +32,39 @@ class raw_recovery_c : public recovery_base_c {
   int32_t get_state() override;
   int32_t get_pause() override;
   void set_pause(int32_t pause) override;
-  uint64_t get_read_count() override { return 0; }
+  // Bytes of the volume looked at, and files found, so far; any thread may ask.
+  uint64_t get_read_count() override { return read_bytes_.load(std::memory_order_relaxed); }
+  uint64_t get_found_count() override { return found_count_.load(std::memory_order_relaxed); }
+  // Drops the records, a loaded scan file's state and a pending continuation.
   void reset() override;
   // Carved files have no names or folders of their own: each is listed under its number in a
   // folder named for its type.
   void list_rows(QList<scan_row_s>& rows) const override;
+  bool for_each_row(const row_visitor& visit) const override;
+  bool set_found_visitor(row_visitor visit) override { return found_visitor_ = std::move(visit), true; }
 
   // Scan file: 0 written, -1 not (no records, path too long for the header, write failure).
+  // Written atomically; it says how far the scan got.
   int32_t save_result(const QByteArray& path) override;
   // Replaces the records by a scan file's and returns its device path; empty (and nothing
-  // changed) when the file is not a valid scan file.
+  // changed) when the file is not a valid scan file, with the reason in load_error().
   QString load_result(const QByteArray& path);
+  const QString& load_error() const { return load_error_; }
+  // What the last scan or loaded file says: has_info false for a file from before it existed;
+  // finished false for a scan broken off at `position`.
+  const scan_file::scan_file_info_s& scan_info() const { return info_; }
+  // Whether the volume now set is the one the loaded records were made on (same size and first
+  // sectors, records inside it, and a volume or disk image at all): true, or false with *reason.
+  bool check_volume(QString* reason) const;
+
+  // While a scan runs, its scan file is rewritten at `path` every `interval_seconds` (once a file
+  // has been found) and when the scan ends or is stopped. An empty path turns this off. The last
+  // failure to write it, if any, is in autosave_error() after the scan.
+  void set_autosave(const QByteArray& path, int interval_seconds = 60);
+  const QString& autosave_error() const { return autosave_error_; }
+  // The next run goes on from the loaded scan file's position, keeping its records, instead of
+  // starting afresh. Call after load_result and set_volume; reset() takes it back.
+  void set_continue(bool go_on) { continue_ = go_on; }
 
   const std::vector<raw_record_s>& records() const { return records_; }
   const raw_type_index& type_index() const { return type_index_; }
@@ -56,11 +82,24 @@ class raw_recovery_c : public recovery_base_c {
  private:
   static void found(void* user, const char* extension, uint32_t offset_low, uint32_t offset_high,
                     uint32_t size_low, uint32_t size_high);
+  static void reached(void* user, uint32_t position_low, uint32_t position_high);
   void add_record(const raw_record_s& record);
+  static scan_row_s row_of(const raw_record_s& record);
+  void autosave(bool force);
 
   raw_scan_context_s context_{};
   volume_item_s volume_;
   QString device_path_;
   std::vector<raw_record_s> records_;
   raw_type_index type_index_;
+  scan_file::scan_file_info_s info_;
+  QString load_error_;
+  bool continue_ = false;
+  row_visitor found_visitor_;
+  std::atomic<uint64_t> read_bytes_{0}, found_count_{0};
+
+  QByteArray autosave_path_;
+  std::chrono::seconds autosave_interval_{60};
+  std::chrono::steady_clock::time_point last_save_;
+  QString autosave_error_;
 };

@@ -1,25 +1,55 @@
 #pragma once
 #include <QByteArray>
+#include <QString>
 #include <vector>
 
 #include "engines/raw/raw_record_s.h"
 
-// The ".sav" scan file: a 256-byte header holding the device path (8-bit text, NUL-padded), then
-// the records, 32 bytes each, little-endian. No magic, version or checksum: a file is valid when
-// its size is 256 plus a positive multiple of 32.
+// The ".sav" scan file: a 256-byte header holding the device path (8-bit text, NUL-terminated),
+// then the records, 32 bytes each, little-endian; valid when its size is 256 plus a positive
+// multiple of 32. Behind the path's NUL the header also carries what identifies the volume and
+// how far the scan got (see scan_file_info_s); a loader reading only the path never looks there,
+// and files written before it existed load without it.
 namespace scan_file {
 
 constexpr qint64 header_size = 256;
+// Bytes the volume block takes behind the path's NUL, and the longest device path it leaves room for.
+constexpr qint64 info_size = 36;
+constexpr qint64 max_device_path = header_size - 1 - info_size;
 
-// 0 written; -1 when there are no records, the path does not fit the header, or the file cannot
-// be written.
-int save(const QByteArray& path, const QByteArray& device_path, const std::vector<raw_record_s>& records);
+// The volume a scan was made on and how far it got. Files without the block load with has_info
+// false: then nothing about the volume can be checked and the scan counts as finished.
+struct scan_file_info_s {
+  bool has_info = false;
+  uint64_t volume_size = 0;
+  uint64_t head_checksum = 0;  // of the volume's first sectors (volume_identity)
+  uint64_t position = 0;       // every sector before this was looked at
+  bool finished = true;        // the scan ran to the end of the volume
+};
 
-// True when `path` is a valid scan file; then fills both outputs. Each record's number is set to
-// its position and its extension is made a safe file-name part (see scan_file.cpp).
-bool load(const QByteArray& path, QByteArray* device_path, std::vector<raw_record_s>* records);
+struct contents_s {
+  QByteArray device_path;
+  scan_file_info_s info;
+  std::vector<raw_record_s> records;
+};
+
+// Writes the file whole under a temporary name and renames it over `path`, so a crash or a full
+// disk never leaves a half-written scan file. The volume block is written when info.has_info.
+// 0 written; -1 with *reason (no records, device path
+// too long for the header, write failure).
+int save(const QByteArray& path, const QByteArray& device_path, const scan_file_info_s& info,
+         const std::vector<raw_record_s>& records, QString* reason = nullptr);
+
+// True when `path` is a valid scan file; then fills *contents. Each record's number is set to its
+// position and its extension is made a safe file-name part. An empty device path, a record of
+// size 0, or one starting past the end of the volume the file describes, makes the file invalid. False with *reason, which
+// never quotes the file's bytes.
+bool load(const QByteArray& path, contents_s* contents, QString* reason = nullptr);
 
 // The extension text of a record: its field up to the NUL, at most 7 characters.
 QByteArray extension_of(const raw_record_s& record);
+
+// 8-bit text from a scan file made fit for a message: bytes outside printable ASCII as \xNN.
+QString printable(const QByteArray& text);
 
 }  // namespace scan_file

@@ -28,9 +28,19 @@ typedef struct sc_device_s* sc_handle;
    so on stderr. 0 when the file was used, -1 when the built-in table is used. */
 int sc_load_config(const char* path);
 
+/* Called on the scanning thread with the context's user value and how far the scan has got: every
+   sector before that byte was looked at and every file starting there was reported. Called after
+   each block, when the scan stops or ends (the device size), never with a smaller value. */
+typedef void (*sc_reached_callback_t)(void* user, uint32_t position_low, uint32_t position_high);
+
 /* Scans the whole device, reporting each carved file once; returns when done or stopped (0), or
    -1 when the device cannot be opened. */
 int sc_scan(raw_scan_context_s* context, const char* device_path);
+/* The same from `start` (a position a reached callback gave, rounded down to a 512-byte sector):
+   a scan stopped there and taken up again reports exactly the files of one uninterrupted scan.
+   `reached` may be null. */
+int sc_scan_from(raw_scan_context_s* context, const char* device_path, uint32_t start_low, uint32_t start_high,
+                 sc_reached_callback_t reached);
 
 /* Reading of carved files: 0 = failure. */
 sc_handle sc_open(const char* device_path);
