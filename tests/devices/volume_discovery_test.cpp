@@ -63,6 +63,15 @@ TEST(volume_discovery, filters_sort_and_header) {
   EXPECT_EQ(listed_paths(), (QStringList{"", "/media/NO NAME", "/media/u/STICK"}));
 }
 
+TEST(volume_discovery, a_held_snapshot_outlives_the_next_run) {
+  enumerate_volumes(std::vector<volume_facts_s>{fact("/dev/sda1", {"/"}, false)});
+  const volume_list held = volume_items();
+  enumerate_volumes(std::vector<volume_facts_s>{fact("/dev/sdb1", {"/B"}, false), fact("/dev/sdb2", {"/C"}, false)});
+  ASSERT_EQ(held->size(), 2u);
+  EXPECT_EQ(held->at(1).device_name, "/dev/sda1");
+  EXPECT_EQ(volume_items()->size(), 3u);
+}
+
 TEST(volume_discovery, walk_that_cannot_start_leaves_both_lists_empty) {
   enumerate_volumes(std::vector<volume_facts_s>{fact("/dev/sda1", {"/"}, false)});
   EXPECT_EQ(enumerate_volumes(std::nullopt), -1);
