@@ -32,7 +32,9 @@ void draw_volume(QPainter* painter, const QRect& row, const volume_item_s& v) {
   painter->drawPixmap(x + 20, y + 5, QPixmap(":/images/partition_search/drives.png"));
   painter->setFont(QFont("Arial", 8));
   painter->setPen(Qt::black);
-  painter->drawText(x + 45, y + 20, volume_display_name(v, language_text("local_disk")));
+  // A long mount path is shortened in its middle rather than run into the size column.
+  const QString name = volume_display_name(v, language_text("local_disk"));
+  painter->drawText(x + 45, y + 20, painter->fontMetrics().elidedText(name, Qt::ElideMiddle, int(w * size_column) - 50));
 
   const double bar_width = w * 0.53 - 170;
   painter->setPen(QColor(139, 184, 241));
