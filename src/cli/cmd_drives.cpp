@@ -12,7 +12,8 @@ int cmd_drives(const cli_args_s& args) {
   if (!cli_attach_images(args.args)) return cli_usage;
   enumerate_drives();
   QList<QStringList> rows = {{"DRIVE", "PATH", "SIZE", "BYTES", "SECTOR", "CYLINDERS", "HEADS", "SECTORS/TRACK"}};
-  for (const drive_item_s& d : drive_items()) {
+  const drive_list drives = drive_items();
+  for (const drive_item_s& d : *drives) {
     if (!d.geometry) continue;  // the header item
     const disk_geometry_s& g = *d.geometry;
     if (args.json) {

@@ -24,7 +24,8 @@ int cmd_volumes(const cli_args_s& args) {
     return cli_failed;
   }
   QList<QStringList> rows = {{"PATH", "DEVICE", "FS", "LABEL", "SIZE", "FREE", "DISK", "PART", "START"}};
-  for (const volume_item_s& v : volume_items()) {
+  const volume_list volumes = volume_items();
+  for (const volume_item_s& v : *volumes) {
     if (v.display_path.isEmpty()) continue;  // the header item
     qint64 start = start_sector_of(v);
     if (args.json) {

@@ -59,8 +59,9 @@ bool volume_from_argument(const QString& argument, volume_item_s* volume, QStrin
   bool handled = false;
   bool found = image_volume(argument, volume, error, &handled);
   if (handled) return found;
-  if (volume_items().isEmpty()) enumerate_volumes();
-  for (const volume_item_s& v : volume_items()) {
+  if (volume_items()->empty()) enumerate_volumes();
+  const volume_list volumes = volume_items();
+  for (const volume_item_s& v : *volumes) {
     if (v.display_path.isEmpty()) continue;
     if (v.device_name == argument || v.volume_guid_path == argument || v.display_path == argument) {
       *volume = v;

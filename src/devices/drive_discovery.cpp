@@ -1,6 +1,7 @@
 #include "devices/drive_discovery.h"
 
 #include <deque>
+#include <mutex>
 
 #include "devices/volume_discovery.h"
 #include "platform/drive_facts.h"
@@ -10,13 +11,15 @@ namespace {
 
 constexpr int max_drives = 10;
 
-QList<drive_item_s> items;
+published_list<drive_item_s> items;
+std::mutex run_lock;  // one run at a time, so the last run started is the one left published
 
 // Geometry records are handed out by pointer and outlive every list that refers to them.
 std::deque<disk_geometry_s>& geometries() {
   static std::deque<disk_geometry_s> all;
   return all;
 }
+std::mutex geometries_lock;
 
 }  // namespace
 
@@ -28,28 +31,32 @@ drive_item_s drive_item_from_facts(const platform::drive_facts_s& f) {
   uint64_t sectors = f.bytes_per_sector ? f.size / f.bytes_per_sector : 0;
   uint64_t per_cylinder = uint64_t{g.tracks_per_cylinder} * g.sectors_per_track;
   g.cylinders = static_cast<int64_t>((sectors + per_cylinder - 1) / per_cylinder);
-  geometries().push_back(g);
   drive_item_s item;
+  {
+    std::lock_guard<std::mutex> guard(geometries_lock);
+    geometries().push_back(g);  // a deque never moves what it holds
+    item.geometry = &geometries().back();
+  }
   item.path = QString::fromStdString(f.path);
   item.size = f.size;
-  item.geometry = &geometries().back();
   return item;
 }
 
 int enumerate_drives(const std::vector<platform::drive_facts_s>& facts) {
   register_device_types();
-  items.clear();
-  items << drive_item_s{};
+  std::vector<drive_item_s> listed{drive_item_s{}};
   for (size_t n = 0; n < facts.size() && n < max_drives; ++n) {
     const platform::drive_facts_s& f = facts[n];
     if (!f.known) break;      // a drive that cannot be asked ends the walk
     if (!f.ready) continue;   // an empty card reader must not hide the drives after it
-    items << drive_item_from_facts(f);
+    listed.push_back(drive_item_from_facts(f));
   }
+  items.publish(std::move(listed));
   return 0;
 }
 
 int enumerate_drives() {
+  std::lock_guard<std::mutex> guard(run_lock);
   platform::rescan_disks();
   std::vector<platform::drive_facts_s> facts;
   size_t count = platform::drives().size();
@@ -57,4 +64,4 @@ int enumerate_drives() {
   return enumerate_drives(facts);
 }
 
-const QList<drive_item_s>& drive_items() { return items; }
+drive_list drive_items() { return items.get(); }

@@ -1,6 +1,7 @@
 #include "devices/volume_discovery.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "devices/drive_item.h"
 #include "devices/file_system_name.h"
@@ -9,8 +10,9 @@
 
 namespace {
 
-QList<volume_record_s> records;
-QList<volume_item_s> items;
+published_list<volume_record_s> records;
+published_list<volume_item_s> items;
+std::mutex run_lock;  // one run at a time, so the last run started is the one left published
 
 // Optical and network volumes are never scanned; fixed ones only by an administrator.
 bool passes_first_filter(const volume_record_s& r) {
@@ -60,30 +62,34 @@ volume_item_s volume_item_from_record(const volume_record_s& r) {
 
 int enumerate_volumes(const std::optional<std::vector<platform::volume_facts_s>>& facts) {
   register_device_types();
-  records.clear();
-  items.clear();
-  if (!facts) return -1;
-  for (const platform::volume_facts_s& f : *facts) {
-    if (f.device_name.empty()) continue;  // a volume without a name is never listed
-    volume_record_s r = volume_record_from_facts(f);
-    if (passes_first_filter(r)) records << r;
+  std::vector<volume_record_s> kept;
+  std::vector<volume_item_s> listed;
+  if (facts) {
+    for (const platform::volume_facts_s& f : *facts) {
+      if (f.device_name.empty()) continue;  // a volume without a name is never listed
+      volume_record_s r = volume_record_from_facts(f);
+      if (passes_first_filter(r)) kept.push_back(r);
+    }
+    std::sort(kept.begin(), kept.end(), [](const volume_record_s& a, const volume_record_s& b) {
+      return first_mount_path(a) < first_mount_path(b);  // UTF-16 code units, case-sensitive
+    });
+    listed.push_back(volume_item_s{});
+    for (const volume_record_s& r : kept)
+      if (r.partition_number != -1 && r.disk_number != -1) listed.push_back(volume_item_from_record(r));
   }
-  std::sort(records.begin(), records.end(), [](const volume_record_s& a, const volume_record_s& b) {
-    return first_mount_path(a) < first_mount_path(b);  // UTF-16 code units, case-sensitive
-  });
-  items << volume_item_s{};
-  for (const volume_record_s& r : records)
-    if (r.partition_number != -1 && r.disk_number != -1) items << volume_item_from_record(r);
-  return 0;
+  records.publish(std::move(kept));
+  items.publish(std::move(listed));
+  return facts ? 0 : -1;
 }
 
 int enumerate_volumes() {
+  std::lock_guard<std::mutex> guard(run_lock);
   platform::rescan_disks();
   return enumerate_volumes(platform::gather_volume_facts());
 }
 
-const QList<volume_record_s>& volume_records() { return records; }
-const QList<volume_item_s>& volume_items() { return items; }
+list_snapshot<volume_record_s> volume_records() { return records.get(); }
+volume_list volume_items() { return items.get(); }
 
 void register_device_types() {
   qRegisterMetaType<volume_item_s>("volume_item_s");

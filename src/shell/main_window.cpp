@@ -8,14 +8,15 @@
 #include "devices/volume_discovery.h"
 #include "partition/pages/partition_window_c.h"
 #include "platform/desktop.h"
-#include "shell/drive_window.h"
+#include "devices/pages/drive_window.h"
+#include "devices/pages/volume_window.h"
 #include "shell/home_window.h"
+#include "shell/image_opener.h"
 #include "shell/init.h"
 #include "text/language.h"
 #include "shell/recovery_window.h"
 #include "text/settings.h"
-#include "shell/volume_window.h"
-#include "shell/warning_box.h"
+#include "skin/warning_box.h"
 #include "ui_MainForm.h"
 
 bool scan_running = false;
@@ -56,6 +57,7 @@ main_window_c::main_window_c(QWidget* parent) : QSkinWidget(parent), form(std::m
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
   setWindowIcon(QIcon(":/images/top.ico"));
+  opener = new image_opener_c(this);
 }
 
 main_window_c::~main_window_c() = default;
@@ -172,4 +174,8 @@ void main_window_c::on_click_language() {
   language_index = index;
   save_settings();
   show_warning(this, app_title, "language_warning", QMessageBox::Ok);
+}
+
+void main_window_c::on_click_open_image() {
+  if (startup_ready()) opener->ask_and_open();
 }

@@ -11,6 +11,7 @@ class volume_window_c;
 class drive_window_c;
 class partition_window_c;
 class recovery_window_c;
+class image_opener_c;
 
 // True while the scan-and-recover page runs a scan; only that page writes it (GUI thread).
 extern bool scan_running;
@@ -34,6 +35,7 @@ class main_window_c : public QSkinWidget {
   drive_window_c* drives() const { return drive_page; }
   partition_window_c* partitions() const { return partition_page; }
   recovery_window_c* recovery() const { return recovery_page; }
+  image_opener_c* image_opener() const { return opener; }
 
  public slots:
   void on_click_home_start();
@@ -50,6 +52,7 @@ class main_window_c : public QSkinWidget {
   void on_click_close() override;
   void on_click_help() override;
   void on_click_language() override;
+  void on_click_open_image() override;
 
  protected:
   void on_click_top_undelete() override;
@@ -68,4 +71,5 @@ class main_window_c : public QSkinWidget {
   volume_window_c* volume_page = nullptr;
   partition_window_c* partition_page = nullptr;
   recovery_window_c* recovery_page = nullptr;
+  image_opener_c* opener = nullptr;  // child of the window
 };

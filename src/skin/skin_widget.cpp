@@ -97,6 +97,8 @@ void QSkinWidget::build_menu() {
     connect(entry, &QAction::triggered, this, &QSkinWidget::on_click_language);
   }
   main_menu->addSeparator();
+  connect(main_menu->addAction(language_text("menu_open_image")), &QAction::triggered, this,
+          &QSkinWidget::on_click_open_image);
   connect(main_menu->addAction(language_text("menu_help")), &QAction::triggered, this, &QSkinWidget::on_click_help);
   main_menu->addSeparator();
   connect(main_menu->addAction(language_text("menu_exit")), &QAction::triggered, this, &QSkinWidget::on_click_close);

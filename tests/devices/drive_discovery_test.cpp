@@ -1,5 +1,6 @@
 #include "devices/drive_discovery.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include "platform/drive_facts.h"
@@ -20,7 +21,7 @@ drive_facts_s drive(const std::string& path, uint64_t size, bool ready = true) {
 
 QStringList listed_paths() {
   QStringList paths;
-  for (const drive_item_s& d : drive_items()) paths << d.path;
+  for (const drive_item_s& d : *drive_items()) paths << d.path;
   return paths;
 }
 
@@ -30,10 +31,10 @@ TEST(drive_discovery, header_then_drives_up_to_ten) {
   std::vector<drive_facts_s> facts;
   for (int i = 0; i < 11; ++i) facts.push_back(drive("/dev/sd" + std::string(1, char('a' + i)), 1 << 20));
   ASSERT_EQ(enumerate_drives(facts), 0);
-  ASSERT_EQ(drive_items().size(), 11);  // header + ten
-  EXPECT_EQ(drive_items().front().geometry, nullptr);
-  EXPECT_TRUE(drive_items().front().path.isEmpty());
-  EXPECT_EQ(drive_items().back().path, "/dev/sdj");
+  ASSERT_EQ(drive_items()->size(), 11u);  // header + ten
+  EXPECT_EQ(drive_items()->front().geometry, nullptr);
+  EXPECT_TRUE(drive_items()->front().path.isEmpty());
+  EXPECT_EQ(drive_items()->back().path, "/dev/sdj");
 }
 
 TEST(drive_discovery, unknown_drive_ends_the_walk_an_empty_reader_does_not) {
@@ -77,9 +78,9 @@ TEST(drive_discovery, geometry_from_size) {
 
 TEST(drive_discovery, geometry_outlives_a_refresh) {
   enumerate_drives({drive("/dev/sda", 1 << 20)});
-  const disk_geometry_s* kept = drive_items()[1].geometry;
+  const disk_geometry_s* kept = drive_items()->at(1).geometry;
   enumerate_drives({drive("/dev/sda", 2 << 20)});
-  EXPECT_NE(drive_items()[1].geometry, kept);
+  EXPECT_NE(drive_items()->at(1).geometry, kept);
   EXPECT_EQ(kept->bytes_per_sector, 512u);  // still readable
 }
 

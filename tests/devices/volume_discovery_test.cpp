@@ -28,7 +28,7 @@ volume_facts_s fact(const std::string& node, std::vector<std::string> mounts, bo
 
 QStringList listed_paths() {
   QStringList paths;
-  for (const volume_item_s& v : volume_items()) paths << v.display_path;
+  for (const volume_item_s& v : *volume_items()) paths << v.display_path;
   return paths;
 }
 
@@ -49,11 +49,11 @@ TEST(volume_discovery, filters_sort_and_header) {
   };
   ASSERT_EQ(enumerate_volumes(facts), 0);
   EXPECT_EQ(listed_paths(), (QStringList{"", "/", "/B", "/dev/sda3", "/media/NO NAME", "/media/u/STICK", "/mnt/data/deep"}));
-  EXPECT_EQ(volume_items().front().device_name, "");
-  EXPECT_EQ(volume_items().front().disk_number, 0);
+  EXPECT_EQ(volume_items()->front().device_name, "");
+  EXPECT_EQ(volume_items()->front().disk_number, 0);
   // The spanning volume passed the first filter but has no location, so it stays a record only.
-  EXPECT_EQ(volume_records().size(), 7);
-  const volume_item_s& unmounted = volume_items()[3];
+  EXPECT_EQ(volume_records()->size(), 7u);
+  const volume_item_s unmounted = volume_items()->at(3);
   EXPECT_EQ(unmounted.device_name, "/dev/sda3");
   EXPECT_EQ(unmounted.volume_guid_path, "/dev/sda3");
   EXPECT_EQ(unmounted.partition_number, 3);
@@ -63,13 +63,22 @@ TEST(volume_discovery, filters_sort_and_header) {
   EXPECT_EQ(listed_paths(), (QStringList{"", "/media/NO NAME", "/media/u/STICK"}));
 }
 
+TEST(volume_discovery, a_held_snapshot_outlives_the_next_run) {
+  enumerate_volumes(std::vector<volume_facts_s>{fact("/dev/sda1", {"/"}, false)});
+  const volume_list held = volume_items();
+  enumerate_volumes(std::vector<volume_facts_s>{fact("/dev/sdb1", {"/B"}, false), fact("/dev/sdb2", {"/C"}, false)});
+  ASSERT_EQ(held->size(), 2u);
+  EXPECT_EQ(held->at(1).device_name, "/dev/sda1");
+  EXPECT_EQ(volume_items()->size(), 3u);
+}
+
 TEST(volume_discovery, walk_that_cannot_start_leaves_both_lists_empty) {
   enumerate_volumes(std::vector<volume_facts_s>{fact("/dev/sda1", {"/"}, false)});
   EXPECT_EQ(enumerate_volumes(std::nullopt), -1);
-  EXPECT_TRUE(volume_items().isEmpty());
-  EXPECT_TRUE(volume_records().isEmpty());
+  EXPECT_TRUE(volume_items()->empty());
+  EXPECT_TRUE(volume_records()->empty());
   ASSERT_EQ(enumerate_volumes(std::vector<volume_facts_s>{}), 0);
-  EXPECT_EQ(volume_items().size(), 1);  // the header alone
+  EXPECT_EQ(volume_items()->size(), 1u);  // the header alone
 }
 
 TEST(volume_discovery, file_system_names_from_probe_or_mount) {

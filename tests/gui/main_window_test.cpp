@@ -10,15 +10,15 @@
 #include "../text/temp_cwd.h"
 #include "engines/disk/disk_access.h"
 #include "message_answerer.h"
+#include "devices/pages/drive_window.h"
+#include "devices/pages/volume_window.h"
 #include "partition/pages/partition_window_c.h"
-#include "shell/drive_window.h"
 #include "shell/home_window.h"
 #include "shell/init.h"
 #include "text/language.h"
 #include "shell/main_window.h"
 #include "shell/recovery_window.h"
 #include "text/settings.h"
-#include "shell/volume_window.h"
 
 namespace {
 
@@ -234,7 +234,8 @@ class main_window_test : public QObject {
     QFETCH(int, page);
     arrange(1, deep);
     window->recovery()->leave_page();
-    window->volumes()->set_volume_list({volume_item_s{}, volume("/dev/sdz1", "FAT16"), volume("/dev/sdz2", "exFAT")});
+    window->volumes()->set_volume_list(std::make_shared<const std::vector<volume_item_s>>(
+        std::vector<volume_item_s>{volume_item_s{}, volume("/dev/sdz1", "FAT16"), volume("/dev/sdz2", "exFAT")}));
     select_row(window->volumes(), "lv_volumes", row);
     message_answerer answers;
     QTest::mouseClick(window->volumes()->findChild<QPushButton*>("btn_scan"), Qt::LeftButton);
@@ -263,7 +264,8 @@ class main_window_test : public QObject {
     arrange(2);
     const auto& searched = window->partitions()->searched_drive();
     const QString before = searched ? searched->path : QString();
-    window->drives()->set_drive_list({drive_item_s{}, drive("/dev/sdz")});
+    window->drives()->set_drive_list(
+        std::make_shared<const std::vector<drive_item_s>>(std::vector<drive_item_s>{drive_item_s{}, drive("/dev/sdz")}));
     select_row(window->drives(), "lv_drives", row);
     message_answerer answers;
     QTest::mouseClick(window->drives()->findChild<QPushButton*>("btn_scan"), Qt::LeftButton);
@@ -320,7 +322,7 @@ class main_window_test : public QObject {
     QCOMPARE(answers.seen[0].text, QString("used from the next start"));
     QCOMPARE(QSettings(ini, QSettings::IniFormat).value("language").toString(), QString("Deutsch"));
     QCOMPARE(language_index, 1);
-    QCOMPARE(window->menu()->actions()[2]->text(), QString("Help"));  // texts stay until restart
+    QCOMPARE(window->menu()->actions()[3]->text(), QString("Help"));  // texts stay until restart
     current_language = "English";  // back for the other tests
     language_index = 0;
   }

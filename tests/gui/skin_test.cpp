@@ -20,6 +20,7 @@ class recording_skin : public QSkinWidget {
   void on_click_close() override { calls << "close"; }
   void on_click_help() override { calls << "help"; }
   void on_click_language() override { calls << "language"; }
+  void on_click_open_image() override { calls << "open image"; }
 
  protected:
   void on_click_top_undelete() override { calls << "undelete"; }
@@ -250,15 +251,16 @@ class skin_test : public QObject {
     QVERIFY(!window.isVisible());
   }
 
-  void menu_holds_language_help_and_exit() {
+  void menu_holds_language_open_image_help_and_exit() {
     recording_skin window;
     const QList<QAction*> entries = window.menu()->actions();
-    QCOMPARE(entries.size(), 5);
+    QCOMPARE(entries.size(), 6);
     QVERIFY(entries[0]->menu());
-    QVERIFY(entries[1]->isSeparator() && entries[3]->isSeparator());
+    QVERIFY(entries[1]->isSeparator() && entries[4]->isSeparator());
     entries[2]->trigger();
-    entries[4]->trigger();
-    QCOMPARE(window.calls, (QStringList{"help", "close"}));
+    entries[3]->trigger();
+    entries[5]->trigger();
+    QCOMPARE(window.calls, (QStringList{"open image", "help", "close"}));
   }
 
   void progress_text_is_cut_and_bounded_data() {

@@ -10,3 +10,7 @@ class QWidget;
 // given, Qt adds OK.
 int show_warning(QWidget* parent, const QString& title, const QByteArray& key,
                  QMessageBox::StandardButtons buttons = QMessageBox::NoButton);
+
+// The same box with a text already made (a language text filled in with a reason).
+int show_warning_text(QWidget* parent, const QString& title, const QString& text,
+                      QMessageBox::StandardButtons buttons = QMessageBox::NoButton);

@@ -1,0 +1,145 @@
+// The volume and drive pages in the real program window on the X11 platform (run under Xvfb):
+// started with two disk images as `tovadrin disk.img fat32.img` is, driven by mouse clicks, and
+// compared with what tovadrin-cli lists. With TOVADRIN_SCREENSHOTS set to a folder it also takes
+// volume_page.png and drive_page.png there.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListView>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "../text/temp_cwd.h"
+#include "devices/pages/drive_model.h"
+#include "devices/pages/drive_window.h"
+#include "devices/pages/volume_model.h"
+#include "devices/pages/volume_window.h"
+#include "engines/disk/disk_access.h"
+#include "page_images.h"
+#include "shell/home_window.h"
+#include "shell/init.h"
+#include "shell/main_window.h"
+#include "partition/pages/partition_window_c.h"
+#include "shell/recovery_window.h"
+#include "text/settings.h"
+
+namespace {
+
+// One field of each JSON line `tovadrin-cli --json COMMAND disk.img fat32.img` prints.
+QStringList cli_list(const QString& command, const char* field, const page_images& images) {
+  QProcess cli;
+  cli.start(TOVADRIN_CLI, {"--json", command, images.disk(), images.fat32()});
+  if (!cli.waitForFinished(60000)) return {};
+  QStringList values;
+  for (const QByteArray& line : cli.readAllStandardOutput().split('\n'))
+    if (!line.isEmpty()) values << QJsonDocument::fromJson(line).object().value(field).toString();
+  return values;
+}
+
+void screenshot(main_window_c* window, const char* name) {
+  const QString folder = qEnvironmentVariable("TOVADRIN_SCREENSHOTS");
+  if (folder.isEmpty()) return;
+  QTest::qWait(600);  // the frame repaints every 400 ms
+  const QPoint at = window->geometry().topLeft();
+  window->screen()->grabWindow(0, at.x(), at.y(), 800, 600).save(folder + "/" + name);
+}
+
+}  // namespace
+
+class device_pages_xcb_test : public QObject {
+  Q_OBJECT
+
+  temp_cwd* cwd = nullptr;
+  page_images* images = nullptr;
+  main_window_c* window = nullptr;
+  init_c* init = nullptr;
+
+  // Clicks the middle of a row of a page's list, as a user does.
+  void click_row(QListView* view, int row) {
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(view->model()->index(row, 0)).center());
+  }
+
+ private slots:
+  void initTestCase() {
+    if (QGuiApplication::platformName() != "xcb") QSKIP("needs the X11 platform (run under Xvfb)");
+    for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(v);
+    setenv("LANG", "C", 1);
+    cwd = new temp_cwd;
+    QVERIFY(QFile::copy(TOVADRIN_SOURCE_DIR "/lang/language.ini", cwd->path() + "/language.ini"));
+    load_settings();
+    images = new page_images;
+    QVERIFY2(images->ok(), qPrintable(images->log()));
+    QVERIFY(images->attach());  // as main() does with its arguments
+    window = new main_window_c;
+    init = new init_c;
+    connect(init, &init_c::init_finished, window, &main_window_c::on_init_finished);
+    QSignalSpy finished(init, &init_c::init_finished);
+    init->start();
+    window->move(0, 0);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+  }
+  void cleanupTestCase() {
+    if (init) init->wait();
+    delete window;
+    delete init;
+    disk_close_all();
+    delete images;
+    delete cwd;
+  }
+
+  void start_scan_lists_the_volumes_and_scan_leads_on() {
+    QCOMPARE(window->size(), QSize(800, 600));
+    QTest::mouseClick(window->home()->findChild<QPushButton*>("btn_start"), Qt::LeftButton);
+    volume_window_c* page = window->volumes();
+    QCOMPARE(window->current(), static_cast<QWidget*>(page));
+    QCOMPARE(page->geometry(), QRect(3, 100, 794, 496));
+    auto* view = page->findChild<QListView*>("lv_volumes");
+    QCOMPARE(view->geometry().topLeft(), QPoint(25, 45));
+
+    QStringList rows;
+    for (int row = 0; row < page->model()->rowCount(); ++row) {
+      QCOMPARE(view->visualRect(page->model()->index(row, 0)).height(), 30);
+      rows << page->model()->item(row)->device_name;
+    }
+    QCOMPARE(rows.takeFirst(), QString());  // the header row
+    QCOMPARE(rows, cli_list("volumes", "device_name", *images));
+    QVERIFY(rows.contains(images->disk() + "#3") && rows.contains(images->fat32()));
+
+    const int fat = rows.indexOf(images->disk() + "#1") + 1;
+    click_row(view, fat);
+    QCOMPARE(view->currentIndex().row(), fat);
+    screenshot(window, "volume_page.png");
+    QTest::mouseClick(page->findChild<QPushButton*>("btn_scan"), Qt::LeftButton);
+    QCOMPARE(window->current(), static_cast<QWidget*>(window->recovery()));
+  }
+
+  void partition_recovery_lists_the_drives_and_scan_leads_on() {
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(160, 60));  // Partition Recovery
+    drive_window_c* page = window->drives();
+    QCOMPARE(window->current(), static_cast<QWidget*>(page));
+    QCOMPARE(page->geometry(), QRect(3, 100, 794, 496));
+    auto* view = page->findChild<QListView*>("lv_drives");
+    QCOMPARE(view->geometry().topLeft(), QPoint(25, 45));
+
+    QStringList rows;
+    for (int row = 0; row < page->model()->rowCount(); ++row) {
+      QCOMPARE(view->visualRect(page->model()->index(row, 0)).height(), 30);
+      rows << page->model()->item(row)->path;
+    }
+    QCOMPARE(rows.takeFirst(), QString());
+    QCOMPARE(rows, cli_list("drives", "path", *images));
+
+    click_row(view, rows.indexOf(images->disk()) + 1);
+    screenshot(window, "drive_page.png");
+    QTest::mouseClick(page->findChild<QPushButton*>("btn_scan"), Qt::LeftButton);
+    QCOMPARE(window->current(), static_cast<QWidget*>(window->partitions()));
+  }
+};
+
+QTEST_MAIN(device_pages_xcb_test)
+#include "device_pages_xcb_test.moc"
