@@ -15,7 +15,7 @@
 #include "text/language.h"
 #include "shell/main_window.h"
 #include "shell/partition_window.h"
-#include "shell/recovery_window.h"
+#include "results/pages/recovery_window.h"
 #include "text/settings.h"
 #include "shell/volume_window.h"
 
