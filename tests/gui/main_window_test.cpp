@@ -9,6 +9,7 @@
 #include "../text/temp_cwd.h"
 #include "engines/disk/disk_access.h"
 #include "message_answerer.h"
+#include "scan_page_fixture.h"
 #include "shell/drive_window.h"
 #include "shell/home_window.h"
 #include "shell/init.h"
@@ -265,7 +266,9 @@ class main_window_test : public QObject {
 
   void resume_with_nothing_loaded_stays_home() {
     arrange(0);
+    file_dialog_answerer cancel({});
     QTest::mouseClick(window->home()->findChild<QPushButton*>("btn_resume"), Qt::LeftButton);
+    QVERIFY(cancel.answered);
     QCOMPARE(window->current(), static_cast<QWidget*>(window->home()));
   }
 

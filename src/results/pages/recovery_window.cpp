@@ -1,6 +1,7 @@
 #include "results/pages/recovery_window.h"
 
 #include <QFileDialog>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -61,6 +62,9 @@ recovery_window_c::recovery_window_c(QWidget* parent)
       ntfs_engine(make_engine(engine_kind_e::ntfs)),
       animation(":/images/recovery/ani.gif"),
       open_folder([](const QString& folder) { platform::open_with_desktop(folder.toStdString()); }) {
+  // The form connects slots by name, and the on_... slots are connected here instead: keep Qt
+  // from listing each of them.
+  QLoggingCategory::setFilterRules("qt.core.qmetaobject.connectslotsbyname=false");
   form->setupUi(this);
   setPalette(light_palette());
   setAutoFillBackground(false);
