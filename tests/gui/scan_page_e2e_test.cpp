@@ -170,13 +170,15 @@ class scan_page_e2e_test : public QObject {
   void deep_scan() {
     if (images->deep.isEmpty()) QSKIP("no deep-scan image");
     start_from_home(images->deep, true);
+    QTRY_VERIFY_WITH_TIMEOUT(page()->engine()->get_progress() > 0.3 || !scan_running, 60000);
     page()->findChild<QPushButton*>("btn_pause")->click();
     QTest::qWait(500);  // a repaint of the paused scan
     shoot("scan_page_deep.png");
     page()->findChild<QPushButton*>("btn_pause")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
     open_folder("/png");
-    click(page()->list()->viewport(), page()->list()->visualRect(page()->list()->model()->index(0, 1)).center());
+    const int last = int(page()->rows().size()) - 1;  // the photo-like picture of the corpus
+    click(page()->list()->viewport(), page()->list()->visualRect(page()->list()->model()->index(last, 1)).center());
     QTRY_VERIFY(!page()->previewer().content().image.isNull());
     QTest::qWait(500);
     shoot("scan_page_preview.png");

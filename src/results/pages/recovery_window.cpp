@@ -31,6 +31,8 @@ namespace {
 const char* const scan_file_filter = "Tovadrin Scan files (*.sav);;All files (*.*)";
 const char* const scan_file_selected = "Tovadrin Scan files (*.sav)";
 
+constexpr int text_left = 135;
+
 QString elapsed_text(qint64 seconds) {
   return seconds >= 3600 ? QString::asprintf("%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60)
                          : QString::asprintf("%02lld:%02lld", seconds / 60, seconds % 60);
@@ -403,7 +405,6 @@ QString recovery_window_c::status_line() {
   } else {
     line = language_text("recovery_reading") + QString::number(current_engine->get_read_count());
   }
-  if (scan_running || scan_seconds > 0) line += "   " + elapsed_text(scan_seconds);
   return line;
 }
 
@@ -416,23 +417,25 @@ void recovery_window_c::paintEvent(QPaintEvent*) {
   painter.drawRect(10, 13, width() - 20, 60);
   const QRect frame = preview_frame();
   painter.drawRect(frame);
-  progress.paint(painter, QRect(90, 38, 250, 12));
+  // Status, bar and count start right of the animation, which would cover them at x = 90.
+  progress.paint(painter, QRect(text_left, 38, 340 - text_left, 12));
   painter.setPen(Qt::black);
   painter.setFont(QFont("Verdana", 10));
-  painter.drawText(90, 30, status_line());
+  painter.drawText(text_left, 30, status_line());
+  if (scan_running || scan_seconds > 0) painter.drawText(280, 65, elapsed_text(scan_seconds));  // time the scan took
   painter.fillRect(frame.adjusted(1, 1, 0, 0), Qt::white);
   preview.content().paint(painter, frame);
   const uint64_t found = current_engine->get_found_count();
   if (found > 0) {
     painter.setPen(Qt::red);
-    painter.drawText(90, 65, QString("%1 %2").arg(language_text("recovery_total_files")).arg(found));
+    painter.drawText(text_left, 65, QString("%1 %2").arg(language_text("recovery_total_files")).arg(found));
   }
 }
 
 void recovery_window_c::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int w = width(), h = height();
-  form->btn_filter->move(w - 130, 29);
+  form->btn_filter->setGeometry(w - 150, 29, 120, 30);  // wide enough for its text
   form->btn_back->move(200, h - 49);
   form->btn_recovery->move(w - 300, h - 49);
   form->tv_dirtree->setGeometry(10, 79, 193, h - 137);
