@@ -10,16 +10,14 @@
 #include "platform/desktop.h"
 #include "devices/pages/drive_window.h"
 #include "devices/pages/volume_window.h"
+#include "results/pages/recovery_window.h"
 #include "shell/home_window.h"
 #include "shell/image_opener.h"
 #include "shell/init.h"
 #include "text/language.h"
-#include "shell/recovery_window.h"
 #include "text/settings.h"
 #include "skin/warning_box.h"
 #include "ui_MainForm.h"
-
-bool scan_running = false;
 
 namespace {
 const char* const help_url = "https://tovadrin.org/help/";
@@ -41,6 +39,7 @@ main_window_c::main_window_c(QWidget* parent) : QSkinWidget(parent), form(std::m
   partition_page->hide();
   recovery_page = new recovery_window_c(this);
   recovery_page->hide();
+  connect(recovery_page, &recovery_window_c::back_clicked, this, &main_window_c::on_click_recovery_back);
   for (QWidget* page : {static_cast<QWidget*>(home_page), static_cast<QWidget*>(volume_page),
                         static_cast<QWidget*>(drive_page), static_cast<QWidget*>(partition_page),
                         static_cast<QWidget*>(recovery_page)}) {
@@ -84,6 +83,7 @@ bool main_window_c::startup_ready() {
 }
 
 bool main_window_c::scan_may_end() {
+  if (!recovery_page->may_leave()) return false;  // files are being written and the user keeps on
   if (!scan_running) return true;
   return show_warning(this, app_title, "back_warning", QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

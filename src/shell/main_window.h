@@ -14,7 +14,7 @@ class recovery_window_c;
 class image_opener_c;
 
 // True while the scan-and-recover page runs a scan; only that page writes it (GUI thread).
-extern bool scan_running;
+extern bool scan_running;  // defined with the page
 
 // The program's one window: the skinned frame holding the five pages in one grid cell, one of
 // them shown at a time, and the page flow between them with its warnings and questions.

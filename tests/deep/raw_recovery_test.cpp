@@ -324,7 +324,7 @@ TEST_F(RawRecovery, OldFormatScanFileLoadsAndIsCheckedAgainstTheVolumeSize) {
 }
 
 TEST(ScanVolumeMatch, PicksTheVolumeWithExactlyThatPath) {
-  QList<volume_item_s> volumes(4);
+  std::vector<volume_item_s> volumes(4);
   volumes[1].volume_guid_path = "/dev/sdb10";
   volumes[2].volume_guid_path = "/dev/sdb1";
   volumes[3].volume_guid_path = "disk.img#2";

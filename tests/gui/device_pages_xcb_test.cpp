@@ -17,12 +17,13 @@
 #include "devices/pages/volume_model.h"
 #include "devices/pages/volume_window.h"
 #include "engines/disk/disk_access.h"
+#include "message_answerer.h"
 #include "page_images.h"
 #include "shell/home_window.h"
 #include "shell/init.h"
 #include "shell/main_window.h"
 #include "partition/pages/partition_window_c.h"
-#include "shell/recovery_window.h"
+#include "results/pages/recovery_window.h"
 #include "text/settings.h"
 
 namespace {
@@ -114,8 +115,12 @@ class device_pages_xcb_test : public QObject {
     click_row(view, fat);
     QCOMPARE(view->currentIndex().row(), fat);
     screenshot(window, "volume_page.png");
+    // The scan runs on the scan page; its end may ask about a deep scan, answered No.
+    message_answerer answers({QMessageBox::No});
     QTest::mouseClick(page->findChild<QPushButton*>("btn_scan"), Qt::LeftButton);
     QCOMPARE(window->current(), static_cast<QWidget*>(window->recovery()));
+    QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
+    QTest::qWait(300);
   }
 
   void partition_recovery_lists_the_drives_and_scan_leads_on() {

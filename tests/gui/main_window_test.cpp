@@ -13,11 +13,12 @@
 #include "devices/pages/drive_window.h"
 #include "devices/pages/volume_window.h"
 #include "partition/pages/partition_window_c.h"
+#include "scan_page_fixture.h"
 #include "shell/home_window.h"
 #include "shell/init.h"
 #include "text/language.h"
 #include "shell/main_window.h"
-#include "shell/recovery_window.h"
+#include "results/pages/recovery_window.h"
 #include "text/settings.h"
 
 namespace {
@@ -278,7 +279,9 @@ class main_window_test : public QObject {
 
   void resume_with_nothing_loaded_stays_home() {
     arrange(0);
+    file_dialog_answerer cancel({});
     QTest::mouseClick(window->home()->findChild<QPushButton*>("btn_resume"), Qt::LeftButton);
+    QVERIFY(cancel.answered);
     QCOMPARE(window->current(), static_cast<QWidget*>(window->home()));
   }
 

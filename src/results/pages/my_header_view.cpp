@@ -1,0 +1,56 @@
+#include "results/pages/my_header_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "text/language.h"
+
+MyHeaderView::MyHeaderView(Qt::Orientation orientation, QWidget* parent)
+    : QHeaderView(orientation, parent),
+      unchecked_pixmap(":/images/partition_search/check1.png"),
+      checked_pixmap(":/images/partition_search/check2.png") {}
+
+QSize MyHeaderView::sizeHint() const {
+  QSize size = QHeaderView::sizeHint();
+  size.setHeight(24);
+  return size;
+}
+
+// Borders between two name columns, and the space right of the last, ask for nothing.
+void MyHeaderView::mousePressEvent(QMouseEvent* event) {
+  const int x = int(event->position().x());
+  int left = sectionSize(0);
+  if (x <= left) {
+    check_state = !check_state;
+    emit check_all(check_state);
+  } else {
+    for (int column = 1; column <= 4; ++column) {
+      const int right = left + sectionSize(column);
+      if ((column == 1 ? x >= left : x > left) && x < right) {
+        emit sort_column(column);
+        break;
+      }
+      left = right;
+    }
+  }
+  update();
+  QHeaderView::mousePressEvent(event);
+}
+
+void MyHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+  static const char* const keys[] = {nullptr, "recovery_name", "drive_size", "recovery_date1", "recovery_date2"};
+  painter->save();
+  painter->fillRect(rect, QColor(232, 246, 255));
+  painter->setPen(QPen(QColor(211, 231, 255), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+  painter->drawLine(rect.x() - 1, rect.y(), rect.x() - 1, rect.y() + rect.height());
+  painter->drawLine(rect.x(), rect.y() + rect.height() - 1, rect.x() + rect.width(), rect.y() + rect.height() - 1);
+  painter->setFont(QFont("Arial", 8));
+  painter->setPen(Qt::black);
+  if (logicalIndex == 0) {
+    const int side = unchecked_pixmap.width();
+    painter->drawPixmap(QRect(rect.x() + 10, rect.y() + 5, side, side), check_state ? checked_pixmap : unchecked_pixmap);
+  } else if (logicalIndex <= 4) {
+    painter->drawText(rect.x() + (logicalIndex <= 2 ? 15 : 10), rect.y() + 14, language_text(keys[logicalIndex]));
+  }
+  painter->restore();
+}

@@ -1,0 +1,534 @@
+#include "results/pages/recovery_window.h"
+
+#include <QFileDialog>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include "devices/volume_discovery.h"
+#include "engines/engine_factory.h"
+#include "engines/raw/scan_volume_match.h"
+#include "platform/desktop.h"
+#include "results/pages/my_header_view.h"
+#include "results/pages/my_table_view.h"
+#include "results/pages/page_message.h"
+#include "results/pages/recovery_delegate.h"
+#include "results/pages/recovery_file.h"
+#include "results/pages/recovery_model.h"
+#include "results/pages/result_tree_model.h"
+#include "results/recovery_writer.h"
+#include "results/scan_rows.h"
+#include "skin/button_style.h"
+#include "text/language.h"
+#include "text/size_text.h"
+#include "ui_RecoveryForm.h"
+
+bool scan_running = false;
+
+namespace {
+const char* const scan_file_filter = "Tovadrin Scan files (*.sav);;All files (*.*)";
+const char* const scan_file_selected = "Tovadrin Scan files (*.sav)";
+
+constexpr int text_left = 135;
+
+QString elapsed_text(qint64 seconds) {
+  return seconds >= 3600 ? QString::asprintf("%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60)
+                         : QString::asprintf("%02lld:%02lld", seconds / 60, seconds % 60);
+}
+
+QPalette light_palette() {
+  QPalette palette;
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Light, QPalette::Midlight,
+                      QPalette::AlternateBase, QPalette::BrightText})
+      palette.setColor(group, role, Qt::white);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::Shadow})
+      palette.setColor(group, role, Qt::black);
+    palette.setColor(group, QPalette::Dark, QColor(127, 127, 127));
+    palette.setColor(group, QPalette::Mid, QColor(170, 170, 170));
+    palette.setColor(group, QPalette::ToolTipBase, QColor(255, 255, 220));
+    palette.setColor(group, QPalette::ToolTipText, Qt::black);
+  }
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(QPalette::Disabled, role, QColor(127, 127, 127));
+  return palette;
+}
+}  // namespace
+
+recovery_window_c::recovery_window_c(QWidget* parent)
+    : QWidget(parent),
+      form(std::make_unique<Ui::RecoveryForm>()),
+      fat_engine(make_engine(engine_kind_e::fat)),
+      ntfs_engine(make_engine(engine_kind_e::ntfs)),
+      animation(":/images/recovery/ani.gif"),
+      open_folder([](const QString& folder) { platform::open_with_desktop(folder.toStdString()); }) {
+  // The form connects slots by name, and the on_... slots are connected here instead: keep Qt
+  // from listing each of them.
+  QLoggingCategory::setFilterRules("qt.core.qmetaobject.connectslotsbyname=false");
+  form->setupUi(this);
+  setPalette(light_palette());
+  setAutoFillBackground(false);
+
+  const QFont button_font("Arial", 11, QFont::Bold);
+  const QString start_style =
+      button_style("/images/partition_search/btn_start_1.png", "/images/partition_search/btn_start_2.png",
+                   "/images/partition_search/btn_start_3.png");
+  const QString wide_style = button_style("/images/partition_search/btn_wai_1.png",
+                                          "/images/partition_search/btn_wai_2.png", "/images/partition_search/btn_wai_3.png");
+  for (QPushButton* button : {form->btn_pause, form->btn_stop, form->btn_filter, form->btn_back, form->btn_recovery}) {
+    button->setFont(button_font);
+    button->setStyleSheet(button == form->btn_back || button == form->btn_recovery ? wide_style : start_style);
+  }
+  set_button_text("btn_pause", "btn_pause");
+  set_button_text("btn_stop", "btn_stop");
+  set_button_text("btn_filter", "btn_save_result");
+  set_button_text("btn_back", "btn_back");
+  set_button_text("btn_recovery", "btn_recovery");
+
+  form->tv_dirtree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  list_view = new MyQTableView(this);
+  list_view->setObjectName("lv_files");
+  list_view->setStyleSheet("QTableView{border-style: none;border: 1px solid #8bb8fe;}");
+  list_view->setItemDelegate(new recovery_delegate_c(list_view));
+  list_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_view->verticalHeader()->hide();
+  list_header = new MyHeaderView(Qt::Horizontal, this);
+  list_view->setHorizontalHeader(list_header);
+  clear_tree();
+  clear_list();
+  list_header->resizeSection(0, 33);
+  list_header->resizeSection(1, 235);
+
+  progress.set_style(":/images/partition_search/loding_on.png", QColor(226, 240, 253));
+  form->lbl_anime->setMovie(&animation);
+  animation.jumpToFrame(0);
+
+  for (recovery_base_c* engine : {fat_engine.get(), ntfs_engine.get(), static_cast<recovery_base_c*>(&raw_engine)})
+    if (engine) connect(engine, &QThread::finished, this, &recovery_window_c::on_thread_finished);
+  connect(form->tv_dirtree, &QTreeView::clicked, this, &recovery_window_c::on_tree_clicked);
+  connect(list_view, &QTableView::clicked, this, &recovery_window_c::on_list_clicked);
+  connect(form->btn_pause, &QPushButton::clicked, this, &recovery_window_c::on_pause_clicked);
+  connect(form->btn_stop, &QPushButton::clicked, this, &recovery_window_c::on_stop_clicked);
+  connect(form->btn_filter, &QPushButton::clicked, this, &recovery_window_c::on_save_result_clicked);
+  connect(form->btn_back, &QPushButton::clicked, this, &recovery_window_c::back_clicked);
+  connect(form->btn_recovery, &QPushButton::clicked, this, &recovery_window_c::on_recovery_clicked);
+  connect(&timer, &QTimer::timeout, this, &recovery_window_c::on_timer);
+  connect(list_header, &MyHeaderView::check_all, this, &recovery_window_c::on_check_all);
+  connect(list_header, &MyHeaderView::sort_column, this, &recovery_window_c::on_sort_column);
+  connect(&preview, &preview_c::changed, this, qOverload<>(&QWidget::update));
+  timer.start(200);
+  raw_recovery_c::load_config();
+}
+
+recovery_window_c::~recovery_window_c() {
+  for (recovery_base_c* engine : {fat_engine.get(), ntfs_engine.get(), static_cast<recovery_base_c*>(&raw_engine)}) {
+    if (!engine) continue;
+    disconnect(engine, nullptr, this, nullptr);
+    engine->set_pause(0);
+    engine->set_state(recovery_cancel);
+    engine->wait();
+  }
+  if (writer) disconnect(writer.get(), nullptr, this, nullptr);
+  writer.reset();  // cancels and waits
+  preview.wait();
+  scan_running = false;
+}
+
+void recovery_window_c::set_button_text(const char* name, const char* key) {
+  if (auto* button = findChild<QPushButton*>(name)) button->setText(language_text(key));
+}
+
+recovery_base_c* recovery_window_c::engine_for(const QString& file_system, bool deep, int* kind) {
+  switch (engine_kind_for(file_system, deep)) {
+    case engine_kind_e::fat: return *kind = 0, fat_engine.get();
+    case engine_kind_e::ntfs: return *kind = 1, ntfs_engine.get();
+    case engine_kind_e::raw: return *kind = 2, &raw_engine;
+    default: return nullptr;
+  }
+}
+
+int recovery_window_c::start_scan(const volume_item_s& chosen, bool deep) {
+  if (scan_running) return -1;
+  int kind = 0;
+  recovery_base_c* engine = engine_for(chosen.file_system, deep, &kind);
+  if (!engine || !end_write()) return -1;
+  reset_buttons();
+  clear_tree();
+  clear_list();
+  deep_mode = deep;
+  form->btn_filter->hide();
+  volume = chosen;
+  current_engine->reset();
+  current_engine = engine;
+  scan_kind = kind;
+  begin_scan();
+  return 0;
+}
+
+// Starts the current engine on the page's volume. The preview must be done with the engine.
+void recovery_window_c::begin_scan() {
+  preview.wait();
+  current_engine->reset();
+  current_engine->set_volume(*volume);
+  progress.value = 0;
+  scan_running = true;
+  animation.start();
+  scan_clock.start();
+  scan_seconds = 0;
+  current_engine->start(QThread::InheritPriority);
+  timer.start(200);
+}
+
+int recovery_window_c::restart_scan() {
+  if (scan_running || !volume) return -1;
+  int kind = 0;
+  recovery_base_c* engine = engine_for(volume->file_system, deep_mode, &kind);
+  if (!engine || !end_write()) return -1;
+  clear_tree();
+  clear_list();
+  current_engine->reset();
+  current_engine = engine;
+  scan_kind = kind;
+  begin_scan();
+  reset_buttons();
+  return 0;
+}
+
+void recovery_window_c::abort_scan() {
+  if (!scan_running) return;
+  current_engine->set_pause(0);
+  current_engine->set_state(recovery_cancel);
+  current_engine->wait();  // a cancel is seen within one entry, record or block
+  current_engine->reset();
+  scan_running = false;
+  animation.stop();
+}
+
+bool recovery_window_c::may_leave() { return end_write(); }
+
+void recovery_window_c::leave_page() {
+  if (writer && writer->isRunning()) {
+    writer->cancel();
+    writer->wait();
+  }
+  preview.wait();
+  clear_tree();
+  clear_list();
+  if (!scan_running) current_engine->reset();
+  progress.value = 0;
+  timer.stop();
+  volume.reset();
+}
+
+int recovery_window_c::load_scan_file() {
+  if (scan_running || !end_write()) return -1;
+  preview.wait();
+  clear_tree();
+  clear_list();
+  current_engine->reset();
+  progress.value = 0;
+  timer.stop();
+  QString selected = scan_file_selected;
+  const QString path = QFileDialog::getOpenFileName(this, "Open", QDir::currentPath(), scan_file_filter, &selected);
+  if (path.isEmpty()) return -1;
+  const QString device = raw_engine.load_result(path.toLocal8Bit());
+  if (device.isEmpty()) {
+    page_message(this, language_text("recovery_scan_file_warning").arg(path));
+    return -1;
+  }
+  const volume_list volumes = volume_items();
+  const int found = find_scan_volume(*volumes, device);
+  if (found < 0) {
+    raw_engine.reset();
+    page_message(this, language_text("recovery_scan_volume_warning").arg(device));
+    return -1;
+  }
+  volume = (*volumes)[size_t(found)];
+  scan_kind = 2;
+  deep_mode = true;  // the status line then reads as after a deep scan
+  current_engine = &raw_engine;
+  raw_engine.set_volume(*volume);
+  raw_engine.set_progress(1.0);
+  progress.value = 1.0;
+  scan_seconds = 0;
+  show_results();
+  form->btn_pause->hide();
+  form->btn_stop->hide();
+  form->btn_filter->hide();
+  return 0;
+}
+
+void recovery_window_c::on_timer() {
+  progress.value = current_engine->get_progress();
+  if (scan_running) scan_seconds = scan_clock.elapsed() / 1000;
+  if (writer && writer->isRunning()) show_write_progress();
+}
+
+void recovery_window_c::on_pause_clicked() {
+  if (current_engine->isRunning()) {
+    const bool pause = current_engine->get_pause() == 0;
+    current_engine->set_pause(pause ? 1 : 0);
+    set_button_text("btn_pause", pause ? "btn_resume" : "btn_pause");
+  } else if (restart_scan() == 0) {
+    form->btn_stop->show();
+  }
+}
+
+void recovery_window_c::on_stop_clicked() {
+  current_engine->set_state(recovery_stop);
+  current_engine->set_pause(0);
+  form->btn_stop->hide();
+}
+
+// Only the end of the scan the page started counts: an engine cancelled and waited for by
+// abort_scan still delivers its finished() later.
+void recovery_window_c::on_thread_finished() {
+  if (!scan_running || sender() != current_engine) return;
+  finish_scan();
+}
+
+void recovery_window_c::finish_scan() {
+  set_button_text("btn_pause", "btn_start");
+  form->btn_stop->hide();
+  const int32_t state = current_engine->get_state();
+  bool found = false;
+  if (state == recovery_cancel) {
+    current_engine->reset();
+  } else {
+    current_engine->set_progress(1.0);
+    progress.value = 1.0;
+    found = show_results();
+    if (scan_kind == 2) form->btn_filter->show();
+  }
+  scan_running = false;
+  scan_seconds = scan_clock.elapsed() / 1000;
+  animation.stop();
+  update();
+  if (state == recovery_cancel) return;
+  const failure_s& failure = current_engine->failure();
+  if (failure.failed()) page_message(this, language_text(failure.key).arg(failure.reason));
+  if (found || state == recovery_stop || deep_mode || !isVisible()) return;
+  if (page_message(this, language_text("deep_scan_query"), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+    current_engine->reset();
+    deep_mode = true;
+    restart_scan();
+  }
+}
+
+bool recovery_window_c::show_results() {
+  auto rows = std::make_shared<const QList<scan_row_s>>(scan_rows(*current_engine));
+  TreeModel* model = TreeModel::build(std::move(rows), this);
+  if (model->empty()) {
+    delete model;
+    clear_tree();
+    return false;
+  }
+  std::swap(model, tree_model);
+  form->tv_dirtree->setModel(tree_model);
+  form->tv_dirtree->expandToDepth(0);
+  delete model;
+  return true;
+}
+
+void recovery_window_c::clear_tree() {
+  TreeModel* old = tree_model;
+  tree_model = new TreeModel(this);
+  form->tv_dirtree->setModel(tree_model);
+  delete old;
+}
+
+void recovery_window_c::clear_list() {
+  preview.clear();
+  file_list.clear();
+  replace_list_model();
+}
+
+void recovery_window_c::replace_list_model() {
+  recovery_model_c* old = list_model;
+  list_model = new recovery_model_c(&file_list, this);
+  list_view->setModel(list_model);
+  delete old;
+}
+
+void recovery_window_c::reset_buttons() {
+  set_button_text("btn_pause", "btn_pause");
+  form->btn_pause->show();
+  form->btn_stop->show();
+}
+
+void recovery_window_c::on_tree_clicked(const QModelIndex& index) {
+  preview.clear();
+  file_list.clear();
+  const TreeNode* node = tree_model->node(index);
+  const QList<scan_row_s>& rows = *tree_model->rows();
+  file_list.reserve(node->files.size());
+  for (int source : node->files) file_list << recovery_item_s::from_row(rows[source], source);
+  replace_list_model();
+  list_header->check_state = false;
+  list_header->viewport()->update();
+}
+
+void recovery_window_c::on_list_clicked(const QModelIndex& index) {
+  if (!index.isValid() || index.row() >= file_list.size()) return;
+  if (index.column() == 0) list_model->set_checked(index.row(), !file_list[index.row()].checked);
+  const int source = file_list[index.row()].source;
+  if (!scan_running && tree_model->rows() && source >= 0 && source < tree_model->rows()->size())
+    preview.show(*current_engine, tree_model->rows()->at(source));
+}
+
+void recovery_window_c::on_check_all(const bool& value) {
+  for (recovery_item_s& item : file_list) item.checked = value;
+  replace_list_model();
+}
+
+void recovery_window_c::on_sort_column(int column) { list_model->sort_by_column(column); }
+
+void recovery_window_c::on_save_result_clicked() {
+  QString selected = scan_file_selected;
+  const QString path = QFileDialog::getSaveFileName(this, "Save", QDir::currentPath(), scan_file_filter, &selected);
+  if (path.isEmpty()) return;
+  if (raw_engine.save_result(path.toLocal8Bit()) != 0)
+    page_message(this, language_text("recovery_save_failed_warning").arg(path));
+}
+
+QRect recovery_window_c::preview_frame() const {
+  return QRect(212, 79, width() - 222, int((height() - 143) * 0.4));
+}
+
+QString recovery_window_c::status_line() {
+  QString line;
+  if (deep_mode && volume) {
+    line = QString("%1 %2").arg(language_text("raw_progress"),
+                                format_size(uint64_t(current_engine->get_progress() * double(volume->total_bytes))));
+  } else {
+    line = language_text("recovery_reading") + QString::number(current_engine->get_read_count());
+  }
+  return line;
+}
+
+void recovery_window_c::paintEvent(QPaintEvent*) {
+  if (!isVisible()) return;
+  QPainter painter(this);
+  const QPixmap band(":/images/background/bai.png");
+  painter.fillRect(QRect(0, 0, width(), band.height()), QBrush(band));
+  painter.setPen(QColor(139, 184, 241));
+  painter.drawRect(10, 13, width() - 20, 60);
+  const QRect frame = preview_frame();
+  painter.drawRect(frame);
+  // Status, bar and count start right of the animation, which would cover them at x = 90.
+  progress.paint(painter, QRect(text_left, 38, 340 - text_left, 12));
+  painter.setPen(Qt::black);
+  painter.setFont(QFont("Verdana", 10));
+  painter.drawText(text_left, 30, status_line());
+  if (scan_running || scan_seconds > 0) painter.drawText(280, 65, elapsed_text(scan_seconds));  // time the scan took
+  painter.fillRect(frame.adjusted(1, 1, 0, 0), Qt::white);
+  preview.content().paint(painter, frame);
+  const uint64_t found = current_engine->get_found_count();
+  if (found > 0) {
+    painter.setPen(Qt::red);
+    painter.drawText(text_left, 65, QString("%1 %2").arg(language_text("recovery_total_files")).arg(found));
+  }
+}
+
+void recovery_window_c::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int w = width(), h = height();
+  form->btn_filter->setGeometry(w - 150, 29, 120, 30);  // wide enough for its text
+  form->btn_back->move(200, h - 49);
+  form->btn_recovery->move(w - 300, h - 49);
+  form->tv_dirtree->setGeometry(10, 79, 193, h - 137);
+  list_view->setGeometry(212, int((h - 143) * 0.4) + 86, w - 222, int((h - 143) * 0.6));
+}
+
+// Asked before anything replaces the engine's results while files are being written from them.
+bool recovery_window_c::end_write() {
+  if (!writer || !writer->isRunning()) return true;
+  if (page_message(this, language_text("recovery_writing_query"), QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::No) != QMessageBox::Yes)
+    return false;
+  writer->cancel();
+  writer->wait();
+  return true;
+}
+
+void recovery_window_c::on_recovery_clicked() {
+  if (file_list.isEmpty()) return;
+  QList<scan_row_s> chosen;
+  for (const recovery_item_s& item : file_list)
+    if (item.checked) chosen << tree_model->rows()->at(item.source);
+  if (chosen.isEmpty()) {
+    page_message(this, language_text("recovery_check_warning"));
+    return;
+  }
+  if (writer && writer->isRunning()) return;  // one write at a time
+  const QString folder =
+      QFileDialog::getExistingDirectory(this, language_text("recovery_select"), QDir::homePath(),
+                                        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+  if (folder.isEmpty()) return;
+  if (volume && destination_on_volume(folder, *volume) &&
+      page_message(this, language_text("recovery_same_volume_warning"), QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::No) != QMessageBox::Yes)
+    return;
+  writer = std::make_unique<recovery_file_c>(*current_engine, folder, std::move(chosen));
+  connect(writer.get(), &QThread::finished, this, &recovery_window_c::on_write_finished);
+  if (!write_dialog) {
+    write_dialog = new QProgressDialog(this);
+    write_dialog->setWindowTitle("Tovadrin");
+    write_dialog->setAutoClose(false);
+    write_dialog->setAutoReset(false);
+    write_dialog->setMinimumDuration(0);
+    write_dialog->setRange(0, 1000);
+    write_dialog->setCancelButtonText(language_text("btn_stop"));
+    connect(write_dialog, &QProgressDialog::canceled, this, [this] {
+      if (writer) writer->cancel();
+    });
+  }
+  write_dialog->setValue(0);
+  show_write_progress();
+  write_dialog->show();
+  writer->start(QThread::InheritPriority);
+}
+
+void recovery_window_c::show_write_progress() {
+  if (!write_dialog || !writer) return;
+  const write_progress_s p = writer->progress();
+  write_dialog->setLabelText(language_text("recovery_writing")
+                                 .arg(p.current)
+                                 .arg(p.files_done)
+                                 .arg(p.files_total)
+                                 .arg(format_size(p.bytes_done), format_size(p.bytes_total)));
+  write_dialog->setValue(p.bytes_total ? int(p.bytes_done * 1000 / p.bytes_total) : 0);
+}
+
+// The report: how many files were written, and each that was not (or was cut short) with why.
+void recovery_window_c::on_write_finished() {
+  if (write_dialog) write_dialog->hide();
+  if (!writer) return;
+  if (!writer->open_failure.isEmpty()) {
+    page_message(this, language_text("recovery_destination_warning").arg(writer->open_failure));
+    emit write_finished();
+    return;
+  }
+  int written = 0;
+  QStringList problems;
+  for (const file_result_s& result : writer->results) {
+    if (result.outcome.written()) ++written;
+    if (!result.outcome.written())
+      problems << QString("%1: %2").arg(result.source, result.outcome.reason);
+    else if (result.outcome.truncated)
+      problems << QString("%1: %2").arg(result.source, result.outcome.note);
+  }
+  QString text = language_text("recovery_report").arg(written).arg(writer->results.size()).arg(writer->destination());
+  if (writer->cancelled()) text += '\n' + language_text("recovery_report_cancelled");
+  if (!problems.isEmpty()) {
+    constexpr int shown = 15;
+    text += "\n\n" + language_text("recovery_report_problems") + '\n' + problems.mid(0, shown).join('\n');
+    if (problems.size() > shown) text += QString("\n… (+%1)").arg(problems.size() - shown);
+  }
+  page_message(this, text);
+  if (written > 0 && open_folder) open_folder(writer->destination());
+  emit write_finished();
+}

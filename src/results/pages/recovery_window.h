@@ -1,0 +1,122 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QList>
+#include <QMovie>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "devices/volume_item.h"
+#include "engines/raw/raw_recovery_c.h"
+#include "engines/recovery_stop_c.h"
+#include "results/pages/preview.h"
+#include "results/pages/recovery_item.h"
+#include "skin/progress_bar.h"
+
+namespace Ui {
+class RecoveryForm;
+}
+class MyHeaderView;
+class MyQTableView;
+class QProgressDialog;
+class TreeModel;
+class recovery_file_c;
+class recovery_model_c;
+
+// True while the scan page runs a scan; only the page writes it (GUI thread), the main window
+// reads it before quitting or leaving.
+extern bool scan_running;
+
+// The scan-and-recover page: scans a volume with the engine that fits it on the engine's thread,
+// shows progress, then the folders with found files, the files of the clicked folder, a preview
+// of the clicked file, and writes the ticked files into a chosen folder on a writer thread. A
+// file-system scan that found nothing offers a deep scan; deep-scan results are saved to and
+// resumed from scan files.
+class recovery_window_c : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit recovery_window_c(QWidget* parent = nullptr);
+  ~recovery_window_c() override;  // ends and waits for the engine, writer and preview threads
+
+  int start_scan(const volume_item_s& volume, bool deep);  // 0 started, -1 refused
+  int load_scan_file();                                    // 0 loaded, -1 nothing loaded
+  void abort_scan();  // cancels a running scan and waits for its thread
+  void leave_page();
+  // Whether the page may be left: asks first while files are being written, then ends the write.
+  bool may_leave();
+
+  // The main window reads these; `volume` is empty once the page was left.
+  std::optional<volume_item_s> volume;
+  bool deep_mode = false;
+  int scan_kind = 0;  // 0 FAT, 1 NTFS, 2 deep scan
+
+  // Opens the destination when a write has ended (the desktop's file manager; tests replace it).
+  std::function<void(const QString&)> open_folder;
+
+  // For tests and the benchmark.
+  QString status_line();
+  recovery_base_c* engine() const { return current_engine; }
+  recovery_file_c* writer_thread() const { return writer.get(); }
+  MyQTableView* list() const { return list_view; }
+  MyHeaderView* header() const { return list_header; }
+  const QList<recovery_item_s>& rows() const { return file_list; }
+  const preview_c& previewer() const { return preview; }
+  QRect preview_frame() const;
+
+ signals:
+  void back_clicked();
+  void write_finished();  // after the report
+
+ public slots:
+  void on_timer();
+  void on_thread_finished();
+  void on_tree_clicked(const QModelIndex& index);
+  void on_list_clicked(const QModelIndex& index);
+  void on_recovery_clicked();
+  void on_stop_clicked();
+  void on_pause_clicked();
+  void on_save_result_clicked();
+  void on_check_all(const bool& value);
+  void on_sort_column(int column);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  recovery_base_c* engine_for(const QString& file_system, bool deep, int* kind);
+  void begin_scan();
+  int restart_scan();
+  void finish_scan();
+  bool show_results();  // false when the scan found no file
+  void clear_tree();
+  void clear_list();
+  void replace_list_model();
+  void reset_buttons();
+  void set_button_text(const char* name, const char* key);
+  void on_write_finished();
+  void show_write_progress();
+  bool end_write();  // asks while writing; true when no write runs any more
+
+  std::unique_ptr<Ui::RecoveryForm> form;
+  std::unique_ptr<recovery_base_c> fat_engine, ntfs_engine;
+  raw_recovery_c raw_engine;
+  recovery_stop_c idle_engine;
+  recovery_base_c* current_engine = &idle_engine;
+  MyQTableView* list_view = nullptr;
+  MyHeaderView* list_header = nullptr;
+  TreeModel* tree_model = nullptr;
+  recovery_model_c* list_model = nullptr;
+  QList<recovery_item_s> file_list;
+  progress_bar_c progress;
+  QTimer timer;
+  QMovie animation;
+  QElapsedTimer scan_clock;
+  qint64 scan_seconds = 0;
+  preview_c preview;
+  std::unique_ptr<recovery_file_c> writer;
+  QProgressDialog* write_dialog = nullptr;
+};

@@ -1,0 +1,94 @@
+#include "results/pages/result_tree_model.h"
+
+#include <QHash>
+
+TreeModel::TreeModel(QObject* parent)
+    : QAbstractItemModel(parent), root_(new TreeNode), folder_icon_(":/images/recovery/folder.png") {
+  root_->name = "Title";
+}
+
+TreeModel::~TreeModel() { delete root_; }
+
+namespace {
+
+// A child of `node` found by its key (the folder's item id, or its name when the engine gives
+// no ids), made on first use.
+struct tree_builder {
+  QHash<const TreeNode*, QHash<QString, TreeNode*>> children;
+
+  TreeNode* child(TreeNode* node, const QString& key, const QString& name) {
+    TreeNode*& found = children[node][key];
+    if (!found) {
+      found = new TreeNode;
+      found->name = name;
+      found->parent = node;
+      found->row = int(node->child_nodes.size());
+      node->child_nodes << found;
+    }
+    return found;
+  }
+};
+
+}  // namespace
+
+TreeModel* TreeModel::build(scan_snapshot rows, QObject* parent) {
+  auto* model = new TreeModel(parent);
+  model->rows_ = std::move(rows);
+  if (!model->rows_) return model;
+  tree_builder builder;
+  TreeNode* top = nullptr;
+  for (int i = 0; i < model->rows_->size(); ++i) {
+    const scan_row_s& row = model->rows_->at(i);
+    if (row.directory) continue;
+    if (!top) top = builder.child(model->root_, QString(), "/");
+    TreeNode* node = top;
+    const bool by_id = row.folder_ids.size() == row.folders.size();
+    for (int level = 0; level < row.folders.size(); ++level) {
+      const QString key = by_id ? QString::number(row.folder_ids[level]) : u'n' + row.folders[level];
+      node = builder.child(node, key, row.folders[level]);
+    }
+    node->files << i;
+  }
+  return model;
+}
+
+const TreeNode* TreeModel::node(const QModelIndex& index) const {
+  return index.isValid() ? static_cast<const TreeNode*>(index.internalPointer()) : root_;
+}
+
+QModelIndex TreeModel::index(int row, int column, const QModelIndex& parent) const {
+  if (!hasIndex(row, column, parent)) return {};
+  const TreeNode* above = node(parent);
+  if (row >= above->child_nodes.size()) return {};
+  return createIndex(row, column, above->child_nodes[row]);
+}
+
+QModelIndex TreeModel::parent(const QModelIndex& index) const {
+  if (!index.isValid()) return {};
+  const TreeNode* above = node(index)->parent;
+  if (!above || above == root_) return {};
+  return createIndex(above->row, 0, const_cast<TreeNode*>(above));
+}
+
+int TreeModel::rowCount(const QModelIndex& parent) const {
+  if (parent.column() > 0) return 0;
+  return int(node(parent)->child_nodes.size());
+}
+
+int TreeModel::columnCount(const QModelIndex&) const { return 1; }
+
+QVariant TreeModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  if (role == Qt::DisplayRole) return node(index)->name;
+  if (role == Qt::DecorationRole) return folder_icon_;
+  return {};
+}
+
+QVariant TreeModel::headerData(int, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return root_->name;
+  return {};
+}
+
+Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}

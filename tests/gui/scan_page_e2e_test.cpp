@@ -1,0 +1,195 @@
+#include <QAbstractItemView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTreeView>
+#include <QtTest>
+
+#include "../text/temp_cwd.h"
+#include "message_answerer.h"
+#include "results/pages/my_header_view.h"
+#include "results/pages/my_table_view.h"
+#include "results/pages/recovery_window.h"
+#include "scan_images.h"
+#include "shell/home_window.h"
+#include "shell/init.h"
+#include "shell/main_window.h"
+#include "devices/pages/volume_window.h"
+#include "text/language.h"
+#include "text/settings.h"
+
+// What a user does, on the real X platform (run under Xvfb): home page, Start Scan, the volume,
+// Scan, a folder, check all, Recover into a typed-in folder; the files must equal the originals.
+// With TOVADRIN_SCREENSHOTS=DIR it also leaves the page's screenshots there.
+class scan_page_e2e_test : public QObject {
+  Q_OBJECT
+
+  temp_cwd* cwd = nullptr;
+  scan_images* images = nullptr;
+  main_window_c* window = nullptr;
+  QString ntfs_dir;
+
+  recovery_window_c* page() { return window->recovery(); }
+  QTreeView* tree() { return page()->findChild<QTreeView*>("tv_dirtree"); }
+  void click(QWidget* widget, QPoint at) { QTest::mouseClick(widget, Qt::LeftButton, {}, at); }
+  void shoot(const QString& name) {
+    const QString dir = qEnvironmentVariable("TOVADRIN_SCREENSHOTS");
+    if (!dir.isEmpty()) window->grab().save(dir + "/" + name);
+  }
+
+  // Home page → Start Scan → the image's row on the volume page → Scan.
+  void start_from_home(const QString& image, bool deep) {
+    const volume_item_s volume = image_volume(image);
+    QVERIFY2(!volume.device_name.isEmpty(), qPrintable(image));
+    window->on_init_finished();
+    window->show_page(0);
+    window->deep_scan_selected = deep;
+    click(window->home()->findChild<QPushButton*>("btn_start"), {10, 10});
+    QCOMPARE(window->current(), static_cast<QWidget*>(window->volumes()));
+    QAbstractItemView* list = nullptr;
+    for (auto* view : window->volumes()->findChildren<QAbstractItemView*>())
+      if (view->objectName().startsWith("lv_")) list = view;
+    QVERIFY(list);
+    int index = -1;
+    for (int i = 0; i < int(volume_items()->size()); ++i)
+      if ((*volume_items())[size_t(i)].device_name == volume.device_name) index = i;
+    QVERIFY(index > 0);
+    const QModelIndex row = list->model()->index(index, 0);
+    list->scrollTo(row);
+    click(list->viewport(), list->visualRect(row).center());
+    click(window->volumes()->findChild<QPushButton*>("btn_scan"), {10, 10});
+    QCOMPARE(window->current(), static_cast<QWidget*>(page()));
+  }
+  void open_folder(const QString& path) {
+    QModelIndex at = tree()->model()->index(0, 0);
+    for (const QString& name : path.split('/', Qt::SkipEmptyParts)) {
+      QModelIndex next;
+      for (int r = 0; r < tree()->model()->rowCount(at); ++r)
+        if (tree()->model()->index(r, 0, at).data().toString() == name) next = tree()->model()->index(r, 0, at);
+      at = next;
+    }
+    QVERIFY2(at.isValid(), qPrintable(path));
+    tree()->scrollTo(at);
+    click(tree()->viewport(), tree()->visualRect(at).center());
+    QVERIFY(!page()->rows().isEmpty());
+  }
+  // Check all through the header's box, Recover, the folder typed into the dialog; the folder
+  // the files were written to.
+  QString recover_all(const QString& name) {
+    click(page()->header()->viewport(), {10, 10});
+    for (const recovery_item_s& item : page()->rows()) if (!item.checked) return {};
+    const QString out = cwd->path() + "/" + name;
+    QDir().mkpath(out);
+    QSignalSpy done(page(), &recovery_window_c::write_finished);
+    message_answerer report;
+    file_dialog_answerer folder(out);
+    click(page()->findChild<QPushButton*>("btn_recovery"), {10, 10});
+    if (!done.wait(60000) || report.seen.size() != 1) return {};
+    return out;
+  }
+  QSet<QByteArray> contents(const QString& dir) {
+    QSet<QByteArray> all;
+    for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files)) all << file_bytes(f.filePath());
+    return all;
+  }
+
+ private slots:
+  void initTestCase() {
+    if (QGuiApplication::platformName() != "xcb") QSKIP("needs the X platform (run under Xvfb)");
+    qputenv("MTOOLS_SKIP_CHECK", "1");
+    cwd = new temp_cwd;
+    load_language_file(TOVADRIN_SOURCE_DIR "/lang/language.ini", "English", true);
+    load_settings();
+    images = new scan_images;
+    init_done.store(true);
+  }
+  void init() {
+    window = new main_window_c;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    page()->open_folder = [](const QString&) {};
+  }
+  void cleanup() { delete window; }
+  void cleanupTestCase() {
+    delete images;
+    delete cwd;
+  }
+
+  void the_page_geometry() {
+    window->show_page(4);
+    const int w = page()->width(), h = page()->height();
+    QCOMPARE(tree()->pos(), QPoint(10, 79));
+    QCOMPARE(page()->findChild<QPushButton*>("btn_recovery")->pos(), QPoint(w - 300, h - 49));
+    const QRect list = page()->list()->geometry();
+    QCOMPARE(list.topLeft(), QPoint(212, int((h - 143) * 0.4) + 86));
+    QCOMPARE(page()->header()->sectionPosition(0), 0);  // the check-all box at the list's left
+    QCOMPARE(page()->header()->sectionSize(0), 33);
+  }
+
+  void fat32() {
+    if (images->fat32.isEmpty()) QSKIP("mkfs.fat or mtools missing");
+    start_from_home(images->fat32, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
+    open_folder("/#lddir");
+    page()->list()->setFocus();
+    click(page()->list()->viewport(), page()->list()->visualRect(page()->list()->model()->index(0, 1)).center());
+    QTRY_VERIFY(!page()->previewer().content().empty());
+    shoot("scan_page_fat.png");
+    const QString out = recover_all("fat");
+    QVERIFY(!out.isEmpty());
+    QCOMPARE(contents(out + "/#lddir"), QSet<QByteArray>({file_bytes(images->fat_files + "/olddir/a.txt"),
+                                                         file_bytes(images->fat_files + "/olddir/b.txt")}));
+  }
+
+  void ntfs() {
+    QTemporaryDir dir;
+    QProcess make;
+    make.start("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_ntfs_image.sh", dir.path()});
+    make.waitForFinished(600000);
+    if (make.exitCode() == 77) QSKIP("mkntfs, ntfs-3g with FUSE or setfattr missing");
+    QCOMPARE(make.exitCode(), 0);
+    start_from_home(dir.filePath("ntfs.img"), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 120000);
+    // The folder of the first deleted file the manifest names.
+    QString folder;
+    for (const QString& line : QString(file_bytes(dir.filePath("manifest.tsv"))).split('\n')) {
+      const QStringList f = line.split('\t');
+      if (f.size() == 6 && f[0] == "deleted" && f[1] == "file") {
+        folder = f[5].contains('/') ? f[5].left(f[5].lastIndexOf('/')) : QString();
+        break;
+      }
+    }
+    open_folder("/" + folder);
+    const QString out = recover_all("ntfs");
+    QVERIFY(!out.isEmpty());
+    const QString written = out + "/" + folder;
+    QVERIFY(!QDir(written).entryList(QDir::Files).isEmpty());
+    for (const QString& name : QDir(written).entryList(QDir::Files))
+      QCOMPARE(file_bytes(written + "/" + name), file_bytes(dir.filePath("expected/" + folder + "/" + name)));
+  }
+
+  void deep_scan() {
+    if (images->deep.isEmpty()) QSKIP("no deep-scan image");
+    start_from_home(images->deep, true);
+    QTRY_VERIFY_WITH_TIMEOUT(page()->engine()->get_progress() > 0.3 || !scan_running, 60000);
+    page()->findChild<QPushButton*>("btn_pause")->click();
+    QTest::qWait(500);  // a repaint of the paused scan
+    shoot("scan_page_deep.png");
+    page()->findChild<QPushButton*>("btn_pause")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
+    open_folder("/png");
+    const int last = int(page()->rows().size()) - 1;  // the photo-like picture of the corpus
+    click(page()->list()->viewport(), page()->list()->visualRect(page()->list()->model()->index(last, 1)).center());
+    QTRY_VERIFY(!page()->previewer().content().image.isNull());
+    QTest::qWait(500);
+    shoot("scan_page_preview.png");
+    const QString out = recover_all("deep");
+    QVERIFY(!out.isEmpty());
+    QSet<QByteArray> originals;
+    for (const QFileInfo& f : QDir(images->deep_files).entryInfoList({"*.png"}, QDir::Files))
+      originals << file_bytes(f.filePath());
+    QCOMPARE(contents(out + "/png"), originals);
+  }
+};
+
+QTEST_MAIN(scan_page_e2e_test)
+#include "scan_page_e2e_test.moc"
