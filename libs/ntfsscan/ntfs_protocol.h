@@ -18,6 +18,8 @@ enum message_e : uint32_t {
   msg_batch_end = 3,  // uint64_t: the record number the next batch starts at
   msg_data = 4,       // 1 .. max_data bytes of file data
   msg_data_end = 5,   // int32_t: 0 the whole file was sent, else why not
+  msg_unreadable = 6, // unreadable_s[]: every unreadable range found so far (sent when it grew)
+  msg_damaged = 7,    // uint64_t: bytes of the file just sent that were unreadable (sent as zeros)
   // library -> helper
   msg_scan = 16,      // range_s: list the records of [first, first + count)
   msg_read = 17,      // uint64_t: send the unnamed data of this record
@@ -33,6 +35,14 @@ struct ready_s {
 struct range_s {
   uint64_t first;
   uint64_t count;
+};
+
+// A run of sectors of the volume the helper could not read: bytes of the volume, and the errno.
+struct unreadable_s {
+  uint64_t start;
+  uint64_t length;
+  int32_t error;
+  uint32_t reserved;
 };
 
 constexpr uint32_t max_data = 256 * 1024;

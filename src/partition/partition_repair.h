@@ -3,6 +3,9 @@
 #include <QMutex>
 #include <QThread>
 #include <atomic>
+#include <vector>
+
+#include "platform/unreadable_map.h"
 
 #include "partition/partition_item.h"
 #include "partition/rewrite_result.h"
@@ -25,6 +28,8 @@ class partition_repair_c : public QThread {
   // A copy of the finds so far, in ascending start sector; safe while the search appends.
   QList<partition_item_s> found_partitions() const;
   double progress() const { return progress_.load(std::memory_order_relaxed); }
+  // Sectors of the drive that could not be read (searched as zeros), in bytes of the drive.
+  std::vector<platform::unreadable_range_s> unreadable_ranges() const;
 
   // Asks the search to end before its next block read and waits for it.
   void stop_search();
