@@ -6,6 +6,7 @@
 #include "cli/cli_rows.h"
 #include "results/scan_rows.h"
 #include "cli/cli_table.h"
+#include "cli/cli_unreadable.h"
 
 namespace {
 
@@ -31,7 +32,10 @@ int cmd_scan(const cli_args_s& args) {
   }
   cli_scan_s scan;
   if (const int code = cli_find_volume(volume, deep, &scan); code != cli_ok) return code;
-  if (const int code = cli_run_scan(volume, &scan); code != cli_ok) return code;
+  if (const int code = cli_run_scan(volume, &scan); code != cli_ok) {
+    if (scan.engine) cli_report_unreadable(scan.engine->unreadable_ranges(), args.json);  // often the reason
+    return code;
+  }
 
   const QList<scan_row_s> rows = scan_rows(*scan.engine);
   QList<QStringList> table = {{"ID", "SIZE", "MODIFIED", "CREATED", "FLAGS", "PATH"}};
@@ -46,5 +50,6 @@ int cmd_scan(const cli_args_s& args) {
                          row.path.isEmpty() ? "?/" + row.name : row.path};
   }
   if (!args.json) cli_print_table(table);
+  cli_report_unreadable(scan.engine->unreadable_ranges(), args.json);
   return cli_ok;
 }
