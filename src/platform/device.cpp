@@ -44,7 +44,7 @@ std::unique_ptr<device> device::open_path(const std::string& path, uint64_t offs
   dev->fd_ = fd;
   dev->mode_ = mode;
   dev->path_ = path;
-  dev->policy_ = mode == open_mode::read_only;
+  dev->policy_ = mode == open_mode::read_only && !read_policy_switched_off();
   dev->unreadable_ = unreadable_map_for(path);
   dev->faults_ = test_faults_for(path);
   struct stat st {};

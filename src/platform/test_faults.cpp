@@ -31,6 +31,11 @@ bool parse_range(const std::string& text, std::pair<uint64_t, uint64_t>* range) 
 
 }  // namespace
 
+bool read_policy_switched_off() {
+  const char* value = std::getenv("TOVADRIN_READ_POLICY");
+  return value && std::string(value) == "off";
+}
+
 std::vector<std::pair<uint64_t, uint64_t>> test_faults_for(const std::string& path) {
   std::vector<std::pair<uint64_t, uint64_t>> out;
   const char* value = std::getenv(test_faults_variable);

@@ -12,6 +12,10 @@ namespace platform {
 // entries "PATH:FIRST+COUNT[,FIRST+COUNT...]" separated by ';', in 512-byte sectors of the file.
 constexpr const char* test_faults_variable = "TOVADRIN_TEST_BAD_SECTORS";
 
+// Benchmark hook: with TOVADRIN_READ_POLICY=off in the environment, read-only devices read
+// without the read policy, so its cost on a healthy disk can be measured (bench/read_policy.sh).
+bool read_policy_switched_off();
+
 // The failing byte ranges [begin, end) of the file at `path`, sorted; empty without the variable.
 std::vector<std::pair<uint64_t, uint64_t>> test_faults_for(const std::string& path);
 
