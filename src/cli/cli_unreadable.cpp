@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "cli/cli_output.h"
+#include "ntfs_log.h"
 
-void cli_report_unreadable(const std::vector<platform::unreadable_range_s>& ranges, bool json) {
+void cli_report_unreadable(const QString& source, const std::vector<platform::unreadable_range_s>& ranges, bool json) {
   if (ranges.empty()) return;
   const uint64_t bytes = platform::unreadable_bytes(ranges);
   QStringList spans;
@@ -18,10 +19,13 @@ void cli_report_unreadable(const std::vector<platform::unreadable_range_s>& rang
     if (spans.size() < 8) spans << QString("%1+%2").arg(r.start).arg(r.length);
   }
   if (ranges.size() > 8) spans << QString("... (%1 ranges)").arg(ranges.size());
-  cli_error(QString("%1 unreadable sectors (%2 bytes, read as zeros) at bytes %3")
-                .arg((bytes + 511) / 512)
-                .arg(bytes)
-                .arg(spans.join(", ")));
+  const QString line = QString("%1: %2 unreadable sectors (%3 bytes, read as zeros) at bytes %4")
+                           .arg(source)
+                           .arg((bytes + 511) / 512)
+                           .arg(bytes)
+                           .arg(spans.join(", "));
+  cli_error(line);
+  ntfs_log_to_file(line.toStdString());
   if (json)
     cli_print_json(QJsonObject{{"unreadable_sectors", static_cast<qint64>((bytes + 511) / 512)},
                                {"unreadable_bytes", static_cast<qint64>(bytes)},

@@ -19,6 +19,6 @@ int cmd_partitions(const cli_args_s& args) {
   partition_repair_c search;
   search.set_drive(&drive);
   cli_run_partition_search(search, args.json);
-  cli_report_unreadable(search.unreadable_ranges(), args.json);
+  cli_report_unreadable(args.args[0], search.unreadable_ranges(), args.json);
   return cli_ok;
 }

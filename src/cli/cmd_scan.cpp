@@ -33,7 +33,7 @@ int cmd_scan(const cli_args_s& args) {
   cli_scan_s scan;
   if (const int code = cli_find_volume(volume, deep, &scan); code != cli_ok) return code;
   if (const int code = cli_run_scan(volume, &scan); code != cli_ok) {
-    if (scan.engine) cli_report_unreadable(scan.engine->unreadable_ranges(), args.json);  // often the reason
+    if (scan.engine) cli_report_unreadable(volume, scan.engine->unreadable_ranges(), args.json);  // often the reason
     return code;
   }
 
@@ -50,6 +50,6 @@ int cmd_scan(const cli_args_s& args) {
                          row.path.isEmpty() ? "?/" + row.name : row.path};
   }
   if (!args.json) cli_print_table(table);
-  cli_report_unreadable(scan.engine->unreadable_ranges(), args.json);
+  cli_report_unreadable(volume, scan.engine->unreadable_ranges(), args.json);
   return cli_ok;
 }
