@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unordered_map>
 
 #include "platform/device_name.h"
@@ -96,7 +97,11 @@ void unreadable_map::clear() {
 }
 
 std::shared_ptr<unreadable_map> unreadable_map_for(const std::string& path) {
-  const std::string key = canonical(path);
+  // A file made again under the same name (a new image) is another file: its own map.
+  struct stat st {};
+  const std::string key = canonical(path) + (stat(path.c_str(), &st) == 0 ? ":" + std::to_string(st.st_dev) + ":" +
+                                                                                std::to_string(st.st_ino)
+                                                                          : std::string());
   registry_s& r = registry();
   std::lock_guard lock(r.mutex);
   std::shared_ptr<unreadable_map>& map = r.maps[key];

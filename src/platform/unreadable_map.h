@@ -37,7 +37,8 @@ class unreadable_map {
   std::atomic<bool> any_{false};
 };
 
-// The map of the file or node at `path` (the same one for every spelling of the path).
+// The map of the file or node at `path` (the same one for every spelling of the path, while the
+// same file lies there).
 std::shared_ptr<unreadable_map> unreadable_map_for(const std::string& path);
 // Forgets what is known about `path`: an image file made again under the same name.
 void forget_unreadable(const std::string& path);
