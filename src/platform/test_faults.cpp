@@ -1,5 +1,7 @@
 #include "platform/test_faults.h"
 
+#include "platform/drive_list.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
@@ -7,14 +9,6 @@
 namespace platform {
 
 namespace {
-
-std::string canonical(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (!real) return path;
-  std::string out(real);
-  std::free(real);
-  return out;
-}
 
 // "FIRST+COUNT" in sectors; false when it is not that.
 bool parse_range(const std::string& text, std::pair<uint64_t, uint64_t>* range) {
@@ -40,12 +34,13 @@ std::vector<std::pair<uint64_t, uint64_t>> test_faults_for(const std::string& pa
   std::vector<std::pair<uint64_t, uint64_t>> out;
   const char* value = std::getenv(test_faults_variable);
   if (!value || !*value) return out;
-  const std::string wanted = canonical(path);
+  const std::string wanted = canonical_path(path);
+  if (wanted.empty()) return out;
   std::stringstream entries(value);
   std::string entry;
   while (std::getline(entries, entry, ';')) {
     const size_t colon = entry.rfind(':');
-    if (colon == std::string::npos || canonical(entry.substr(0, colon)) != wanted) continue;
+    if (colon == std::string::npos || canonical_path(entry.substr(0, colon)) != wanted) continue;
     std::stringstream ranges(entry.substr(colon + 1));
     std::string text;
     std::pair<uint64_t, uint64_t> range;

@@ -12,12 +12,10 @@ namespace platform {
 
 namespace {
 
+// The path resolved (links, "..", relative), or as given when it does not resolve.
 std::string canonical(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (!real) return path;
-  std::string out(real);
-  std::free(real);
-  return out;
+  const std::string resolved = canonical_path(path);
+  return resolved.empty() ? path : resolved;
 }
 
 struct registry_s {
