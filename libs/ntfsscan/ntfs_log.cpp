@@ -7,7 +7,7 @@
 
 std::string ntfs_log_path() { return platform::state_dir() + "/Ostrel.log"; }
 
-void ntfs_log_line(const char* source_file, int line, const std::string& message) {
+void ntfs_log_to_file(const std::string& message) {
   std::time_t now = std::time(nullptr);
   char when[64] = "";
   ctime_r(&now, when);
@@ -19,12 +19,13 @@ void ntfs_log_line(const char* source_file, int line, const std::string& message
   }
   platform::make_dirs(platform::state_dir());
   if (std::FILE* log = std::fopen(ntfs_log_path().c_str(), "a")) {
-    std::fprintf(log, "%s  ", when);
-    std::fprintf(log, "[%s:%d] ", source_file, line);
-    std::fprintf(log, "%s", message.c_str());
-    std::fprintf(log, "\n");
+    std::fprintf(log, "%s  %s\n", when, message.c_str());
     std::fclose(log);
   }
+}
+
+void ntfs_log_line(const char* source_file, int line, const std::string& message) {
+  ntfs_log_to_file("[" + std::string(source_file) + ":" + std::to_string(line) + "] " + message);
   std::fprintf(stderr, "ERROR: [%s:%d] %s\n", source_file, line, message.c_str());
   std::fflush(stderr);
 }

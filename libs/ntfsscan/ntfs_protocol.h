@@ -19,6 +19,8 @@ enum message_e : uint32_t {
   msg_data = 4,       // 1 .. max_data bytes of file data
   msg_data_end = 5,   // int32_t: 0 the whole file was sent, else why not
   msg_condition = 6,  // condition_s: follows the msg_record of a deleted file
+  msg_unreadable = 7, // unreadable_s[]: every unreadable range found so far (sent when it grew)
+  msg_damaged = 8,    // uint64_t: bytes of the file just sent that were unreadable (sent as zeros)
   // library -> helper
   msg_scan = 16,      // range_s: list the records of [first, first + count)
   msg_read = 17,      // uint64_t: send the unnamed data of this record
@@ -39,6 +41,14 @@ struct range_s {
 struct condition_s {
   uint64_t number;     // the record just sent
   uint32_t condition;  // ntfs_condition_e
+  uint32_t reserved;
+};
+
+// A run of sectors of the volume the helper could not read: bytes of the volume, and the errno.
+struct unreadable_s {
+  uint64_t start;
+  uint64_t length;
+  int32_t error;
   uint32_t reserved;
 };
 

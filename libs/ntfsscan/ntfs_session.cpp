@@ -8,6 +8,7 @@
 #include "ntfs_log.h"
 #include "platform/device.h"
 #include "platform/output_dir.h"
+#include "platform/unreadable_map.h"
 
 using namespace ntfs_protocol;
 
@@ -28,7 +29,7 @@ int ntfs_session_c::start() {
   if (!link_.start(path_, offset_, length_)) return ntfs_error_helper;
   header_s header{};
   std::vector<char> payload;
-  if (!link_.receive(header, payload, sizeof(ready_s)) || header.type != msg_ready ||
+  if (!receive(header, payload, sizeof(ready_s)) || header.type != msg_ready ||
       payload.size() != sizeof(ready_s)) {
     link_.stop();
     return ntfs_error_no_answer;
@@ -42,6 +43,27 @@ int ntfs_session_c::start() {
   first_ = position_ = ready.first;
   end_ = ready.end;
   return 0;
+}
+
+bool ntfs_session_c::receive(header_s& header, std::vector<char>& payload, uint32_t max_payload) {
+  for (;;) {
+    if (!link_.receive(header, payload, std::max(max_payload, max_data))) return false;
+    if (header.type == msg_unreadable && payload.size() % sizeof(unreadable_s) == 0) {
+      // Kept where every device on this file looks, so the volume's ranges can be reported.
+      auto map = platform::unreadable_map_for(path_);
+      for (size_t at = 0; at < payload.size(); at += sizeof(unreadable_s)) {
+        unreadable_s r;
+        std::memcpy(&r, payload.data() + at, sizeof r);
+        if (r.start < length_ && r.length <= length_ - r.start) map->add(offset_ + r.start, r.length, r.error);
+      }
+    } else if (header.type == msg_damaged && payload.size() == sizeof(uint64_t)) {
+      uint64_t damaged = 0;
+      std::memcpy(&damaged, payload.data(), sizeof damaged);
+      platform::zero_filled_bytes() += damaged;
+    } else {
+      return true;
+    }
+  }
 }
 
 void ntfs_session_c::helper_failed(const char* during) {
@@ -88,7 +110,7 @@ bool ntfs_session_c::fetch_batch() {
   header_s header{};
   std::vector<char> payload;
   for (;;) {
-    if (!link_.receive(header, payload, sizeof(ntfs_record_s))) break;
+    if (!receive(header, payload, sizeof(ntfs_record_s))) break;
     if (header.type == msg_record && payload.size() == sizeof(ntfs_record_s) && take_record(payload, batch_end)) continue;
     if (header.type == msg_condition && payload.size() == sizeof(condition_s)) {
       take_condition(payload);
@@ -128,7 +150,7 @@ bool ntfs_session_c::restart() {
   if (!link_.start(path_, offset_, length_)) return false;
   header_s header{};
   std::vector<char> payload;
-  if (link_.receive(header, payload, sizeof(ready_s)) && header.type == msg_ready &&
+  if (receive(header, payload, sizeof(ready_s)) && header.type == msg_ready &&
       payload.size() == sizeof(ready_s)) {
     ready_s ready;
     std::memcpy(&ready, payload.data(), sizeof ready);
@@ -170,7 +192,7 @@ int ntfs_session_c::recover(uint64_t number, int fd, int32_t* result) {
   header_s header{};
   std::vector<char> payload;
   while (written) {
-    if (!link_.receive(header, payload, max_data)) {
+    if (!receive(header, payload, max_data)) {
       status = ntfs_error_no_answer;
       break;
     }

@@ -30,6 +30,8 @@ class ntfs_session_c {
   int recover(uint64_t number, int fd, int32_t* result);
 
  private:
+  // The helper's next message, after taking in what it says about unreadable sectors.
+  bool receive(ntfs_protocol::header_s& header, std::vector<char>& payload, uint32_t max_payload);
   bool fetch_batch();
   bool take_record(const std::vector<char>& payload, uint64_t batch_end);
   void take_condition(const std::vector<char>& payload);

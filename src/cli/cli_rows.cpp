@@ -65,10 +65,14 @@ int cli_write_rows(recovery_base_c& engine, const cli_row_source& rows, const QS
       cli_error(QString("%1 (id %2) not written: %3").arg(r.source).arg(r.id).arg(r.outcome.reason));
     else if (r.outcome.truncated)
       cli_error(QString("%1 (id %2) truncated: %3").arg(r.source).arg(r.id).arg(r.outcome.note));
+    if (r.outcome.written() && r.outcome.damaged > 0)
+      cli_error(QString("%1 (id %2) damaged: %3 bytes were unreadable and are written as zeros")
+                    .arg(r.source).arg(r.id).arg(r.outcome.damaged));
     if (json) {
       QJsonObject line{{"id", static_cast<qint64>(r.id)}, {"path", r.source}, {"target", target},
                        {"written", r.outcome.written()}, {"bytes", static_cast<qint64>(r.outcome.bytes)}};
       if (r.outcome.truncated) line["truncated"] = true;
+      if (r.outcome.damaged > 0) line["damaged"] = static_cast<qint64>(r.outcome.damaged);
       if (!r.outcome.written()) line["reason"] = r.outcome.reason;
       cli_print_json(line);
     } else if (r.outcome.written()) {
@@ -84,5 +88,7 @@ int cli_write_rows(recovery_base_c& engine, const cli_row_source& rows, const QS
     cli_error(QString("%1 of %2 files not written").arg(done.files_failed).arg(files));
     return cli_failed;
   }
+  if (done.files_damaged > 0)
+    cli_error(QString("%1 of %2 files written with unreadable sectors (as zeros)").arg(done.files_damaged).arg(done.files_total));
   return cli_ok;
 }

@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_output.h"
 #include "cli/cli_partition_search.h"
+#include "cli/cli_unreadable.h"
 #include "devices/device_argument.h"
 #include "partition/partition_repair.h"
 
@@ -17,5 +18,7 @@ int cmd_partitions(const cli_args_s& args) {
   }
   partition_repair_c search;
   search.set_drive(&drive);
-  return cli_run_partition_search(search, args.json);
+  const int searched = cli_run_partition_search(search, args.json);
+  cli_report_unreadable(args.args[0], search.unreadable_ranges(), args.json);
+  return searched;
 }

@@ -9,6 +9,7 @@
 #include "cli/cli_table.h"
 #include "results/scan_csv.h"
 #include "results/scan_rows.h"
+#include "cli/cli_unreadable.h"
 
 namespace {
 
@@ -83,7 +84,10 @@ int cmd_scan(const cli_args_s& args) {
   // list file needs them all. A scan that broke off still lists its finds.
   const bool stream = args.json && o.filter.empty() && o.csv.isEmpty();
   const int scanned = cli_run_scan(o.volume, args, &scan, stream);
-  if (scan.rows_printed) return scanned;
+  if (scan.rows_printed) {
+    cli_report_unreadable(o.volume, scan.engine->unreadable_ranges(), args.json);
+    return scanned;
+  }
 
   const QList<scan_row_s> rows = scan_rows(*scan.engine);
   // A filter lists the files that pass it, from every folder; without one, everything is listed.
@@ -93,5 +97,6 @@ int cmd_scan(const cli_args_s& args) {
     cli_error("scan: list not written: " + error);
     return cli_failed;
   }
+  cli_report_unreadable(o.volume, scan.engine->unreadable_ranges(), args.json);
   return scanned;
 }

@@ -22,6 +22,7 @@ const char usage[] =
     "  resume FILE.sav [--out DIR]                  list, or write all, from a scan file\n"
     "  partitions DRIVE                             search a drive for lost NTFS/FAT32 partitions\n"
     "  repair-mbr DRIVE --yes [--backup FILE]       search, then rewrite sector 0\n"
+    "  image DRIVE OUT.img --map OUT.map            copy a failing drive or volume to an image\n"
     "\n"
     "VOLUME and DRIVE take anything `volumes`/`drives` list, and image files (IMAGE, IMAGE#N).\n"
     "FILTER: --name PATTERN (* and ?, any case), --type pictures|documents|audio|video|archives|other[,...],\n"
@@ -40,7 +41,7 @@ struct command_s {
 const command_s commands[] = {
     {"drives", cmd_drives},         {"volumes", cmd_volumes}, {"scan", cmd_scan},
     {"recover", cmd_recover},       {"resume", cmd_resume},   {"partitions", cmd_partitions},
-    {"repair-mbr", cmd_repair_mbr},
+    {"repair-mbr", cmd_repair_mbr}, {"image", cmd_image},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engines/recovery_base_c.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +11,18 @@ int32_t recovery_base_c::get_file_path(uint64_t, QString&) { return 0; }
 
 int32_t recovery_base_c::write_item(uint64_t id, int fd, write_outcome_s* outcome) {
   QMutexLocker lock(&write_lock_);
-  return write_data(id, fd, outcome);
+  // Whatever the engine read as zeros for bad sectors while writing this item.
+  platform::zero_filled_bytes() = 0;
+  const int32_t result = write_data(id, fd, outcome);
+  outcome->damaged = std::min(platform::zero_filled_bytes(), outcome->bytes);
+  return result;
+}
+
+std::vector<platform::unreadable_range_s> recovery_base_c::unreadable_ranges() const {
+  if (read_source_.isEmpty()) return {};
+  QString name = read_source_;
+  if (name.size() > 1 && (name.endsWith(u'\\') || name.endsWith(u'/'))) name.chop(1);
+  return platform::unreadable_ranges_of(name.toStdString());
 }
 
 int32_t recovery_base_c::recover_file(uint64_t id, QString destination) {

@@ -4,9 +4,11 @@
 #include <QThread>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engines/scan_row.h"
 #include "engines/write_outcome.h"
+#include "platform/unreadable_map.h"
 #include "text/failure.h"
 
 struct volume_item_s;
@@ -54,6 +56,10 @@ class recovery_base_c : public QThread {
   // Why the last scan did not run to its end (could not start, or broke off part-way); empty
   // when it did. Read after finished(): what was found before a break-off stays listed.
   const failure_s& failure() const { return failure_; }
+  // Sectors of the volume that could not be read (read as zeros, so the scan went on), in bytes
+  // of the volume; every one known, by this scan or an earlier read. Not a failure: a scan that
+  // met bad sectors still finished.
+  std::vector<platform::unreadable_range_s> unreadable_ranges() const;
 
  protected:
   // write_item's body, called under its lock.
@@ -62,9 +68,12 @@ class recovery_base_c : public QThread {
     failure_ = {reason, key};
   }
   void clear_failure() { failure_ = {}; }
+  // The volume's name, for unreadable_ranges(); set with the volume.
+  void set_read_source(const QString& device_name) { read_source_ = device_name; }
 
  private:
   failure_s failure_;
+  QString read_source_;
   QMutex write_lock_;
 };
 

@@ -14,7 +14,10 @@ class recovery_engine_c : public recovery_base_c {
  public:
   using recovery_base_c::recovery_base_c;
 
-  void set_volume(const volume_item_s& volume) override { volume_ = volume; }
+  void set_volume(const volume_item_s& volume) override {
+    volume_ = volume;
+    set_read_source(volume.device_name);
+  }
   double get_progress() override { return progress_.load(std::memory_order_relaxed); }
   void set_progress(double progress) override { progress_.store(progress, std::memory_order_relaxed); }
   void set_state(int32_t state) override { state_.store(state, std::memory_order_relaxed); }

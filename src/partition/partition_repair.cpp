@@ -14,6 +14,10 @@ void partition_repair_c::set_drive(const drive_item_s* drive) {
   if (!isRunning()) drive_ = drive;
 }
 
+std::vector<platform::unreadable_range_s> partition_repair_c::unreadable_ranges() const {
+  return drive_ ? platform::unreadable_ranges_of(drive_->path.toStdString()) : std::vector<platform::unreadable_range_s>{};
+}
+
 QList<partition_item_s> partition_repair_c::found_partitions() const {
   QMutexLocker lock(&found_lock_);
   return found_;

@@ -3,6 +3,9 @@
 #include <QMutex>
 #include <QThread>
 #include <atomic>
+#include <vector>
+
+#include "platform/unreadable_map.h"
 
 #include "partition/partition_item.h"
 #include "partition/rewrite_result.h"
@@ -26,6 +29,8 @@ class partition_repair_c : public QThread {
   // A copy of the finds so far, in ascending start sector; safe while the search appends.
   QList<partition_item_s> found_partitions() const;
   double progress() const { return progress_.load(std::memory_order_relaxed); }
+  // Sectors of the drive that could not be read (searched as zeros), in bytes of the drive.
+  std::vector<platform::unreadable_range_s> unreadable_ranges() const;
 
   // Why the last search could not start or broke off (drive not opened, a read failed); empty when
   // it reached the end or was stopped. Read after finished(): the finds before a break-off stay.

@@ -1,5 +1,6 @@
 #include "platform/device.h"
 #include "platform/device_name.h"
+#include "platform/test_faults.h"
 
 #include <cerrno>
 #include <cstring>
@@ -43,6 +44,9 @@ std::unique_ptr<device> device::open_path(const std::string& path, uint64_t offs
   dev->fd_ = fd;
   dev->mode_ = mode;
   dev->path_ = path;
+  dev->policy_ = mode == open_mode::read_only && !read_policy_switched_off();
+  dev->unreadable_ = unreadable_map_for(path);
+  dev->faults_ = test_faults_for(path);
   struct stat st {};
   if (fstat(fd, &st) != 0) {
     set_error(error, path + ": " + std::strerror(errno));
@@ -67,9 +71,13 @@ std::unique_ptr<device> device::open_path(const std::string& path, uint64_t offs
   return dev;
 }
 
-int64_t device::read(uint64_t offset, void* buffer, size_t length) {
+int64_t device::read_raw(uint64_t offset, void* buffer, size_t length) {
   if (offset >= length_) return 0;
   if (length > length_ - offset) length = static_cast<size_t>(length_ - offset);
+  if (injected_fault(offset_ + offset, length)) {
+    errno = EIO;
+    return -1;
+  }
   auto* out = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < length) {

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/unreadable_map.h"
 
 namespace platform {
 
@@ -37,8 +41,18 @@ class device {
   int fd() const { return fd_; }
 
   // Reads up to `length` bytes at `offset` within the window, retrying short reads. Returns the
-  // bytes read (fewer than asked only at the end of the window) or -1 on an I/O error (errno set).
+  // bytes read (fewer than asked only at the end of the window) or -1 on an error (errno set).
+  // Under the read policy (on for read-only devices) a media error does not fail the read: the
+  // span is read again sector by sector once, sectors that still fail come back as zeros and are
+  // recorded as unreadable (sectors known dead are not read again), and a long run of failures
+  // is skipped ahead in growing steps. -1 then means the device itself went away or refused.
   int64_t read(uint64_t offset, void* buffer, size_t length);
+  // The same without the policy: one attempt, -1 on any error. For callers that keep their own
+  // account of bad sectors (the imager) or must see every failure (a written sector read back).
+  int64_t read_raw(uint64_t offset, void* buffer, size_t length);
+  void set_read_policy(bool on) { policy_ = on; }
+  // The unreadable ranges known within this window, in bytes of the window.
+  std::vector<unreadable_range_s> unreadable() const;
   // Writes within the window; -1 on error or when not opened for writing.
   int64_t write(uint64_t offset, const void* buffer, size_t length);
   // Flushes written data to the medium.
@@ -57,6 +71,9 @@ class device {
 
  private:
   device() = default;
+  int64_t read_sectors_apart(uint64_t offset, char* out, size_t length);
+  bool injected_fault(uint64_t absolute, size_t length) const;
+
   int fd_ = -1;
   open_mode mode_ = open_mode::read_only;
   bool block_device_ = false;
@@ -65,6 +82,11 @@ class device {
   uint64_t offset_ = 0;
   uint64_t length_ = 0;
   std::string path_;
+  bool policy_ = true;
+  std::shared_ptr<unreadable_map> unreadable_;            // shared with every device on the same file
+  std::vector<std::pair<uint64_t, uint64_t>> faults_;     // test hook: failing [begin, end) of the file
+  uint32_t failing_run_ = 0;                              // sectors in a row that failed
+  uint64_t skip_ = 0;                                     // bytes the next skip passes over
 };
 
 }  // namespace platform

@@ -24,6 +24,7 @@ write_progress_s recovery_writer_c::progress() const {
   p.files_done = files_done_.load(std::memory_order_relaxed);
   p.files_total = files_total_.load(std::memory_order_relaxed);
   p.files_failed = files_failed_.load(std::memory_order_relaxed);
+  p.files_damaged = files_damaged_.load(std::memory_order_relaxed);
   p.bytes_done = bytes_done_.load(std::memory_order_relaxed);
   p.bytes_total = bytes_total_.load(std::memory_order_relaxed);
   QMutexLocker lock(&current_lock_);
@@ -69,6 +70,7 @@ file_result_s recovery_writer_c::write_one(const scan_row_s& row) {
     }
   }
   if (!result.outcome.written()) files_failed_.fetch_add(1, std::memory_order_relaxed);
+  else if (result.outcome.damaged > 0) files_damaged_.fetch_add(1, std::memory_order_relaxed);
   bytes_done_.fetch_add(row.size, std::memory_order_relaxed);
   files_done_.fetch_add(1, std::memory_order_relaxed);
   return result;

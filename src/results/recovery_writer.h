@@ -26,6 +26,7 @@ struct file_result_s {
 // Counters of a running write; any thread may read them.
 struct write_progress_s {
   uint64_t files_done = 0, files_total = 0, files_failed = 0;
+  uint64_t files_damaged = 0;  // written with unreadable sectors as zeros
   uint64_t bytes_done = 0, bytes_total = 0;
   QString current;  // the file being written
 };
@@ -71,7 +72,7 @@ class recovery_writer_c {
   platform::output_dir open_folder_;
 
   std::atomic<bool> cancelled_{false};
-  std::atomic<uint64_t> files_done_{0}, files_total_{0}, files_failed_{0}, bytes_done_{0}, bytes_total_{0};
+  std::atomic<uint64_t> files_done_{0}, files_total_{0}, files_failed_{0}, files_damaged_{0}, bytes_done_{0}, bytes_total_{0};
   mutable QMutex current_lock_;
   QString current_;
 };

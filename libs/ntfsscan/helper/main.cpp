@@ -15,6 +15,7 @@
 
 #include "helper/helper_channel.h"
 #include "helper/tsk_volume.h"
+#include "platform/unreadable_map.h"
 
 using namespace ntfs_protocol;
 
@@ -30,7 +31,27 @@ void limit_memory() {
 #endif
 }
 
-void serve(helper_channel_c& channel, tsk_volume_c& volume) {
+// The window the helper reads, and how much of it was known unreadable when last told.
+struct source_s {
+  std::string path;
+  uint64_t offset = 0, length = 0, told = 0;
+};
+
+// Sends the volume's unreadable ranges when more became known since the last time.
+void tell_unreadable(helper_channel_c& channel, source_s& source) {
+  const auto ranges = platform::unreadable_map_for(source.path)->within(source.offset, source.length);
+  const uint64_t bytes = platform::unreadable_bytes(ranges);
+  if (bytes == source.told) return;
+  source.told = bytes;
+  std::vector<unreadable_s> out;
+  for (const auto& r : ranges) {
+    if (out.size() == max_data / sizeof(unreadable_s)) break;
+    out.push_back({r.start, r.length, r.error, 0});
+  }
+  channel.send(msg_unreadable, out.data(), static_cast<uint32_t>(out.size() * sizeof(unreadable_s)));
+}
+
+void serve(helper_channel_c& channel, tsk_volume_c& volume, source_s& source) {
   header_s header{};
   std::vector<char> payload;
   while (channel.receive(header, payload)) {
@@ -44,14 +65,18 @@ void serve(helper_channel_c& channel, tsk_volume_c& volume) {
         const condition_s c{r.number, static_cast<uint32_t>(condition), 0};
         channel.send(msg_condition, &c, sizeof c);
       });
+      tell_unreadable(channel, source);
       channel.send(msg_batch_end, &end, sizeof end);
     } else if (header.type == msg_read && payload.size() == sizeof(uint64_t)) {
       uint64_t number = 0;
       std::memcpy(&number, payload.data(), sizeof number);
+      platform::zero_filled_bytes() = 0;
       bool whole = volume.read(number, [&](const char* data, size_t length) {
         channel.send(msg_data, data, static_cast<uint32_t>(length));
         return true;
       });
+      tell_unreadable(channel, source);
+      if (const uint64_t damaged = platform::zero_filled_bytes()) channel.send(msg_damaged, &damaged, sizeof damaged);
       int32_t status = whole ? 0 : EIO;
       channel.send(msg_data_end, &status, sizeof status);
     } else {
@@ -79,7 +104,10 @@ int main(int argc, char* argv[]) {
   tsk_volume_c volume;
   std::string error;
   ready_s ready{};
-  ready.status = volume.open(argv[1], std::strtoull(argv[2], nullptr, 10), std::strtoull(argv[3], nullptr, 10), &error);
+  source_s source{argv[1], std::strtoull(argv[2], nullptr, 10), std::strtoull(argv[3], nullptr, 10)};
+  ready.status = volume.open(source.path, source.offset, source.length, &error);
+  if (source.length == 0) source.length = UINT64_MAX - source.offset;
+  tell_unreadable(channel, source);
   if (ready.status == 0) {
     ready.first = volume.first_record();
     ready.end = volume.end_record();
@@ -87,6 +115,6 @@ int main(int argc, char* argv[]) {
   channel.send(msg_ready, &ready, sizeof ready);
   channel.flush();
   if (ready.status != 0) return 0;
-  serve(channel, volume);
+  serve(channel, volume, source);
   return 0;
 }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace sigscan {
 
@@ -24,14 +23,10 @@ block_reader::~block_reader() {
 }
 
 size_t block_reader::read_block(uint64_t offset, uint8_t* buffer, size_t length) {
-  int64_t n = device_.read(offset, buffer, length);
-  if (n >= 0) return static_cast<size_t>(n);
-  // An I/O error: read sector by sector and leave what cannot be read as zeros.
-  for (size_t at = 0; at < length; at += 512) {
-    size_t part = std::min<size_t>(512, length - at);
-    if (device_.read(offset + at, buffer + at, part) != static_cast<int64_t>(part)) std::memset(buffer + at, 0, part);
-  }
-  return length;
+  // Bad sectors come back as zeros from the device's read policy, which records them; an error
+  // here means the device itself went away, and the scan ends at this block.
+  const int64_t n = device_.read(offset, buffer, length);
+  return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 void block_reader::run() {

@@ -1,6 +1,6 @@
 // Reads a device in large sequential blocks on a thread of its own, keeping the next blocks in
 // flight while the caller examines the current one. Sectors that cannot be read come back as
-// zeros, so one bad spot on a failing disk does not end the scan.
+// zeros (the device's read policy), so one bad spot on a failing disk does not end the scan.
 #pragma once
 #include <condition_variable>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "engines/ntfs/ntfs_recovery_c.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -91,7 +93,11 @@ int32_t ntfs_recovery_c::get_file_path(uint64_t id, QString& path) {
 int32_t ntfs_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome) {
   if (isRunning()) return outcome->reason = QStringLiteral("the scan is still running"), -1;
   int32_t result = 0;
-  if (ntfs_recover_fd(&context_, id, fd, &result) == 0) return 0;
+  if (ntfs_recover_fd(&context_, id, fd, &result) == 0) {
+    struct stat written {};
+    if (fstat(fd, &written) == 0) outcome->bytes = static_cast<uint64_t>(written.st_size);  // the file was empty before
+    return 0;
+  }
   switch (result) {
     case ntfs_error_source: outcome->reason = QStringLiteral("read error on the source volume"); break;
     case ntfs_error_device: outcome->reason = QStringLiteral("the volume is not open (scan it first)"); break;

@@ -27,6 +27,7 @@ void raw_recovery_c::load_config() { sc_load_config(platform::find_data_file("To
 
 void raw_recovery_c::set_volume(const volume_item_s& volume) {
   volume_ = volume;
+  set_read_source(volume.device_name);
   device_path_ = volume.volume_guid_path;
   if (device_path_.endsWith(u'\\')) device_path_.chop(1);
 }

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The cost of the read policy for failing disks on a healthy image: `tovadrin-cli scan --deep`
+# with the policy (as always) and without it (TOVADRIN_READ_POLICY=off), cold and warm, on the
+# deep-scan corpus image (made once per build folder, see deep_scan.sh). Not a test; the policy
+# should cost no more than 5 %.
+#   bench/read_policy.sh [BUILD_DIR] [MIB]    (defaults: build, 1024)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/timing.sh"
+build=$(realpath "${1:-$here/../build}")
+mib=${2:-1024}
+cli=$build/bin/tovadrin-cli
+[ -x "$cli" ] || { echo "read_policy: build tovadrin-cli first ($cli)" >&2; exit 1; }
+
+img=$build/bench/deep-${mib}m.img
+if [ ! -f "$img" ]; then
+  mkdir -p "$build/bench"
+  echo "making a $mib MiB image of planted files (once per build folder)..." >&2
+  python3 "$here/deep_scan_corpus.py" make "$img" "$mib"
+fi
+sync "$img"
+
+with_policy() { "$cli" --json scan "$img" --deep; }
+without_policy() { TOVADRIN_READ_POLICY=off "$cli" --json scan "$img" --deep; }
+
+echo "image: $mib MiB, healthy (no bad sectors)"
+timing_table "$img" "deep scan, read policy on|with_policy" "deep scan, read policy off|without_policy"
+for mode in cold warm; do
+  on=$(seconds "$mode" "$img" with_policy)
+  off=$(seconds "$mode" "$img" without_policy)
+  awk -v m="$mode" -v on="$on" -v off="$off" 'BEGIN { printf "policy cost (%s): %+.1f %%\n", m, (on / off - 1) * 100 }'
+done

@@ -1,0 +1,184 @@
+#include "imaging/disk_imager.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/device.h"
+#include "platform/same_disk.h"
+
+namespace {
+
+using state = rescue_map_c::state_e;
+using namespace std::chrono_literals;
+
+// The jump after a failed read in the first pass starts at one chunk and doubles up to this.
+constexpr uint64_t largest_skip = 1ull << 30;
+
+}  // namespace
+
+disk_imager_c::disk_imager_c() = default;
+
+disk_imager_c::~disk_imager_c() { std::free(buffer_); }
+
+bool disk_imager_c::open(const QString& source, const QString& image, const QString& map, QString* error) {
+  std::string why;
+  source_ = platform::device::open(source.toStdString(), platform::open_mode::read_only, &why);
+  if (!source_) {
+    *error = QString::fromStdString(why);
+    return false;
+  }
+  source_->set_read_policy(false);  // the passes keep their own account of bad sectors
+  for (const QString& out : {image, map}) {
+    if (platform::writes_onto_source(QFile::encodeName(out).toStdString(), source_->path())) {
+      *error = QString("%1 lies on %2, the drive being read; write the image to another disk").arg(out, source);
+      return false;
+    }
+  }
+  sector_ = source_->sector_size() ? source_->sector_size() : 512;
+  chunk_ = std::max<size_t>(chunk_ / sector_ * sector_, sector_);
+  buffer_ = static_cast<char*>(std::aligned_alloc(4096, (chunk_ + 4095) / 4096 * 4096));
+  if (!buffer_) {
+    *error = "out of memory";
+    return false;
+  }
+  map_path_ = map;
+  image_.setFileName(image);
+  QFile map_file(map);
+  if (map_file.exists()) {
+    if (!map_file.open(QIODevice::ReadOnly)) {
+      *error = QString("%1: %2").arg(map, map_file.errorString());
+      return false;
+    }
+    QString bad;
+    if (!map_.parse(map_file.read(64 << 20), source_->size(), &bad)) {
+      *error = QString("%1: not a map of %2 (%3)").arg(map, source, bad);
+      return false;
+    }
+    if (!image_.exists()) {
+      *error = QString("%1 is missing, but the map %2 says what it holds; give the image it belongs to").arg(image, map);
+      return false;
+    }
+  } else {
+    if (QFileInfo(image).exists() && QFileInfo(image).size() > 0) {
+      *error = QString("%1 already exists and there is no map %2 to continue it; remove it or name another file")
+                   .arg(image, map);
+      return false;
+    }
+    map_.reset(source_->size());
+  }
+  if (!image_.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+    *error = QString("%1: %2").arg(image, image_.errorString());
+    return false;
+  }
+  if (static_cast<uint64_t>(image_.size()) < source_->size() && !image_.resize(static_cast<qint64>(source_->size()))) {
+    *error = QString("%1: %2").arg(image, image_.errorString());
+    return false;
+  }
+  source_->set_direct_io(true);  // a failing disk is read without read-ahead into its bad areas
+  return true;
+}
+
+bool disk_imager_c::run(const std::function<void(const imaging_progress_s&)>& progress, QString* error) {
+  progress_ = &progress;
+  started_ = saved_ = std::chrono::steady_clock::now();
+  bool ok = save_map(true);
+  if (ok) phase_ = "copying", ok = copy_pass(true);
+  if (ok) phase_ = "copying skipped areas", ok = copy_pass(false);
+  if (ok) phase_ = "reading sectors alone", ok = sector_pass(state::non_trimmed) && sector_pass(state::non_scraped);
+  if (ok) phase_ = "retrying bad sectors", ok = sector_pass(state::bad_sector);
+  map_.set_position(0, stopped() ? '?' : '+');
+  ok = save_map(true) && ok;
+  report();
+  if (!ok) *error = write_error_;
+  return ok;
+}
+
+bool disk_imager_c::copy(uint64_t pos, size_t size) {
+  int64_t got = source_->read_raw(pos, buffer_, size);
+  if (got < 0 && errno == EINVAL && source_->direct_io()) {  // unbuffered reads refused: read plainly
+    source_->set_direct_io(false);
+    got = source_->read_raw(pos, buffer_, size);
+  }
+  if (got != static_cast<int64_t>(size)) return false;
+  if (!image_.seek(static_cast<qint64>(pos)) || image_.write(buffer_, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
+    write_error_ = QString("%1: %2").arg(image_.fileName(), image_.errorString());
+    return false;
+  }
+  copied_ += size;
+  return true;
+}
+
+bool disk_imager_c::copy_pass(bool skipping) {
+  uint64_t skip = chunk_;
+  rescue_map_c::block_s block;
+  uint64_t at = 0;
+  while (!stopped() && map_.next(state::non_tried, at, &block)) {
+    const size_t size = static_cast<size_t>(std::min<uint64_t>(block.size, chunk_ - block.pos % chunk_));
+    const bool read = copy(block.pos, size);
+    if (!write_error_.isEmpty()) return false;
+    map_.set(block.pos, size, read ? state::finished : state::non_trimmed);
+    at = block.pos + size;
+    if (read) {
+      skip = chunk_;
+    } else if (skipping) {
+      at += skip;  // left non-tried for the next pass
+      skip = std::min(skip * 2, largest_skip);
+    }
+    map_.set_position(at, '?');
+    report();
+    if (!save_map(false)) return false;
+  }
+  return true;
+}
+
+bool disk_imager_c::sector_pass(state from) {
+  rescue_map_c::block_s block;
+  uint64_t at = 0;
+  while (!stopped() && map_.next(from, at, &block)) {
+    const size_t size = static_cast<size_t>(std::min<uint64_t>(block.size, sector_ - block.pos % sector_));
+    const bool read = copy(block.pos, size);
+    if (!write_error_.isEmpty()) return false;
+    map_.set(block.pos, size, read ? state::finished : state::bad_sector);
+    at = block.pos + size;
+    map_.set_position(at, from == state::bad_sector ? '-' : '/');
+    report();
+    if (!save_map(false)) return false;
+  }
+  return true;
+}
+
+bool disk_imager_c::save_map(bool now) {
+  const auto time = std::chrono::steady_clock::now();
+  if (!now && time - saved_ < 1s) return true;
+  saved_ = time;
+  // The map must never claim data the image does not hold yet.
+  if (fdatasync(image_.handle()) != 0) {
+    write_error_ = QString("%1: %2").arg(image_.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+  }
+  QSaveFile file(map_path_);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(map_.text(QString("Made by Tovadrin from %1").arg(QString::fromStdString(source_->path())))) < 0 ||
+      !file.commit()) {
+    write_error_ = QString("%1: %2").arg(map_path_, file.errorString());
+    return false;
+  }
+  return true;
+}
+
+void disk_imager_c::report() {
+  if (!progress_ || !*progress_) return;
+  imaging_progress_s p;
+  p.size = map_.size();
+  p.rescued = map_.bytes_in(state::finished);
+  p.non_tried = map_.bytes_in(state::non_tried);
+  p.failed = p.size - p.rescued - p.non_tried;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  p.bytes_per_second = seconds > 0 ? copied_ / seconds : 0;
+  p.phase = phase_;
+  (*progress_)(p);
+}

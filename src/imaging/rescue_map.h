@@ -1,0 +1,46 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// What an imaging run knows about every byte of the source, kept in the mapfile format of GNU
+// ddrescue (so either tool can continue the other's copy): blocks that cover the source without
+// gaps, each with a state, plus where the run is and in which phase.
+class rescue_map_c {
+ public:
+  enum state_e : char {
+    non_tried = '?',
+    non_trimmed = '*',   // a read failed somewhere in it; not yet read sector by sector
+    non_scraped = '/',
+    bad_sector = '-',    // a sector read alone failed
+    finished = '+',
+  };
+  struct block_s {
+    uint64_t pos = 0;
+    uint64_t size = 0;
+    state_e state = non_tried;
+  };
+
+  // Everything non-tried.
+  void reset(uint64_t size);
+  // Sets [pos, pos + size) to `state`, joining neighbours of the same state.
+  void set(uint64_t pos, uint64_t size, state_e state);
+  const std::vector<block_s>& blocks() const { return blocks_; }
+  uint64_t size() const { return size_; }
+  uint64_t bytes_in(state_e state) const;
+  // The first block at or after `from` in `state`, clipped to start at `from`; false when none.
+  bool next(state_e state, uint64_t from, block_s* block) const;
+
+  void set_position(uint64_t pos, char phase) { current_pos_ = pos, phase_ = phase; }
+  // The file's text; `comment` goes on a comment line at the top.
+  QByteArray text(const QString& comment) const;
+  // Reads a mapfile made for a source of `size` bytes. False with *error saying what is wrong:
+  // unreadable lines, blocks that overlap, leave gaps or do not cover the source.
+  bool parse(const QByteArray& text, uint64_t size, QString* error);
+
+ private:
+  std::vector<block_s> blocks_;
+  uint64_t size_ = 0;
+  uint64_t current_pos_ = 0;
+  char phase_ = '?';
+};

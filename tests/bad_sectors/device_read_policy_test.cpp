@@ -1,0 +1,98 @@
+// The device layer's read policy over an image whose sectors fail through the test hook.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cerrno>
+
+#include "bad_sector_image.h"
+#include "platform/device.h"
+
+namespace {
+
+using platform::unreadable_range_s;
+
+bool same(const std::vector<unreadable_range_s>& got, const std::vector<unreadable_range_s>& want) {
+  if (got.size() != want.size()) return false;
+  for (size_t i = 0; i < got.size(); ++i)
+    if (got[i].start != want[i].start || got[i].length != want[i].length || got[i].error != want[i].error) return false;
+  return true;
+}
+
+class DeviceReadPolicy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    image = dir.filePath("disk.img");
+    source = patterned_sectors(4096);
+    ASSERT_TRUE(write_file(image, source));
+  }
+  std::unique_ptr<platform::device> open() { return platform::device::open(image.toStdString()); }
+
+  QTemporaryDir dir;
+  QString image;
+  QByteArray source;
+};
+
+}  // namespace
+
+TEST_F(DeviceReadPolicy, BadSectorsReadAsZerosAndAreRecordedTheRestIsIntact) {
+  bad_sectors_c bad(image, {{10, 3}, {40, 1}});
+  auto dev = open();
+  ASSERT_TRUE(dev);
+  QByteArray got(64 * 512, 'x');
+  platform::zero_filled_bytes() = 0;
+  ASSERT_EQ(dev->read(0, got.data(), got.size()), got.size());
+  QByteArray want = source.left(64 * 512);
+  want.replace(10 * 512, 3 * 512, QByteArray(3 * 512, '\0'));
+  want.replace(40 * 512, 512, QByteArray(512, '\0'));
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(platform::zero_filled_bytes(), 4u * 512);
+  EXPECT_TRUE(same(dev->unreadable(), {{10 * 512, 3 * 512, EIO}, {40 * 512, 512, EIO}}));
+  // The same ranges through the name the engines report with, and a window inside the file.
+  EXPECT_TRUE(same(platform::unreadable_ranges_of(image.toStdString()), dev->unreadable()));
+  auto window = platform::device::open_path(image.toStdString(), 8 * 512, 8 * 512);
+  EXPECT_TRUE(same(window->unreadable(), {{2 * 512, 3 * 512, EIO}}));
+}
+
+TEST_F(DeviceReadPolicy, ASectorFoundDeadIsNotReadAgainByAnyDeviceOnTheFile) {
+  {
+    bad_sectors_c bad(image, {{7, 1}});
+    char sector[512];
+    ASSERT_EQ(open()->read(7 * 512, sector, 512), 512);
+    unsetenv(platform::test_faults_variable);  // the sector would read now
+    auto again = open();
+    QByteArray got(512, 'x');
+    ASSERT_EQ(again->read(7 * 512, got.data(), 512), 512);
+    EXPECT_EQ(got, QByteArray(512, '\0')) << "read again although known dead";
+    ASSERT_EQ(again->read_raw(7 * 512, got.data(), 512), 512);
+    EXPECT_EQ(got, source.mid(7 * 512, 512));
+  }
+}
+
+TEST_F(DeviceReadPolicy, ALongDeadAreaIsSkippedInGrowingStepsAndTheReadsGoOnAfterIt) {
+  bad_sectors_c bad(image, {{100, 200}});
+  auto dev = open();
+  QByteArray got(source.size(), 'x');
+  for (qsizetype at = 0; at < got.size(); at += 65536)
+    ASSERT_EQ(dev->read(at, got.data() + at, 65536), 65536);
+  const auto ranges = dev->unreadable();
+  ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(ranges[0].start, 100u * 512);
+  const uint64_t end = ranges[0].start + ranges[0].length;
+  // Skipped beyond the dead area (not read sector by sector to its end), but not to the end.
+  EXPECT_GE(end, 300u * 512);
+  EXPECT_LT(end, 1024u * 512);
+  EXPECT_EQ(got.left(100 * 512), source.left(100 * 512));
+  EXPECT_EQ(got.mid(static_cast<qsizetype>(end)), source.mid(static_cast<qsizetype>(end)));
+}
+
+TEST_F(DeviceReadPolicy, RawReadsAndWritableDevicesSeeEveryFailure) {
+  bad_sectors_c bad(image, {{5, 1}});
+  char buffer[4096];
+  errno = 0;
+  EXPECT_EQ(open()->read_raw(0, buffer, sizeof buffer), -1);
+  EXPECT_EQ(errno, EIO);
+  auto writable = platform::device::open(image.toStdString(), platform::open_mode::read_write);
+  EXPECT_EQ(writable->read(0, buffer, sizeof buffer), -1);
+  EXPECT_TRUE(open()->unreadable().empty()) << "nothing recorded by reads without the policy";
+  EXPECT_EQ(open()->read(6 * 512, buffer, 512), 512) << "a good sector beside a bad one";
+}

@@ -1,0 +1,81 @@
+// The imaging map: its blocks, and the mapfile text in and out.
+#include <gtest/gtest.h>
+
+#include "imaging/rescue_map.h"
+
+namespace {
+
+using st = rescue_map_c::state_e;
+
+QString blocks_text(const rescue_map_c& map) {
+  QString out;
+  for (const auto& b : map.blocks()) out += QString("%1+%2%3 ").arg(b.pos).arg(b.size).arg(QChar(char(b.state)));
+  return out.trimmed();
+}
+
+}  // namespace
+
+TEST(RescueMap, SettingAreasSplitsAndJoinsBlocks) {
+  struct step_s {
+    uint64_t pos, size;
+    st state;
+    const char* blocks;
+  };
+  const step_s steps[] = {
+      {0, 100, st::finished, "0+100+ 100+900?"},
+      {100, 100, st::finished, "0+200+ 200+800?"},      // joins its neighbour
+      {500, 10, st::non_trimmed, "0+200+ 200+300? 500+10* 510+490?"},
+      {505, 1, st::bad_sector, "0+200+ 200+300? 500+5* 505+1- 506+4* 510+490?"},
+      {200, 800, st::finished, "0+1000+"},              // swallows every block under it
+      {990, 50, st::bad_sector, "0+990+ 990+10-"},      // clipped at the end
+  };
+  rescue_map_c map;
+  map.reset(1000);
+  for (const step_s& s : steps) {
+    map.set(s.pos, s.size, s.state);
+    EXPECT_EQ(blocks_text(map), s.blocks) << "after " << s.pos << "+" << s.size;
+  }
+  EXPECT_EQ(map.bytes_in(st::bad_sector), 10u);
+}
+
+TEST(RescueMap, TextReadsBackAsTheSameMap) {
+  rescue_map_c map;
+  map.reset(0x100000);
+  map.set(0x1000, 0x200, st::bad_sector);
+  map.set(0x8000, 0x10000, st::non_tried);
+  map.set(0, 0x1000, st::finished);
+  map.set_position(0x1200, '/');
+  const QByteArray text = map.text("test");
+  EXPECT_TRUE(text.contains("\n0x00001000  0x00000200  -\n")) << text.constData();
+  EXPECT_TRUE(text.contains("\n0x1200     /")) << text.constData();
+  rescue_map_c back;
+  QString error;
+  ASSERT_TRUE(back.parse(text, 0x100000, &error)) << error.toStdString();
+  EXPECT_EQ(blocks_text(back), blocks_text(map));
+}
+
+TEST(RescueMap, MapsThatDoNotDescribeTheSourceAreRefused) {
+  const char* head = "# Mapfile\n0x0 + 1\n";
+  const struct {
+    const char* blocks;
+    const char* why;
+  } cases[] = {
+      {"0x0 0x200 +\n0x400 0x200 +\n", "gap"},
+      {"0x0 0x400 +\n0x200 0x400 -\n", "overlap"},
+      {"0x0 0x200 +\n", "short of the source"},
+      {"0x0 0x800 +\n", "past the end"},
+      {"0x0 0x400 x\n", "unknown status"},
+      {"0x0 0x0 +\n0x0 0x400 +\n", "empty block"},
+      {"zero four hundred +\n", "not numbers"},
+      {"0x0 0xFFFFFFFFFFFFFFFF +\n0xFFFFFFFFFFFFFFFF 0x401 +\n", "wraps around"},
+  };
+  for (const auto& c : cases) {
+    rescue_map_c map;
+    QString error;
+    EXPECT_FALSE(map.parse(QByteArray(head) + c.blocks, 0x400, &error)) << c.why;
+    EXPECT_FALSE(error.isEmpty()) << c.why;
+  }
+  rescue_map_c map;
+  QString error;
+  EXPECT_FALSE(map.parse("0x0 0x400 +\n", 0x400, &error)) << "the status line is missing";
+}
