@@ -3,30 +3,27 @@
 #include <cstring>
 
 #include "partition/partition_item.h"
+#include "platform/le_bytes.h"
 
 namespace {
 
 constexpr int sector_bytes = 512;
 
-bool has_boot_signature(const uint8_t* sector) { return sector[510] == 0x55 && sector[511] == 0xAA; }
-
-uint64_t little_endian(const uint8_t* bytes, int count) {
-  uint64_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
-  return value;
-}
+using platform::has_boot_signature;
+using platform::le16;
+using platform::le32;
 
 // The FAT32 parameter block: counts that describe a volume the FAT can actually map.
 bool has_fat32_parameters(const uint8_t* sector) {
-  const uint64_t bytes_per_sector = little_endian(sector + 11, 2);
+  const uint64_t bytes_per_sector = le16(sector + 11);
   const uint64_t per_cluster = sector[13];
-  const uint64_t reserved = little_endian(sector + 14, 2);
+  const uint64_t reserved = le16(sector + 14);
   const uint64_t fats = sector[16];
-  const uint64_t root_entries = little_endian(sector + 17, 2);
-  const uint64_t total16 = little_endian(sector + 19, 2);
-  const uint64_t fat16_size = little_endian(sector + 22, 2);
-  const uint64_t total = little_endian(sector + 32, 4);
-  const uint64_t fat_size = little_endian(sector + 36, 4);
+  const uint64_t root_entries = le16(sector + 17);
+  const uint64_t total16 = le16(sector + 19);
+  const uint64_t fat16_size = le16(sector + 22);
+  const uint64_t total = le32(sector + 32);
+  const uint64_t fat_size = le32(sector + 36);
   if (bytes_per_sector != 512 || per_cluster == 0 || (per_cluster & (per_cluster - 1)) != 0) return false;
   if (reserved == 0 || (fats != 1 && fats != 2) || root_entries != 0 || total16 != 0 || fat16_size != 0)
     return false;
@@ -50,7 +47,7 @@ QString fat32_label(const uint8_t* sector) {
 }
 
 QString ntfs_serial(const uint8_t* sector) {
-  const uint64_t serial = little_endian(sector + 0x48, 4);
+  const uint64_t serial = le32(sector + 0x48);
   return QString::asprintf("%04X-%04X", unsigned(serial >> 16), unsigned(serial & 0xFFFF));
 }
 
@@ -65,7 +62,7 @@ bool is_fat32_boot_sector(const uint8_t* sector, int sectors_after) {
       !has_fat32_parameters(sector))
     return false;
   constexpr int backup_sector = 6;
-  if (sectors_after < backup_sector || little_endian(sector + 50, 2) != backup_sector) return true;
+  if (sectors_after < backup_sector || le16(sector + 50) != backup_sector) return true;
   const uint8_t* backup = sector + backup_sector * sector_bytes;
   // The parameter block with the volume id, label and type name (bytes 11-89).
   return !has_boot_signature(backup) || std::memcmp(sector + 11, backup + 11, 90 - 11) == 0;
@@ -77,12 +74,12 @@ std::optional<partition_item_s> probe_boot_sector(const uint8_t* sector, uint64_
   uint64_t size = 0;
   if (is_ntfs_boot_sector(sector)) {
     // The backup boot sector follows the counted sectors; jumping past it too.
-    size = little_endian(sector + 0x28, 8) + 1;
+    size = platform::le64(sector + 0x28) + 1;
     item.file_system = QStringLiteral("NTFS");
     item.partition_type = ntfs_partition_type;
     item.identity = ntfs_serial(sector);
   } else if (is_fat32_boot_sector(sector, sectors_after)) {
-    size = little_endian(sector + 0x20, 4);
+    size = le32(sector + 0x20);
     item.file_system = QStringLiteral("FAT32");
     item.partition_type = fat32_partition_type;
     item.identity = fat32_label(sector);

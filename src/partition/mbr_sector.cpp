@@ -5,6 +5,7 @@
 #include "partition/boot_code.h"
 #include "partition/partition_item.h"
 #include "platform/crc32.h"
+#include "platform/le_bytes.h"
 
 namespace {
 
@@ -12,13 +13,8 @@ constexpr size_t table_offset = 446;
 constexpr size_t entry_bytes = 16;
 constexpr int table_entries = 4;
 
-void put_le32(uint8_t* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t get_le32(const uint8_t* in) {
-  return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-}
+using platform::le32;
+using platform::put_le32;
 
 }  // namespace
 
@@ -69,11 +65,11 @@ bool is_gpt_disk(const sector_bytes_t& sector0, const sector_bytes_t& sector1) {
   bool protective = false;
   for (int k = 0; k < table_entries; ++k) protective |= sector0[table_offset + k * entry_bytes + 4] == 0xEE;
   if (!protective || std::memcmp(sector1.data(), "EFI PART", 8) != 0) return false;
-  const uint32_t header_size = get_le32(sector1.data() + 12);
+  const uint32_t header_size = le32(sector1.data() + 12);
   if (header_size < 92 || header_size > sector1.size()) return false;
   sector_bytes_t header = sector1;
   std::memset(header.data() + 16, 0, 4);  // the checksum is computed with its own field zeroed
-  return platform::crc32(header.data(), header_size) == get_le32(sector1.data() + 16);
+  return platform::crc32(header.data(), header_size) == le32(sector1.data() + 16);
 }
 
 QList<mbr_entry_s> valid_table_entries(const sector_bytes_t& sector0, uint64_t disk_sectors) {
@@ -83,7 +79,7 @@ QList<mbr_entry_s> valid_table_entries(const sector_bytes_t& sector0, uint64_t d
     const uint8_t* entry = sector0.data() + table_offset + k * entry_bytes;
     if (entry[0] != 0x00 && entry[0] != 0x80) return {};
     if (entry[4] == 0) continue;
-    const mbr_entry_s e{k + 1, entry[4], get_le32(entry + 8), get_le32(entry + 12)};
+    const mbr_entry_s e{k + 1, entry[4], le32(entry + 8), le32(entry + 12)};
     if (e.start == 0 || e.sectors == 0 || uint64_t(e.start) + e.sectors > disk_sectors) return {};
     for (const mbr_entry_s& other : used) {
       if (e.start < uint64_t(other.start) + other.sectors && other.start < uint64_t(e.start) + e.sectors)

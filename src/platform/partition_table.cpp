@@ -7,6 +7,7 @@
 
 #include "platform/crc32.h"
 #include "platform/device.h"
+#include "platform/le_bytes.h"
 
 namespace platform {
 
@@ -18,10 +19,6 @@ constexpr uint32_t max_gpt_entries = 16384;        // 128 is usual; more is not 
 constexpr uint64_t max_gpt_array_bytes = 4u << 20;  // 4 MiB of entries at most
 constexpr uint8_t gpt_protective = 0xEE;
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return le16(p) | static_cast<uint32_t>(le16(p + 2)) << 16; }
-uint64_t le64(const uint8_t* p) { return le32(p) | static_cast<uint64_t>(le32(p + 4)) << 32; }
-
 struct mbr_entry_s {
   uint8_t type;
   uint32_t start;
@@ -32,8 +29,6 @@ mbr_entry_s mbr_entry(const uint8_t* sector, int slot) {
   const uint8_t* e = sector + 446 + 16 * slot;
   return {e[4], le32(e + 8), le32(e + 12)};
 }
-
-bool has_boot_signature(const uint8_t* sector) { return sector[510] == 0x55 && sector[511] == 0xAA; }
 
 // Sector 0 of an unpartitioned FAT or NTFS volume also ends in 55 AA; its boot code would read as
 // nonsense entries. A table has boot flags 0 or 0x80 only (the kernel's test too).
