@@ -1,6 +1,8 @@
 // tovadrin-cli scan / recover over FAT images, as a script would call them.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
@@ -163,6 +165,29 @@ TEST_F(FatCli, HostileNamesStayInsideTheOutputFolder) {
   const run_s table = cli(QString("scan '%1'").arg(img.fileName()));
   EXPECT_TRUE(table.out.contains("/#A\\x1bB.TXT")) << table.out.toStdString();
   EXPECT_FALSE(table.out.contains(QChar(0x1b)));
+}
+
+// A deleted file whose recorded size runs past the end of the volume is written up to the end and
+// marked so; it is never padded or read on past the volume.
+TEST_F(FatCli, AFileRunningPastTheVolumeEndIsWrittenToTheEndAndMarkedTruncated) {
+  fat_test_image image(20);
+  image.root(0, {"\xE5" "AST    BIN", 0x20, 20, 100000});  // clusters 20 and 21 are the last two
+  std::memset(image.cluster(20), 'a', 512);
+  std::memset(image.cluster(21), 'b', 512);
+  QTemporaryDir dir;
+  QFile img(dir.filePath("short.img"));
+  ASSERT_TRUE(img.open(QIODevice::WriteOnly));
+  img.write(reinterpret_cast<const char*>(image.source.bytes.data()), qint64(image.source.bytes.size()));
+  img.close();
+  const QString out = dir.filePath("out");
+  QString printed;
+  const int code = run_shell(
+      QString("'%1/bin/tovadrin-cli' --json recover '%2' --out '%3' --all 2>&1").arg(TOVADRIN_BINARY_DIR, img.fileName(), out),
+      &printed);
+  EXPECT_EQ(code, 0) << printed.toStdString();
+  EXPECT_TRUE(printed.contains("truncated: the volume ends after 1024 of its 100000 bytes")) << printed.toStdString();
+  EXPECT_TRUE(printed.contains("\"truncated\":true")) << printed.toStdString();
+  EXPECT_EQ(tree(out), (std::map<QString, QByteArray>{{"#AST.BIN", QByteArray(512, 'a') + QByteArray(512, 'b')}}));
 }
 
 TEST_F(FatCli, ErrorsNameTheInput) {
