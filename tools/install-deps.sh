@@ -4,7 +4,7 @@
 # the window's texts in those languages show their own script (the package recommends it).
 set -euo pipefail
 pkgs=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev
   libtsk-dev libblkid-dev
   googletest libgtest-dev libgmock-dev
