@@ -22,65 +22,90 @@ block_reader::~block_reader() {
   thread_.join();
 }
 
-size_t block_reader::read_block(uint64_t offset, uint8_t* buffer, size_t length) {
-  // Bad sectors come back as zeros from the device's read policy, which records them; an error
-  // here means the device itself went away, and the scan ends at this block.
-  const int64_t n = device_.read(offset, buffer, length);
-  return n > 0 ? static_cast<size_t>(n) : 0;
+int64_t block_reader::read_device(uint64_t offset, uint8_t* buffer, size_t length) {
+  std::lock_guard<std::mutex> lock(device_mutex_);
+  return device_.read(offset, buffer, length);
 }
+
+bool block_reader::ended() const { return failed_ || (next_offset_ >= device_.size() && !reading_); }
 
 void block_reader::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return quit_ || (!free_.empty() && next_offset_ < device_.size()); });
+    changed_.wait(lock, [&] { return quit_ || (!free_.empty() && !failed_ && next_offset_ < device_.size()); });
     if (quit_) return;
-    size_t index = free_.front();
+    const size_t index = free_.front();
     free_.pop_front();
     slot& s = slots_[index];
     s.offset = next_offset_;
-    uint64_t generation = generation_;
-    size_t length = static_cast<size_t>(std::min<uint64_t>(block_size_, device_.size() - next_offset_));
+    const uint64_t generation = generation_;
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(block_size_, device_.size() - next_offset_));
     next_offset_ += length;
     reading_ = true;
+    reading_from_ = s.offset;
+    reading_generation_ = generation;
     lock.unlock();
     // A buffer grows to what is read into it: a device smaller than a block needs no full ones.
-    if (s.data.size() < length) s.data.resize(length);
-    s.length = read_block(s.offset, s.data.data(), length);
+    if (s.capacity < length) {
+      s.data.reset(new uint8_t[length]);
+      s.capacity = length;
+    }
+    // Bad sectors come back as zeros from the device's read policy, which records them; an error
+    // here means the device itself went away, and the scan ends at this block.
+    const int64_t n = read_device(s.offset, s.data.get(), length);
+    s.length = n > 0 ? static_cast<size_t>(n) : 0;
     lock.lock();
     reading_ = false;
     if (generation != generation_ || s.length == 0) {
       free_.push_back(index);
-      if (s.length == 0 && generation == generation_) next_offset_ = device_.size();  // the device shrank
+      if (s.length == 0 && generation == generation_) failed_ = true;  // the device shrank or went away
     } else {
       filled_.push_back(index);
+      if (s.length < length) failed_ = true;
     }
     changed_.notify_all();
   }
 }
 
-bool block_reader::next(block* out) {
+bool block_reader::find(uint64_t offset, block* out) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (held_ >= 0) {
-    free_.push_back(static_cast<size_t>(held_));
-    held_ = -1;
-    changed_.notify_all();
+  for (;;) {
+    for (size_t index : filled_) {
+      const slot& s = slots_[index];
+      if (offset >= s.offset && offset - s.offset < s.length) {
+        *out = {s.offset, s.data.get(), s.length};
+        return true;
+      }
+    }
+    // Not read yet: wait when the reader reaches it before the blocks kept fill every slot.
+    uint64_t first = next_offset_;
+    if (!filled_.empty()) {
+      first = slots_[filled_.front()].offset;
+    } else if (reading_ && reading_generation_ == generation_) {
+      first = reading_from_;
+    }
+    if (ended() || offset < first || offset - first >= block_size_ * slots_.size()) return false;
+    changed_.wait(lock);
   }
-  changed_.wait(lock, [&] { return !filled_.empty() || (next_offset_ >= device_.size() && !reading_); });
-  if (filled_.empty()) return false;
-  held_ = static_cast<int>(filled_.front());
-  filled_.pop_front();
-  const slot& s = slots_[static_cast<size_t>(held_)];
-  *out = {s.offset, s.data.data(), s.length};
-  return true;
 }
 
-void block_reader::restart(uint64_t offset) {
+void block_reader::release_before(uint64_t offset) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ++generation_;
-  next_offset_ = offset;
   while (!filled_.empty()) {
+    const slot& s = slots_[filled_.front()];
+    if (s.offset + s.length > offset) break;
     free_.push_back(filled_.front());
     filled_.pop_front();
+  }
+  if (offset > next_offset_) {
+    // A file reaching past the blocks in flight: read on from its end rather than through it.
+    ++generation_;
+    next_offset_ = offset;
+    failed_ = false;
+    while (!filled_.empty()) {
+      free_.push_back(filled_.front());
+      filled_.pop_front();
+    }
   }
   changed_.notify_all();
 }

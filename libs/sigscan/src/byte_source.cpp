@@ -7,6 +7,11 @@ namespace sigscan {
 byte_source::byte_source(const uint8_t* prefix, size_t prefix_length, uint64_t limit)
     : prefix_(prefix), prefix_length_(static_cast<size_t>(std::min<uint64_t>(prefix_length, limit))), limit_(limit) {}
 
+const uint8_t* byte_source::at_hand(uint64_t, size_t* got) {
+  *got = 0;
+  return nullptr;
+}
+
 int64_t byte_source::fetch(uint64_t, uint8_t*, size_t) { return -1; }
 
 bool byte_source::load(uint64_t offset, size_t n) {
@@ -26,6 +31,9 @@ const uint8_t* byte_source::get(uint64_t offset, size_t n) {
   if (offset >= cache_offset_ && offset + n <= cache_offset_ + cache_length_) {
     return cache_.get() + (offset - cache_offset_);
   }
+  size_t held = 0;
+  const uint8_t* p = at_hand(offset, &held);
+  if (p && held >= n) return p;
   if (!load(offset, n)) return nullptr;
   return cache_.get();
 }
@@ -39,6 +47,12 @@ const uint8_t* byte_source::view(uint64_t offset, size_t want, size_t* got) {
     return prefix_ + offset;
   }
   if (offset < cache_offset_ || offset >= cache_offset_ + cache_length_) {
+    size_t held = 0;
+    const uint8_t* p = at_hand(offset, &held);
+    if (p && held > 0) {
+      *got = std::min(want, held);
+      return p;
+    }
     if (!load(offset, 1)) return nullptr;
   }
   *got = std::min<size_t>(want, cache_offset_ + cache_length_ - offset);

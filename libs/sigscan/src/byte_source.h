@@ -27,6 +27,9 @@ class byte_source {
   const uint8_t* view(uint64_t offset, size_t want, size_t* got);
 
  protected:
+  // Bytes at `offset` beyond the prefix that already lie in memory elsewhere and can be used in
+  // place (*got of them, contiguous), or null. They must stay valid while the source lives.
+  virtual const uint8_t* at_hand(uint64_t offset, size_t* got);
   // Fills `buffer` with bytes at `offset` beyond the prefix; bytes read, or -1 when none can be.
   virtual int64_t fetch(uint64_t offset, uint8_t* buffer, size_t n);
 

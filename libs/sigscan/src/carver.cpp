@@ -29,7 +29,7 @@ uint64_t carver::examine(uint64_t offset, const uint8_t* data, size_t in_memory)
   const bool reported = dispatch_->match(data, std::min<size_t>(in_memory, sector), [&](const header_dispatch::candidate& c) {
     const file_type& type = table_.types[c.type];
     const uint64_t limit = std::min(type.max_size, device_.size() - offset);
-    device_source source(device_, offset, data, in_memory, limit, control_);
+    device_source source(*blocks_, offset, data, in_memory, limit, control_);
     walk_result found = type.walk(source);
     if (found.length == 0 || found.length > limit || control_.stopped()) return false;
     report(found.ext ? found.ext : type.ext.c_str(), offset, found.length);
@@ -45,25 +45,25 @@ void carver::run(uint64_t start) {
   const header_dispatch dispatch(table_);
   dispatch_ = &dispatch;
   block_reader reader(device_);
+  blocks_ = &reader;
   const uint64_t size = device_.size();
   uint64_t next = start / sector * sector;  // the first sector not looked at yet
-  if (next > 0) reader.restart(next);
+  reader.release_before(next);
   block_reader::block b;
-  while (next < size && control_.keep_going() && reader.next(&b)) {
-    control_.set_progress(size ? static_cast<double>(b.offset) / static_cast<double>(size) : 1.0);
+  while (next < size && control_.keep_going() && reader.find(next, &b)) {
+    control_.set_progress(size ? static_cast<double>(next) / static_cast<double>(size) : 1.0);
     const uint64_t block_end = b.offset + b.length;
     while (next < block_end) {
-      const uint64_t at = std::max(next, b.offset);
-      const size_t in_block = static_cast<size_t>(at - b.offset);
-      const uint64_t after = examine(at, b.data + in_block, b.length - in_block);
+      const size_t in_block = static_cast<size_t>(next - b.offset);
+      const uint64_t after = examine(next, b.data + in_block, b.length - in_block);
       if (after == 0) break;
       next = after;
     }
     if (control_.stopped()) break;
     reach(std::min(next, size));
-    // A file reaching well past the blocks in flight: read on from its end rather than through it.
-    if (next > block_end + reader.block_size()) reader.restart(next);
+    reader.release_before(next);
   }
+  blocks_ = nullptr;
   if (control_.stopped()) {
     reach(std::min(next, size));
     return;

@@ -27,6 +27,7 @@ class carver {
   scan_control control_;
   sc_reached_callback_t reached_;
   const class header_dispatch* dispatch_ = nullptr;
+  class block_reader* blocks_ = nullptr;
 };
 
 }  // namespace sigscan
