@@ -41,7 +41,7 @@ uint64_t carver::examine(uint64_t offset, const uint8_t* data, size_t in_memory)
   return !reported && control_.stopped() ? 0 : next;
 }
 
-void carver::run(uint64_t start) {
+bool carver::run(uint64_t start) {
   const header_dispatch dispatch(table_);
   dispatch_ = &dispatch;
   block_reader reader(device_);
@@ -64,12 +64,13 @@ void carver::run(uint64_t start) {
     reader.release_before(next);
   }
   blocks_ = nullptr;
-  if (control_.stopped()) {
+  if (control_.stopped() || next < size) {
     reach(std::min(next, size));
-    return;
+    return control_.stopped();
   }
   control_.set_progress(1.0);
   reach(size);
+  return true;
 }
 
 }  // namespace sigscan

@@ -13,7 +13,9 @@ class carver {
          sc_reached_callback_t reached = nullptr)
       : table_(table), device_(device), control_(context), reached_(reached) {}
   // Scans from the sector at or below `start` to the end of the device, or until stopped.
-  void run(uint64_t start = 0);
+  // False when the device could not be read on (it went away): the scan ends where it was, not
+  // at the device's end.
+  bool run(uint64_t start = 0);
 
  private:
   // Tests the sector at `offset` (bytes from `data` on lie in memory); returns where the scan

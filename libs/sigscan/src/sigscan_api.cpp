@@ -59,8 +59,7 @@ int sc_scan_from(raw_scan_context_s* context, const char* device_path, uint32_t 
   auto device = platform::device::open(device_path);
   if (!device) return -1;
   auto table = current_config();
-  sigscan::carver(*table, *device, context, reached).run(uint64_t{start_high} << 32 | start_low);
-  return 0;
+  return sigscan::carver(*table, *device, context, reached).run(uint64_t{start_high} << 32 | start_low) ? 0 : -2;
 }
 
 sc_handle sc_open(const char* device_path) {

@@ -79,9 +79,13 @@ void raw_recovery_c::run() {
   context_.user = this;
   context_.callback = &raw_recovery_c::found;
   last_save_ = std::chrono::steady_clock::now();
-  if (sc_scan_from(&context_, device_path_.toLocal8Bit().constData(), static_cast<uint32_t>(start),
-                   static_cast<uint32_t>(start >> 32), &raw_recovery_c::reached) != 0)
-    return set_failure(QStringLiteral("the volume %1 cannot be opened for reading").arg(device_path_));
+  const int scanned = sc_scan_from(&context_, device_path_.toLocal8Bit().constData(), static_cast<uint32_t>(start),
+                                   static_cast<uint32_t>(start >> 32), &raw_recovery_c::reached);
+  if (scanned == -1) return set_failure(QStringLiteral("the volume %1 cannot be opened for reading").arg(device_path_));
+  if (scanned != 0)
+    set_failure(QStringLiteral("the volume %1 could not be read past byte %2; the scan file can continue from there")
+                    .arg(device_path_)
+                    .arg(info_.position));
   info_.finished = info_.position >= info_.volume_size;
   autosave(true);
 }

@@ -33,8 +33,9 @@ int sc_load_config(const char* path);
    each block, when the scan stops or ends (the device size), never with a smaller value. */
 typedef void (*sc_reached_callback_t)(void* user, uint32_t position_low, uint32_t position_high);
 
-/* Scans the whole device, reporting each carved file once; returns when done or stopped (0), or
-   -1 when the device cannot be opened. */
+/* Scans the whole device, reporting each carved file once; returns when done or stopped (0), -1
+   when the device cannot be opened, -2 when it could not be read on part-way (it went away): the
+   scan ended there, after a last reached callback with that position. */
 int sc_scan(raw_scan_context_s* context, const char* device_path);
 /* The same from `start` (a position a reached callback gave, rounded down to a 512-byte sector):
    a scan stopped there and taken up again reports exactly the files of one uninterrupted scan.
