@@ -172,6 +172,7 @@ int recovery_window_c::start_scan(const volume_item_s& chosen, bool deep) {
 void recovery_window_c::begin_scan() {
   preview.wait();
   current_engine->reset();
+  current_engine->set_lost_folders_name(language_text("recovery_lost_folders"));
   current_engine->set_volume(*volume);
   progress.value = 0;
   scan_running = true;
