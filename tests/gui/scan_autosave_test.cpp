@@ -99,7 +99,7 @@ class scan_autosave_test : public QObject {
     const QString path = scan_autosave_c::default_path(volume);
     QVERIFY2(path.startsWith(cwd->path() + "/state/Tovadrin/"), qPrintable(path));
     QVERIFY(!path_label()->isHidden());
-    QVERIFY(path_label()->text().contains(path));
+    QCOMPARE(path_label()->toolTip(), path);
     QVERIFY(QFile::remove(path));
 
     recovery_base_c* engine = page->engine();

@@ -459,7 +459,7 @@ void recovery_window_c::resizeEvent(QResizeEvent* event) {
   form->btn_recovery->move(w - 300, h - 49);
   form->tv_dirtree->setGeometry(10, 79, 193, h - 137);
   list_view->setGeometry(212, int((h - 143) * 0.4) + 86, w - 222, int((h - 143) * 0.6));
-  autosave.label()->setGeometry(350, 16, w - 510, 54);
+  autosave.place(QRect(360, 59, w - 380, 13));  // under Pause and Stop, inside the status band
 }
 
 // Asked before anything replaces the engine's results while files are being written from them.

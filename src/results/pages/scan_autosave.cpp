@@ -26,9 +26,18 @@ QString file_name_of(const QString& device_name) {
 scan_autosave_c::scan_autosave_c(QWidget* page) : page_(page), label_(new QLabel(page)) {
   label_->setObjectName("lbl_scan_file");
   label_->setFont(QFont("Verdana", 8));
-  label_->setWordWrap(true);
-  label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   label_->hide();
+}
+
+void scan_autosave_c::place(const QRect& area) {
+  label_->setGeometry(area);
+  if (!path_.isEmpty()) show_path();
+}
+
+void scan_autosave_c::show_path() {
+  const QString text = language_text("recovery_autosave_path").arg(path_);
+  label_->setText(label_->fontMetrics().elidedText(text, Qt::ElideMiddle, label_->width()));
+  label_->setToolTip(path_);
 }
 
 QString scan_autosave_c::default_path(const volume_item_s& volume) {
@@ -40,8 +49,7 @@ void scan_autosave_c::prepare(raw_recovery_c& engine, const volume_item_s& volum
   path_ = continued.isEmpty() ? default_path(volume) : continued;
   if (continued.isEmpty()) platform::make_dirs(platform::state_dir() + "/scans");
   engine.set_autosave(QFile::encodeName(path_), interval_seconds);
-  label_->setText(language_text("recovery_autosave_path").arg(path_));
-  label_->setToolTip(path_);
+  show_path();
   label_->show();
 }
 

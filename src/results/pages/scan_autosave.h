@@ -27,11 +27,15 @@ class scan_autosave_c {
   // The file a deep scan of `volume` is kept in when it is not going on from a loaded one.
   static QString default_path(const volume_item_s& volume);
 
+  // Puts the one-line path label at `area` of the page (a path too long for it is cut in the middle).
+  void place(const QRect& area);
   QLabel* label() const { return label_; }
   int interval_seconds = 60;  // how often the file is rewritten while the scan runs
 
  private:
   QWidget* page_;
   QLabel* label_;
+  void show_path();
+
   QString path_;
 };
