@@ -89,6 +89,20 @@ class scan_autosave_test : public QObject {
     QVERIFY(path_label()->isHidden());
   }
 
+  // A scan file that cannot be written is reported once the scan ends; the finds stay listed.
+  void a_file_that_cannot_be_written_is_reported() {
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    cwd->write("blocked", "a file where the state folder would be");
+    qputenv("XDG_STATE_HOME", (cwd->path() + "/blocked").toLocal8Bit());
+    message_answerer answers;
+    scan_to_end();
+    qputenv("XDG_STATE_HOME", state);
+    QCOMPARE(answers.seen.size(), 1);
+    QVERIFY2(answers.seen[0].text.startsWith("The scan file " + cwd->path() + "/blocked/Tovadrin/scans/"),
+             qPrintable(answers.seen[0].text));
+    QVERIFY(!listed().isEmpty());
+  }
+
   // Paused at its first find and again at the first far one, the scan has written its file in
   // between; stopped there, the file says how far it got, and going on from it lists exactly
   // what one uninterrupted scan lists.

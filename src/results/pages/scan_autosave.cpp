@@ -60,7 +60,8 @@ void scan_autosave_c::turn_off(raw_recovery_c& engine) {
 }
 
 void scan_autosave_c::report(const raw_recovery_c& engine) {
-  if (path_.isEmpty() || engine.autosave_error().isEmpty()) return;
+  // A scan that found nothing has nothing to keep: no file is written, and that is no fault.
+  if (path_.isEmpty() || engine.autosave_error().isEmpty() || engine.records().empty()) return;
   page_message(page_, language_text("recovery_autosave_failed_warning").arg(path_, engine.autosave_error()));
 }
 
