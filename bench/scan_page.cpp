@@ -50,7 +50,10 @@ QList<scan_row_s> make_rows(int files) {
   for (int i = 0; i < files; ++i) {
     scan_row_s row;
     row.id = uint64_t(i + 2);
-    row.name = QString("%1%2.%3").arg(stems[i % stems.size()]).arg(random() % 100000).arg(extensions[random() % extensions.size()]);
+    row.name = QString("%1%2.%3")
+                   .arg(stems[i % stems.size()])
+                   .arg(random() % 100000)
+                   .arg(extensions[random() % extensions.size()]);
     row.type = extension_of(row.name);
     row.size = random() % 50000000;
     row.modified = 1500000000 + int64_t(random() % 250000000);
@@ -108,7 +111,8 @@ int models(int files) {
   std::printf("tree, every file in \"/\"        %8.1f ms\n", flat_tree_ms);
   std::printf("list of \"/\" (%lld files)      %8.1f ms\n", qlonglong(all->files.size()), all_ms);
   std::printf("sort of that list by size      %8.1f ms\n", sort_ms);
-  std::printf("slower tree + largest list      %8.1f ms (goal < 1000 ms)\n", std::max(tree_ms, flat_tree_ms) + all_ms);
+  std::printf("slower tree + largest list      %8.1f ms (goal < 1000 ms)\n",
+              std::max(tree_ms, flat_tree_ms) + all_ms);
   return 0;
 }
 

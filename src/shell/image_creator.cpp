@@ -39,8 +39,9 @@ void image_creator_c::ask_and_create() {
     return;
   }
   bool chosen = false;
-  const QString choice = QInputDialog::getItem(window, language_text("menu_create_image"),
-                                               language_text("create_image_source"), choices, 0, false, &chosen);
+  const QString choice =
+      QInputDialog::getItem(window, language_text("menu_create_image"), language_text("create_image_source"),
+                            choices, 0, false, &chosen);
   if (!chosen) return;
   const QString source = choice.left(choice.lastIndexOf(" ("));
   QFileDialog dialog(window, language_text("menu_create_image"));

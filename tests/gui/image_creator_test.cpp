@@ -1,3 +1,5 @@
+#include "shell/image_creator.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QInputDialog>
@@ -12,7 +14,6 @@
 #include "devices/pages/drive_window.h"
 #include "message_answerer.h"
 #include "scan_page_fixture.h"
-#include "shell/image_creator.h"
 #include "shell/init.h"
 #include "shell/main_window.h"
 #include "text/language.h"
@@ -31,7 +32,9 @@ class image_creator_test : public QObject {
       if (drive.path == path) return true;
     return false;
   }
-  QString canonical(const QString& path) { return QString::fromStdString(platform::canonical_path(path.toStdString())); }
+  QString canonical(const QString& path) {
+    return QString::fromStdString(platform::canonical_path(path.toStdString()));
+  }
 
  private slots:
   void initTestCase() {
@@ -83,7 +86,8 @@ class image_creator_test : public QObject {
     QVERIFY(done.wait(60000));
     QCOMPARE(done.takeFirst().at(0).toBool(), false);
     QCOMPARE(answers.seen.size(), 1);
-    QVERIFY2(answers.seen[0].text.startsWith("Imaging was stopped") && answers.seen[0].text.contains(image + ".map"),
+    QVERIFY2(answers.seen[0].text.startsWith("Imaging was stopped") &&
+                 answers.seen[0].text.contains(image + ".map"),
              qPrintable(answers.seen[0].text));
     QCOMPARE(drive_items()->size(), drives_before);
     QVERIFY(!listed(canonical(image)));
@@ -95,7 +99,8 @@ class image_creator_test : public QObject {
     QVERIFY(!window->image_creator()->create(source, cwd->path() + "/taken.img"));
     QVERIFY(!window->image_creator()->running());
     QCOMPARE(answers.seen.size(), 1);
-    QVERIFY2(answers.seen[0].text.startsWith("The disk image could not be made: "), qPrintable(answers.seen[0].text));
+    QVERIFY2(answers.seen[0].text.startsWith("The disk image could not be made: "),
+             qPrintable(answers.seen[0].text));
     QCOMPARE(file_bytes(cwd->path() + "/taken.img"), QByteArray(4096, 'x'));
   }
 

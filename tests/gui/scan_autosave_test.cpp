@@ -30,7 +30,8 @@ class scan_autosave_test : public QObject {
     QList<scan_row_s> rows;
     page->engine()->list_rows(rows);
     QStringList lines;
-    for (const scan_row_s& row : rows) lines << QString("%1 %2 %3").arg(row.path).arg(row.size).arg(row.offset);
+    for (const scan_row_s& row : rows)
+      lines << QString("%1 %2 %3").arg(row.path).arg(row.size).arg(row.offset);
     lines.sort();
     return lines;
   }
@@ -150,7 +151,8 @@ class scan_autosave_test : public QObject {
       QVERIFY(scan_running);
       QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 120000);
       QCOMPARE(answers.seen.size(), 1);
-      QVERIFY2(answers.seen[0].text.startsWith("This scan stopped part-way"), qPrintable(answers.seen[0].text));
+      QVERIFY2(answers.seen[0].text.startsWith("This scan stopped part-way"),
+               qPrintable(answers.seen[0].text));
     }
     QCOMPARE(listed(), whole);
     QVERIFY(scan_file::load(QFile::encodeName(path), &kept));  // the loaded file was kept going

@@ -60,15 +60,17 @@ class scan_models_test : public QObject {
     QTest::addColumn<QString>("tree");
     QTest::newRow("nothing found") << QList<scan_row_s>{} << "empty";
     QTest::newRow("folders alone are not listed") << QList<scan_row_s>{folder(5, "empty")} << "empty";
-    QTest::newRow("files in the root only") << QList<scan_row_s>{file(2, "a.txt"), file(3, "b.txt")} << "/(2)";
+    QTest::newRow("files in the root only")
+        << QList<scan_row_s>{file(2, "a.txt"), file(3, "b.txt")} << "/(2)";
     QTest::newRow("nested, counted where they lie")
         << QList<scan_row_s>{folder(10, "docs"), file(2, "a.txt", {"docs"}, {10}),
-                             file(3, "b.txt", {"docs", "old"}, {10, 11}), file(4, "c.txt", {"docs", "old"}, {10, 11}),
-                             file(5, "d.txt")}
+                             file(3, "b.txt", {"docs", "old"}, {10, 11}),
+                             file(4, "c.txt", {"docs", "old"}, {10, 11}), file(5, "d.txt")}
         << "/(1)[docs(1)[old(2)]]";
     // Two deleted folders named alike (FAT keeps "#ld" for both "old" and "cold") stay apart.
     QTest::newRow("same name, other ids")
-        << QList<scan_row_s>{file(2, "a", {"#ld"}, {20}), file(3, "b", {"#ld"}, {21}), file(4, "c", {"#ld"}, {20})}
+        << QList<scan_row_s>{file(2, "a", {"#ld"}, {20}), file(3, "b", {"#ld"}, {21}),
+                             file(4, "c", {"#ld"}, {20})}
         << "/(0)[#ld(2) #ld(1)]";
     // Without ids (an engine that knows only names) folders of one name are one folder.
     QTest::newRow("names only") << QList<scan_row_s>{file(2, "a", {"x", "y"}), file(3, "b", {"x", "y"})}
@@ -86,7 +88,8 @@ class scan_models_test : public QObject {
 
   void the_list_shows_sorts_and_ticks_its_rows() {
     load_language_file(TOVADRIN_SOURCE_DIR "/lang/language.ini", "English", true);
-    const QList<scan_row_s> rows = {file(7, "b.txt", {}, {}, 300, 200, 10), file(8, "a.txt", {}, {}, 100, 300, 30),
+    const QList<scan_row_s> rows = {file(7, "b.txt", {}, {}, 300, 200, 10),
+                                    file(8, "a.txt", {}, {}, 100, 300, 30),
                                     file(9, "c.txt", {}, {}, 100, 100, 20)};
     QList<recovery_item_s> items;
     for (int i = 0; i < rows.size(); ++i) items << recovery_item_s::from_row(rows[i], i);
@@ -110,8 +113,8 @@ class scan_models_test : public QObject {
       QString order;
     };
     // Each click on a column flips it; equal sizes keep the order they had.
-    const step_s steps[] = {{1, "abc"}, {1, "cba"}, {2, "cab"}, {2, "bca"}, {3, "cba"}, {3, "abc"}, {4, "bca"},
-                            {4, "acb"}, {0, "acb"}, {9, "acb"}};
+    const step_s steps[] = {{1, "abc"}, {1, "cba"}, {2, "cab"}, {2, "bca"}, {3, "cba"},
+                            {3, "abc"}, {4, "bca"}, {4, "acb"}, {0, "acb"}, {9, "acb"}};
     for (const step_s& step : steps) {
       model.sort_by_column(step.column);
       QVERIFY2(order() == step.order, qPrintable(QString("column %1: %2").arg(step.column).arg(order())));

@@ -41,7 +41,8 @@ void scan_autosave_c::show_path() {
 }
 
 QString scan_autosave_c::default_path(const volume_item_s& volume) {
-  return QString::fromStdString(platform::state_dir()) + "/scans/" + file_name_of(volume.device_name) + ".sav";
+  return QString::fromStdString(platform::state_dir()) + "/scans/" + file_name_of(volume.device_name) +
+         ".sav";
 }
 
 void scan_autosave_c::prepare(raw_recovery_c& engine, const volume_item_s& volume, const QString& continued) {
@@ -68,7 +69,7 @@ void scan_autosave_c::report(const raw_recovery_c& engine) {
 bool scan_autosave_c::offer_continue(const raw_recovery_c& engine) const {
   const auto& info = engine.scan_info();
   if (info.finished) return false;
-  const QString text = language_text("recovery_continue_query")
-                           .arg(format_size(info.position), format_size(info.volume_size));
+  const QString text =
+      language_text("recovery_continue_query").arg(format_size(info.position), format_size(info.volume_size));
   return page_message(page_, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
