@@ -52,6 +52,9 @@ class recovery_base_c : public QThread {
   virtual uint64_t get_found_count() { return 0; }
   // Keeps the finished scan's results in a scan file: 0 written, -1 not (or this engine makes none).
   virtual int32_t save_result(const QByteArray& path) { return (void)path, -1; }
+  // The name of the folder that gathers folders no entry reaches any more, in the user's
+  // language; engines that list no such folder ignore it.
+  virtual void set_lost_folders_name(const QString& name) { (void)name; }
 
   // Why the last scan did not run to its end (could not start, or broke off part-way); empty
   // when it did. Read after finished(): what was found before a break-off stays listed.

@@ -12,6 +12,7 @@
 #include "devices/pages/volume_window.h"
 #include "results/pages/recovery_window.h"
 #include "shell/home_window.h"
+#include "shell/image_creator.h"
 #include "shell/image_opener.h"
 #include "shell/init.h"
 #include "text/language.h"
@@ -57,6 +58,7 @@ main_window_c::main_window_c(QWidget* parent) : QSkinWidget(parent), form(std::m
   setSizePolicy(policy);
   setWindowIcon(QIcon(":/images/top.ico"));
   opener = new image_opener_c(this);
+  creator = new image_creator_c(this);
 }
 
 main_window_c::~main_window_c() = default;
@@ -178,4 +180,8 @@ void main_window_c::on_click_language() {
 
 void main_window_c::on_click_open_image() {
   if (startup_ready()) opener->ask_and_open();
+}
+
+void main_window_c::on_click_create_image() {
+  if (startup_ready()) creator->ask_and_create();
 }

@@ -12,6 +12,7 @@ class drive_window_c;
 class partition_window_c;
 class recovery_window_c;
 class image_opener_c;
+class image_creator_c;
 
 // True while the scan-and-recover page runs a scan; only that page writes it (GUI thread).
 extern bool scan_running;  // defined with the page
@@ -36,6 +37,7 @@ class main_window_c : public QSkinWidget {
   partition_window_c* partitions() const { return partition_page; }
   recovery_window_c* recovery() const { return recovery_page; }
   image_opener_c* image_opener() const { return opener; }
+  image_creator_c* image_creator() const { return creator; }
 
  public slots:
   void on_click_home_start();
@@ -53,6 +55,7 @@ class main_window_c : public QSkinWidget {
   void on_click_help() override;
   void on_click_language() override;
   void on_click_open_image() override;
+  void on_click_create_image() override;
 
  protected:
   void on_click_top_undelete() override;
@@ -72,4 +75,5 @@ class main_window_c : public QSkinWidget {
   partition_window_c* partition_page = nullptr;
   recovery_window_c* recovery_page = nullptr;
   image_opener_c* opener = nullptr;  // child of the window
+  image_creator_c* creator = nullptr;  // child of the window
 };

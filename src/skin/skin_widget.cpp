@@ -99,6 +99,8 @@ void QSkinWidget::build_menu() {
   main_menu->addSeparator();
   connect(main_menu->addAction(language_text("menu_open_image")), &QAction::triggered, this,
           &QSkinWidget::on_click_open_image);
+  connect(main_menu->addAction(language_text("menu_create_image")), &QAction::triggered, this,
+          &QSkinWidget::on_click_create_image);
   connect(main_menu->addAction(language_text("menu_help")), &QAction::triggered, this, &QSkinWidget::on_click_help);
   main_menu->addSeparator();
   connect(main_menu->addAction(language_text("menu_exit")), &QAction::triggered, this, &QSkinWidget::on_click_close);

@@ -49,6 +49,7 @@ class QSkinWidget : public QWidget {
   virtual void on_click_help() = 0;
   virtual void on_click_language() = 0;
   virtual void on_click_open_image() {}
+  virtual void on_click_create_image() {}
 
  protected:
   // Actions of the three top buttons.

@@ -9,6 +9,7 @@
 QSettings* app_settings = nullptr;
 QString current_language;
 QString recovery_folder_value;
+bool autosave_scan_value = true;
 
 QString language_name_of_number(int number) {
   static const char* const names[] = {"English",  "Deutsch",  "Español",  "Français",   "Italiano",
@@ -30,6 +31,7 @@ void load_settings() {
   if (path.contains('/')) platform::make_dirs(platform::config_dir());
   app_settings = new QSettings(path, QSettings::IniFormat);
   recovery_folder_value = app_settings->value("recovery_folder").toString();
+  autosave_scan_value = app_settings->value("autosave_scan", true).toBool();
   current_language = app_settings->value("language").toString();
   if (current_language.isEmpty()) {
     QString from_locale = registry_language();
@@ -48,5 +50,6 @@ void load_settings() {
 void save_settings() {
   app_settings->setValue("recovery_folder", recovery_folder_value);
   app_settings->setValue("language", current_language);
+  app_settings->setValue("autosave_scan", autosave_scan_value);
   app_settings->sync();
 }

@@ -325,7 +325,7 @@ class main_window_test : public QObject {
     QCOMPARE(answers.seen[0].text, QString("used from the next start"));
     QCOMPARE(QSettings(ini, QSettings::IniFormat).value("language").toString(), QString("Deutsch"));
     QCOMPARE(language_index, 1);
-    QCOMPARE(window->menu()->actions()[3]->text(), QString("Help"));  // texts stay until restart
+    QCOMPARE(window->menu()->actions()[4]->text(), QString("Help"));  // texts stay until restart
     current_language = "English";  // back for the other tests
     language_index = 0;
   }

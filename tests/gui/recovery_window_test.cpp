@@ -71,6 +71,7 @@ class recovery_window_test : public QObject {
     qputenv("MTOOLS_SKIP_CHECK", "1");
     qputenv("TZ", "UTC");
     cwd = new temp_cwd;
+    qputenv("XDG_STATE_HOME", (cwd->path() + "/state").toLocal8Bit());  // deep scans keep their files there
     load_language_file(TOVADRIN_SOURCE_DIR "/lang/language.ini", "English", true);
     images = new scan_images;
   }

@@ -97,6 +97,7 @@ class scan_page_e2e_test : public QObject {
     if (QGuiApplication::platformName() != "xcb") QSKIP("needs the X platform (run under Xvfb)");
     qputenv("MTOOLS_SKIP_CHECK", "1");
     cwd = new temp_cwd;
+    qputenv("XDG_STATE_HOME", (cwd->path() + "/state").toLocal8Bit());  // deep scans keep their files there
     load_language_file(TOVADRIN_SOURCE_DIR "/lang/language.ini", "English", true);
     load_settings();
     images = new scan_images;
@@ -170,7 +171,12 @@ class scan_page_e2e_test : public QObject {
   void deep_scan() {
     if (images->deep.isEmpty()) QSKIP("no deep-scan image");
     start_from_home(images->deep, true);
-    QTRY_VERIFY_WITH_TIMEOUT(page()->engine()->get_progress() > 0.3 || !scan_running, 60000);
+    // Paused a third of the way, so the picture shows the scan running; the scan of this small
+    // image takes a fraction of a second, too little for the event loop's polling.
+    QElapsedTimer waited;
+    waited.start();
+    while (scan_running && page()->engine()->get_progress() < 0.3 && waited.elapsed() < 60000) QThread::yieldCurrentThread();
+    QVERIFY(scan_running);
     page()->findChild<QPushButton*>("btn_pause")->click();
     QTest::qWait(500);  // a repaint of the paused scan
     shoot("scan_page_deep.png");

@@ -21,6 +21,7 @@ class recording_skin : public QSkinWidget {
   void on_click_help() override { calls << "help"; }
   void on_click_language() override { calls << "language"; }
   void on_click_open_image() override { calls << "open image"; }
+  void on_click_create_image() override { calls << "create image"; }
 
  protected:
   void on_click_top_undelete() override { calls << "undelete"; }
@@ -251,16 +252,14 @@ class skin_test : public QObject {
     QVERIFY(!window.isVisible());
   }
 
-  void menu_holds_language_open_image_help_and_exit() {
+  void menu_holds_language_images_help_and_exit() {
     recording_skin window;
     const QList<QAction*> entries = window.menu()->actions();
-    QCOMPARE(entries.size(), 6);
+    QCOMPARE(entries.size(), 7);
     QVERIFY(entries[0]->menu());
-    QVERIFY(entries[1]->isSeparator() && entries[4]->isSeparator());
-    entries[2]->trigger();
-    entries[3]->trigger();
-    entries[5]->trigger();
-    QCOMPARE(window.calls, (QStringList{"open image", "help", "close"}));
+    QVERIFY(entries[1]->isSeparator() && entries[5]->isSeparator());
+    for (int i : {2, 3, 4, 6}) entries[i]->trigger();
+    QCOMPARE(window.calls, (QStringList{"open image", "create image", "help", "close"}));
   }
 
   void progress_text_is_cut_and_bounded_data() {

@@ -19,6 +19,7 @@ class Settings : public ::testing::Test {
     app_settings = nullptr;
     current_language.clear();
     recovery_folder_value.clear();
+    autosave_scan_value = true;
     language_table.clear();
     language_names.clear();
     language_index = 0;
@@ -60,6 +61,18 @@ TEST_F(Settings, FileLanguageWinsOverLocaleAndChangeWritesBothKeys) {
   EXPECT_EQ(ini.value("language").toString(), "Español");
   EXPECT_TRUE(ini.contains("recovery_folder"));
   EXPECT_EQ(ini.value("recovery_folder").toString(), "");
+}
+
+TEST_F(Settings, DeepScansAreKeptWhileTheyRunUnlessTheFileSaysNo) {
+  cwd.write("Tovadrin.ini", "");
+  load_settings();
+  EXPECT_TRUE(autosave_scan_value);
+  delete app_settings;
+  cwd.write("Tovadrin.ini", "[General]\nautosave_scan=false\n");
+  load_settings();
+  EXPECT_FALSE(autosave_scan_value);
+  save_settings();  // a language change keeps the choice
+  EXPECT_FALSE(file(cwd.path() + "/Tovadrin.ini").value("autosave_scan", true).toBool());
 }
 
 TEST_F(Settings, WithoutAWorkingDirectoryFileTheConfigFolderIsUsed) {

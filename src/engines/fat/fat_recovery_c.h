@@ -34,7 +34,7 @@ class fat_recovery_c : public recovery_engine_c {
   // below 2^32, so no cluster has this number; directory entries that claim it are not recorded.
   static constexpr uint32_t lost_folders_key = 0xFFFFFFFF;
   // The name of that entry ("Lost folders"; the window sets its language's text before a scan).
-  void set_lost_folders_name(const QString& name) { lost_folders_name_ = name; }
+  void set_lost_folders_name(const QString& name) override { lost_folders_name_ = name; }
 
  protected:
   int32_t write_data(uint64_t id, int fd, write_outcome_s* outcome) override;

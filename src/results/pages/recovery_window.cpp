@@ -18,6 +18,7 @@
 #include "results/pages/recovery_file.h"
 #include "results/pages/recovery_model.h"
 #include "results/pages/result_tree_model.h"
+#include "results/pages/scan_autosave.h"
 #include "results/recovery_writer.h"
 #include "results/scan_rows.h"
 #include "skin/button_style.h"
@@ -168,11 +169,16 @@ int recovery_window_c::start_scan(const volume_item_s& chosen, bool deep) {
   return 0;
 }
 
-// Starts the current engine on the page's volume. The preview must be done with the engine.
-void recovery_window_c::begin_scan() {
+// Starts the current engine on the page's volume, or goes on with the loaded deep scan when
+// `continued` names its file. The preview must be done with the engine.
+void recovery_window_c::begin_scan(const QString& continued) {
   preview.wait();
-  current_engine->reset();
+  if (continued.isEmpty()) current_engine->reset();
+  current_engine->set_lost_folders_name(language_text("recovery_lost_folders"));
   current_engine->set_volume(*volume);
+  if (scan_kind == 2) autosave.prepare(raw_engine, *volume, continued);
+  else autosave.turn_off(raw_engine);
+  if (!continued.isEmpty()) raw_engine.set_continue(true);
   progress.value = 0;
   scan_running = true;
   animation.start();
@@ -246,11 +252,22 @@ int recovery_window_c::load_scan_file() {
     page_message(this, language_text("recovery_scan_volume_warning").arg(device));
     return -1;
   }
+  QString mismatch;
+  raw_engine.set_volume((*volumes)[size_t(found)]);
+  if (!raw_engine.check_volume(&mismatch)) {
+    raw_engine.reset();
+    page_message(this, language_text("recovery_scan_mismatch_warning").arg(device, mismatch));
+    return -1;
+  }
   volume = (*volumes)[size_t(found)];
   scan_kind = 2;
   deep_mode = true;  // the status line then reads as after a deep scan
   current_engine = &raw_engine;
-  raw_engine.set_volume(*volume);
+  if (autosave.offer_continue(raw_engine)) {
+    reset_buttons();
+    begin_scan(path);
+    return 0;
+  }
   raw_engine.set_progress(1.0);
   progress.value = 1.0;
   scan_seconds = 0;
@@ -310,6 +327,7 @@ void recovery_window_c::finish_scan() {
   if (state == recovery_cancel) return;
   const failure_s& failure = current_engine->failure();
   if (failure.failed()) page_message(this, language_text(failure.key).arg(failure.reason));
+  if (scan_kind == 2) autosave.report(raw_engine);
   if (found || state == recovery_stop || deep_mode || !isVisible()) return;
   if (page_message(this, language_text("deep_scan_query"), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
     current_engine->reset();
@@ -441,6 +459,7 @@ void recovery_window_c::resizeEvent(QResizeEvent* event) {
   form->btn_recovery->move(w - 300, h - 49);
   form->tv_dirtree->setGeometry(10, 79, 193, h - 137);
   list_view->setGeometry(212, int((h - 143) * 0.4) + 86, w - 222, int((h - 143) * 0.6));
+  autosave.place(QRect(360, 59, w - 380, 13));  // under Pause and Stop, inside the status band
 }
 
 // Asked before anything replaces the engine's results while files are being written from them.

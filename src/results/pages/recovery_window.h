@@ -13,6 +13,7 @@
 #include "engines/recovery_stop_c.h"
 #include "results/pages/preview.h"
 #include "results/pages/recovery_item.h"
+#include "results/pages/scan_autosave.h"
 #include "skin/progress_bar.h"
 
 namespace Ui {
@@ -88,7 +89,7 @@ class recovery_window_c : public QWidget {
 
  private:
   recovery_base_c* engine_for(const QString& file_system, bool deep, int* kind);
-  void begin_scan();
+  void begin_scan(const QString& continued = {});  // continued: the scan file a deep scan goes on from
   int restart_scan();
   void finish_scan();
   bool show_results();  // false when the scan found no file
@@ -119,4 +120,7 @@ class recovery_window_c : public QWidget {
   preview_c preview;
   std::unique_ptr<recovery_file_c> writer;
   QProgressDialog* write_dialog = nullptr;
+
+ public:
+  scan_autosave_c autosave{this};  // public for tests, which shorten its interval
 };

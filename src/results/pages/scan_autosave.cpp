@@ -1,0 +1,75 @@
+#include "results/pages/scan_autosave.h"
+
+#include <QFile>
+
+#include "devices/volume_item.h"
+#include "engines/raw/raw_recovery_c.h"
+#include "platform/paths.h"
+#include "results/pages/page_message.h"
+#include "text/language.h"
+#include "text/settings.h"
+#include "text/size_text.h"
+
+namespace {
+// A volume's name made into one file name: "/dev/sdb1" -> "dev_sdb1", an image partition keeps
+// its path and number ("home_me_disk.img#2"), so two images of the same name stay apart.
+QString file_name_of(const QString& device_name) {
+  QString name;
+  for (const QChar c : device_name)
+    name += c.isLetterOrNumber() || c == '.' || c == '#' || c == '-' ? c : QChar('_');
+  while (name.startsWith('_') || name.startsWith('.')) name.remove(0, 1);
+  if (name.isEmpty()) name = "volume";
+  return name.right(200);  // well inside a file-name limit with the extension
+}
+}  // namespace
+
+scan_autosave_c::scan_autosave_c(QWidget* page) : page_(page), label_(new QLabel(page)) {
+  label_->setObjectName("lbl_scan_file");
+  label_->setFont(QFont("Verdana", 8));
+  label_->hide();
+}
+
+void scan_autosave_c::place(const QRect& area) {
+  label_->setGeometry(area);
+  if (!path_.isEmpty()) show_path();
+}
+
+void scan_autosave_c::show_path() {
+  const QString text = language_text("recovery_autosave_path").arg(path_);
+  label_->setText(label_->fontMetrics().elidedText(text, Qt::ElideMiddle, label_->width()));
+  label_->setToolTip(path_);
+}
+
+QString scan_autosave_c::default_path(const volume_item_s& volume) {
+  return QString::fromStdString(platform::state_dir()) + "/scans/" + file_name_of(volume.device_name) +
+         ".sav";
+}
+
+void scan_autosave_c::prepare(raw_recovery_c& engine, const volume_item_s& volume, const QString& continued) {
+  if (!autosave_scan_value) return turn_off(engine);
+  path_ = continued.isEmpty() ? default_path(volume) : continued;
+  if (continued.isEmpty()) platform::make_dirs(platform::state_dir() + "/scans");
+  engine.set_autosave(QFile::encodeName(path_), interval_seconds);
+  show_path();
+  label_->show();
+}
+
+void scan_autosave_c::turn_off(raw_recovery_c& engine) {
+  engine.set_autosave({});
+  path_.clear();
+  label_->hide();
+}
+
+void scan_autosave_c::report(const raw_recovery_c& engine) {
+  // A scan that found nothing has nothing to keep: no file is written, and that is no fault.
+  if (path_.isEmpty() || engine.autosave_error().isEmpty() || engine.records().empty()) return;
+  page_message(page_, language_text("recovery_autosave_failed_warning").arg(path_, engine.autosave_error()));
+}
+
+bool scan_autosave_c::offer_continue(const raw_recovery_c& engine) const {
+  const auto& info = engine.scan_info();
+  if (info.finished) return false;
+  const QString text =
+      language_text("recovery_continue_query").arg(format_size(info.position), format_size(info.volume_size));
+  return page_message(page_, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}

@@ -1,0 +1,137 @@
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "engines/scan_row.h"
+#include "results/pages/recovery_item.h"
+#include "results/pages/recovery_model.h"
+#include "results/pages/result_tree_model.h"
+#include "text/language.h"
+
+// The scan page's two models over made-up rows: the folder tree (which folders appear, how files
+// are counted into them, folders of the same name kept apart by their ids) and the file list
+// (its rows, sorting by each column, ticking).
+class scan_models_test : public QObject {
+  Q_OBJECT
+
+  static scan_row_s file(uint64_t id, const QString& name, QStringList folders = {}, QList<uint64_t> ids = {},
+                         uint64_t size = 0, int64_t modified = 0, int64_t created = 0) {
+    scan_row_s row;
+    row.id = id;
+    row.name = name;
+    row.folders = folders;
+    row.folder_ids = ids;
+    row.size = size;
+    row.modified = modified;
+    row.created = created;
+    row.deleted = true;
+    return row;
+  }
+  static scan_row_s folder(uint64_t id, const QString& name) {
+    scan_row_s row = file(id, name);
+    row.directory = true;
+    return row;
+  }
+
+  // "name(files)[children]" for the node and everything below it, to compare whole trees.
+  static QString shape(const TreeModel& model, const QModelIndex& at) {
+    const TreeNode* node = model.node(at);
+    QString text = QString("%1(%2)").arg(model.data(at, Qt::DisplayRole).toString()).arg(node->files.size());
+    const int rows = model.rowCount(at);
+    if (rows == 0) return text;
+    QStringList children;
+    for (int r = 0; r < rows; ++r) {
+      const QModelIndex child = model.index(r, 0, at);
+      if (model.parent(child) != at) return "parent() does not lead back";
+      children << shape(model, child);
+    }
+    return text + "[" + children.join(' ') + "]";
+  }
+  static QString tree_of(const QList<scan_row_s>& rows) {
+    std::unique_ptr<TreeModel> model(TreeModel::build(std::make_shared<const QList<scan_row_s>>(rows)));
+    if (model->empty()) return "empty";
+    QStringList tops;
+    for (int r = 0; r < model->rowCount(); ++r) tops << shape(*model, model->index(r, 0));
+    return tops.join(' ');
+  }
+
+ private slots:
+  void the_tree_holds_the_folders_with_files_data() {
+    QTest::addColumn<QList<scan_row_s>>("rows");
+    QTest::addColumn<QString>("tree");
+    QTest::newRow("nothing found") << QList<scan_row_s>{} << "empty";
+    QTest::newRow("folders alone are not listed") << QList<scan_row_s>{folder(5, "empty")} << "empty";
+    QTest::newRow("files in the root only")
+        << QList<scan_row_s>{file(2, "a.txt"), file(3, "b.txt")} << "/(2)";
+    QTest::newRow("nested, counted where they lie")
+        << QList<scan_row_s>{folder(10, "docs"), file(2, "a.txt", {"docs"}, {10}),
+                             file(3, "b.txt", {"docs", "old"}, {10, 11}),
+                             file(4, "c.txt", {"docs", "old"}, {10, 11}), file(5, "d.txt")}
+        << "/(1)[docs(1)[old(2)]]";
+    // Two deleted folders named alike (FAT keeps "#ld" for both "old" and "cold") stay apart.
+    QTest::newRow("same name, other ids")
+        << QList<scan_row_s>{file(2, "a", {"#ld"}, {20}), file(3, "b", {"#ld"}, {21}),
+                             file(4, "c", {"#ld"}, {20})}
+        << "/(0)[#ld(2) #ld(1)]";
+    // Without ids (an engine that knows only names) folders of one name are one folder.
+    QTest::newRow("names only") << QList<scan_row_s>{file(2, "a", {"x", "y"}), file(3, "b", {"x", "y"})}
+                                << "/(0)[x(0)[y(2)]]";
+    QTest::newRow("carved files, one folder per type")
+        << QList<scan_row_s>{file(0, "00000000.jpg", {"jpg"}), file(1, "00000001.png", {"png"}),
+                             file(2, "00000002.jpg", {"jpg"})}
+        << "/(0)[jpg(2) png(1)]";
+  }
+  void the_tree_holds_the_folders_with_files() {
+    QFETCH(QList<scan_row_s>, rows);
+    QFETCH(QString, tree);
+    QCOMPARE(tree_of(rows), tree);
+  }
+
+  void the_list_shows_sorts_and_ticks_its_rows() {
+    load_language_file(TOVADRIN_SOURCE_DIR "/lang/language.ini", "English", true);
+    const QList<scan_row_s> rows = {file(7, "b.txt", {}, {}, 300, 200, 10),
+                                    file(8, "a.txt", {}, {}, 100, 300, 30),
+                                    file(9, "c.txt", {}, {}, 100, 100, 20)};
+    QList<recovery_item_s> items;
+    for (int i = 0; i < rows.size(); ++i) items << recovery_item_s::from_row(rows[i], i);
+    recovery_model_c model(&items);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.columnCount(), 5);
+    const auto shown = model.index(1, 3).data().value<recovery_item_s>();
+    QCOMPARE(shown.name, QString("a.txt"));
+    QCOMPARE(shown.location, uint64_t(8));
+    QCOMPARE(shown.date1, int64_t(300));
+    QCOMPARE(shown.source, 1);
+    QCOMPARE(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), language_text("drive_size"));
+
+    auto order = [&] {
+      QString names;
+      for (const recovery_item_s& item : items) names += item.name.left(1);
+      return names;
+    };
+    struct step_s {
+      int column;
+      QString order;
+    };
+    // Each click on a column flips it; equal sizes keep the order they had.
+    const step_s steps[] = {{1, "abc"}, {1, "cba"}, {2, "cab"}, {2, "bca"}, {3, "cba"},
+                            {3, "abc"}, {4, "bca"}, {4, "acb"}, {0, "acb"}, {9, "acb"}};
+    for (const step_s& step : steps) {
+      model.sort_by_column(step.column);
+      QVERIFY2(order() == step.order, qPrintable(QString("column %1: %2").arg(step.column).arg(order())));
+    }
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.set_checked(1, true);
+    QVERIFY(items[1].checked && !items[0].checked && !items[2].checked);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toModelIndex().row(), 1);
+    model.set_checked(3, true);  // past the end: nothing
+    model.set_checked(-1, true);
+    QCOMPARE(changed.size(), 1);
+    model.sort_by_column(1);  // a tick travels with its row
+    for (const recovery_item_s& item : items) QCOMPARE(item.checked, item.name == "c.txt");
+  }
+};
+
+QTEST_MAIN(scan_models_test)
+#include "scan_models_test.moc"
