@@ -30,6 +30,9 @@ TEST(NtfsCondition, FilesOverwrittenAfterDeletionAreRatedSo) {
   EXPECT_EQ(by_name.value("good.bin"), scan_condition_e::good);
   EXPECT_EQ(by_name.value("good_resident.txt"), scan_condition_e::good) << "resident data";
   EXPECT_FALSE(by_name.contains("later.bin")) << "a live file is not listed";
-  for (const scan_row_s& row : rows)
-    if (row.directory) EXPECT_EQ(row.condition, scan_condition_e::unknown) << row.name.toStdString();
+  for (const scan_row_s& row : rows) {
+    if (row.directory) {
+      EXPECT_EQ(row.condition, scan_condition_e::unknown) << row.name.toStdString();
+    }
+  }
 }

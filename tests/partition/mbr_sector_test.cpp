@@ -10,8 +10,8 @@
 
 namespace {
 
-partition_item_s fat32(uint64_t start, uint64_t end) { return {"FAT32", 12, start, end}; }
-partition_item_s ntfs(uint64_t start, uint64_t end) { return {"NTFS", 7, start, end}; }
+partition_item_s fat32(uint64_t start, uint64_t end) { return {"FAT32", 12, start, end, {}}; }
+partition_item_s ntfs(uint64_t start, uint64_t end) { return {"NTFS", 7, start, end, {}}; }
 
 const uint8_t* entry(const sector_bytes_t& sector, int k) { return sector.data() + 446 + 16 * k; }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-partition_item_s fat32(uint64_t start, uint64_t end) { return {"FAT32", 12, start, end}; }
+partition_item_s fat32(uint64_t start, uint64_t end) { return {"FAT32", 12, start, end, {}}; }
 
 struct test_drive {
   explicit test_drive(const synthetic_disk& disk, uint32_t bytes_per_sector = 512) {
@@ -154,7 +154,7 @@ TEST(PartitionTableWriter, NeverReplacesAValidTableByLess) {
   table[511] = char(0xAA);
   disk.put(0, table.constData(), 512);
   test_drive drive(disk);
-  const QList<partition_item_s> finds = {fat32(2048, 4095), {"NTFS", 7, 4096, 6143}, fat32(5000, 20000)};
+  const QList<partition_item_s> finds = {fat32(2048, 4095), {"NTFS", 7, 4096, 6143, {}}, fat32(5000, 20000)};
 
   const table_preview_s preview = preview_partition_table(drive.item, finds);
   EXPECT_TRUE(preview.error.isEmpty());

@@ -4,7 +4,7 @@
 
 namespace {
 
-partition_item_s fat32(uint64_t start, uint64_t end) { return {"FAT32", 12, start, end}; }
+partition_item_s fat32(uint64_t start, uint64_t end) { return {"FAT32", 12, start, end, {}}; }
 
 using sr = skip_reason_e;
 

@@ -60,11 +60,11 @@ QPalette light_palette() {
 
 recovery_window_c::recovery_window_c(QWidget* parent)
     : QWidget(parent),
+      open_folder([](const QString& folder) { platform::open_with_desktop(folder.toStdString()); }),
       form(std::make_unique<Ui::RecoveryForm>()),
       fat_engine(make_engine(engine_kind_e::fat)),
       ntfs_engine(make_engine(engine_kind_e::ntfs)),
-      animation(":/images/recovery/ani.gif"),
-      open_folder([](const QString& folder) { platform::open_with_desktop(folder.toStdString()); }) {
+      animation(":/images/recovery/ani.gif") {
   // The form connects slots by name, and the on_... slots are connected here instead: keep Qt
   // from listing each of them.
   QLoggingCategory::setFilterRules("qt.core.qmetaobject.connectslotsbyname=false");
