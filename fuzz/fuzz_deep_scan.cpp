@@ -22,7 +22,8 @@ struct carved {
   bool operator==(const carved&) const = default;
 };
 
-void collect(void* user, const char* ext, uint32_t off_low, uint32_t off_high, uint32_t size_low, uint32_t size_high) {
+void collect(void* user, const char* ext, uint32_t off_low, uint32_t off_high, uint32_t size_low,
+             uint32_t size_high) {
   static_cast<std::vector<carved>*>(user)->push_back(
       {ext, uint64_t{off_high} << 32 | off_low, uint64_t{size_high} << 32 | size_low});
 }
@@ -37,7 +38,8 @@ std::vector<carved> scan(const std::string& path, uint64_t base, const uint8_t* 
   if (context.progress != 1.0) __builtin_trap();
   uint64_t next = base;
   for (carved& c : found) {
-    if (c.offset < next || c.offset % 512 != 0 || c.size == 0 || c.size > base + size - c.offset) __builtin_trap();
+    if (c.offset < next || c.offset % 512 != 0 || c.size == 0 || c.size > base + size - c.offset)
+      __builtin_trap();
     next = c.offset + 1;
     c.offset -= base;
   }
@@ -49,7 +51,8 @@ std::vector<carved> scan(const std::string& path, uint64_t base, const uint8_t* 
     const uint64_t at = base + last.offset;
     std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(last.size, 4096)));
     if (sc_seek(device, static_cast<uint32_t>(at), static_cast<uint32_t>(at >> 32), 0) != 0 ||
-        sc_read(device, bytes.data(), static_cast<uint32_t>(bytes.size())) != static_cast<int>(bytes.size()) ||
+        sc_read(device, bytes.data(), static_cast<uint32_t>(bytes.size())) !=
+            static_cast<int>(bytes.size()) ||
         std::memcmp(bytes.data(), data + last.offset, bytes.size()) != 0)
       __builtin_trap();
     sc_close(device);

@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const sector_bytes_t built = build_mbr_sector(sector0, finds, geometry);
   if (std::memcmp(built.data(), mbr_boot_code, mbr_boot_code_size) != 0 ||
-      std::memcmp(built.data() + 440, sector0.data() + 440, 6) != 0 || built[510] != 0x55 || built[511] != 0xAA ||
-      is_gpt_disk(built, sector1))
+      std::memcmp(built.data() + 440, sector0.data() + 440, 6) != 0 || built[510] != 0x55 ||
+      built[511] != 0xAA || is_gpt_disk(built, sector1))
     __builtin_trap();
   for (int k = 0; k < 4; ++k) {
     const uint8_t* entry = built.data() + 446 + 16 * k;

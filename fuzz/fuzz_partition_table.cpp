@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::partition_table_s table = platform::read_partition_table(read, size, sector_size);
     for (const platform::partition_s& p : table.partitions) {
       // Every listed partition lies on the disk.
-      if (p.start_sector > size / table.sector_size || p.sector_count > size / table.sector_size - p.start_sector)
+      if (p.start_sector > size / table.sector_size ||
+          p.sector_count > size / table.sector_size - p.start_sector)
         __builtin_trap();
     }
   }

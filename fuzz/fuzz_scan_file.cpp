@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString device = e.load_result(path);
   const bool whole = size >= 256 + 32 && (size - 256) % 32 == 0;
   if (device.isEmpty()) {
-    if (e.records().size() != 1 || e.device_path() != "/dev/kept" || e.load_error().isEmpty()) __builtin_trap();
+    if (e.records().size() != 1 || e.device_path() != "/dev/kept" || e.load_error().isEmpty())
+      __builtin_trap();
     for (const QChar c : e.load_error())
       if (c.unicode() < 0x20 || c.unicode() >= 0x7f) __builtin_trap();
     return 0;
@@ -61,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < records.size(); ++i) {
     const raw_record_s& r = records[i];
     const uint8_t* stored = data + 256 + 32 * i;
-    if (r.number != i || r.offset != le64(stored + 8) || r.size != le64(stored + 16) || r.extension[7] != '\0')
+    if (r.number != i || r.offset != le64(stored + 8) || r.size != le64(stored + 16) ||
+        r.extension[7] != '\0')
       __builtin_trap();
     if (r.size == 0 || (info.has_info && r.offset >= info.volume_size)) __builtin_trap();
     for (const char* c = r.extension; *c; ++c) {
@@ -79,8 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (reloaded.load_result(again) != e.device_path() || reloaded.records().size() != records.size())
       __builtin_trap();
     const auto& back = reloaded.scan_info();
-    if (back.has_info != info.has_info || back.volume_size != info.volume_size || back.position != info.position ||
-        back.head_checksum != info.head_checksum || back.finished != info.finished)
+    if (back.has_info != info.has_info || back.volume_size != info.volume_size ||
+        back.position != info.position || back.head_checksum != info.head_checksum ||
+        back.finished != info.finished)
       __builtin_trap();
     for (size_t i = 0; i < records.size(); ++i) {
       if (std::memcmp(&reloaded.records()[i], &records[i], sizeof(raw_record_s)) != 0) __builtin_trap();

@@ -26,7 +26,8 @@ void check_types(const type_table& table) {
   for (const sigscan::file_type& t : table.types) {
     bool ext_ok = !t.ext.empty() && t.ext.size() <= 7;
     for (char c : t.ext) ext_ok = ext_ok && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
-    if (!ext_ok || !t.walk || t.walk != sigscan::find_walker(t.walker_name) || t.max_size == 0 || t.headers.empty())
+    if (!ext_ok || !t.walk || t.walk != sigscan::find_walker(t.walker_name) || t.max_size == 0 ||
+        t.headers.empty())
       __builtin_trap();
     for (const sigscan::header_spec& h : t.headers) {
       if (h.bytes.size() < 2 || h.mask.size() != h.bytes.size() || h.offset + h.bytes.size() > 512 ||
@@ -44,7 +45,8 @@ match_set compared_matches(const type_table& table, const uint8_t* sector, size_
     if (!table.types[t].enabled) continue;
     for (const sigscan::header_spec& h : table.types[t].headers) {
       bool hit = h.offset + h.bytes.size() <= n;
-      for (size_t i = 0; hit && i < h.bytes.size(); ++i) hit = (sector[h.offset + i] & h.mask[i]) == h.bytes[i];
+      for (size_t i = 0; hit && i < h.bytes.size(); ++i)
+        hit = (sector[h.offset + i] & h.mask[i]) == h.bytes[i];
       if (hit) out.insert({t, &h});
     }
   }
@@ -60,7 +62,8 @@ match_set dispatched_matches(const sigscan::header_dispatch& dispatch, const uin
   return out;
 }
 
-void collect(void* user, const char*, uint32_t off_low, uint32_t off_high, uint32_t size_low, uint32_t size_high) {
+void collect(void* user, const char*, uint32_t off_low, uint32_t off_high, uint32_t size_low,
+             uint32_t size_high) {
   static_cast<std::vector<std::pair<uint64_t, uint64_t>>*>(user)->push_back(
       {uint64_t{off_high} << 32 | off_low, uint64_t{size_high} << 32 | size_low});
 }

@@ -1,16 +1,17 @@
 #include "ntfs_helper_link.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <chrono>
-#include <csignal>
-#include <cstring>
-#include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
 
 #include "platform/paths.h"
 
@@ -64,8 +65,8 @@ bool ntfs_helper_link_c::start(const std::string& path, uint64_t offset, uint64_
   posix_spawn_file_actions_adddup2(&actions, sv[1], 1);
   const std::string exe = program();
   const std::string off = std::to_string(offset), len = std::to_string(length);
-  char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(path.c_str()), const_cast<char*>(off.c_str()),
-                  const_cast<char*>(len.c_str()), nullptr};
+  char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(path.c_str()),
+                  const_cast<char*>(off.c_str()), const_cast<char*>(len.c_str()), nullptr};
   pid_t pid = -1;
   int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -166,7 +167,8 @@ bool ntfs_helper_link_c::read_exact(char* out, size_t length) {
   return true;
 }
 
-bool ntfs_helper_link_c::receive(ntfs_protocol::header_s& header, std::vector<char>& payload, uint32_t max_payload) {
+bool ntfs_helper_link_c::receive(ntfs_protocol::header_s& header, std::vector<char>& payload,
+                                 uint32_t max_payload) {
   if (fd_ < 0) return false;
   if (!read_exact(reinterpret_cast<char*>(&header), sizeof header)) return false;
   if (header.length > max_payload) {

@@ -13,24 +13,24 @@ struct header_s {
 
 enum message_e : uint32_t {
   // helper -> library
-  msg_ready = 1,      // ready_s: the file system is open (or why not)
-  msg_record = 2,     // one ntfs_record_s
-  msg_batch_end = 3,  // uint64_t: the record number the next batch starts at
-  msg_data = 4,       // 1 .. max_data bytes of file data
-  msg_data_end = 5,   // int32_t: 0 the whole file was sent, else why not
-  msg_condition = 6,  // condition_s: follows the msg_record of a deleted file
-  msg_unreadable = 7, // unreadable_s[]: every unreadable range found so far (sent when it grew)
-  msg_damaged = 8,    // uint64_t: bytes of the file just sent that were unreadable (sent as zeros)
+  msg_ready = 1,       // ready_s: the file system is open (or why not)
+  msg_record = 2,      // one ntfs_record_s
+  msg_batch_end = 3,   // uint64_t: the record number the next batch starts at
+  msg_data = 4,        // 1 .. max_data bytes of file data
+  msg_data_end = 5,    // int32_t: 0 the whole file was sent, else why not
+  msg_condition = 6,   // condition_s: follows the msg_record of a deleted file
+  msg_unreadable = 7,  // unreadable_s[]: every unreadable range found so far (sent when it grew)
+  msg_damaged = 8,     // uint64_t: bytes of the file just sent that were unreadable (sent as zeros)
   // library -> helper
-  msg_scan = 16,      // range_s: list the records of [first, first + count)
-  msg_read = 17,      // uint64_t: send the unnamed data of this record
+  msg_scan = 16,  // range_s: list the records of [first, first + count)
+  msg_read = 17,  // uint64_t: send the unnamed data of this record
 };
 
 struct ready_s {
-  int32_t status;      // 0 open, else an ntfs_startup_error_e
+  int32_t status;  // 0 open, else an ntfs_startup_error_e
   uint32_t reserved;
-  uint64_t first;      // first record number of the master file table
-  uint64_t end;        // one past the last record number
+  uint64_t first;  // first record number of the master file table
+  uint64_t end;    // one past the last record number
 };
 
 struct range_s {

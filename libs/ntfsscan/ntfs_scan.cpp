@@ -1,10 +1,11 @@
 // The C interface over ntfs_session_c.
+#include "ntfsscan/ntfs_scan.h"
+
 #include <cstddef>
 #include <cstring>
 #include <new>
 
 #include "ntfs_session.h"
-#include "ntfsscan/ntfs_scan.h"
 
 static_assert(sizeof(ntfs_scan_context_s) == 8248);
 static_assert(offsetof(ntfs_scan_context_s, total) == 8);

@@ -1,9 +1,10 @@
 #include "ntfs_session.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "ntfs_log.h"
 #include "platform/device.h"
@@ -54,7 +55,8 @@ bool ntfs_session_c::receive(header_s& header, std::vector<char>& payload, uint3
       for (size_t at = 0; at < payload.size(); at += sizeof(unreadable_s)) {
         unreadable_s r;
         std::memcpy(&r, payload.data() + at, sizeof r);
-        if (r.start < length_ && r.length <= length_ - r.start) map->add(offset_ + r.start, r.length, r.error);
+        if (r.start < length_ && r.length <= length_ - r.start)
+          map->add(offset_ + r.start, r.length, r.error);
       }
     } else if (header.type == msg_damaged && payload.size() == sizeof(uint64_t)) {
       uint64_t damaged = 0;
@@ -91,8 +93,10 @@ void ntfs_session_c::take_condition(const std::vector<char>& payload) {
   condition_s c;
   std::memcpy(&c, payload.data(), sizeof c);
   const bool deleted_file = !batch_.empty() && batch_.back().number == c.number &&
-                            (batch_.back().flags & ntfs_record_deleted) && (batch_.back().flags & ntfs_record_file);
-  if (deleted_file && c.condition <= ntfs_condition_overwritten) conditions_.back() = static_cast<uint8_t>(c.condition);
+                            (batch_.back().flags & ntfs_record_deleted) &&
+                            (batch_.back().flags & ntfs_record_file);
+  if (deleted_file && c.condition <= ntfs_condition_overwritten)
+    conditions_.back() = static_cast<uint8_t>(c.condition);
 }
 
 bool ntfs_session_c::fetch_batch() {
@@ -111,7 +115,9 @@ bool ntfs_session_c::fetch_batch() {
   std::vector<char> payload;
   for (;;) {
     if (!receive(header, payload, sizeof(ntfs_record_s))) break;
-    if (header.type == msg_record && payload.size() == sizeof(ntfs_record_s) && take_record(payload, batch_end)) continue;
+    if (header.type == msg_record && payload.size() == sizeof(ntfs_record_s) &&
+        take_record(payload, batch_end))
+      continue;
     if (header.type == msg_condition && payload.size() == sizeof(condition_s)) {
       take_condition(payload);
       continue;
@@ -211,7 +217,8 @@ int ntfs_session_c::recover(uint64_t number, int fd, int32_t* result) {
     status = ntfs_error_no_answer;
     break;
   }
-  if (status == ntfs_error_no_answer) helper_failed(("while writing record " + std::to_string(number)).c_str());
+  if (status == ntfs_error_no_answer)
+    helper_failed(("while writing record " + std::to_string(number)).c_str());
   if (status != 0) return fail(status);
   if (result) *result = 0;
   return 0;

@@ -1,8 +1,9 @@
 #include "cli/cli_engine_run.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <csignal>
-#include <unistd.h>
 
 #include "cli/cli_args.h"
 #include "cli/cli_output.h"
@@ -48,15 +49,16 @@ int cli_find_volume(const QString& argument, bool deep, cli_scan_s* scan) {
   return cli_ok;
 }
 
-int cli_prepare_deep(const QString& command, cli_scan_s* scan, const QString& save_scan, const QString& continue_from) {
+int cli_prepare_deep(const QString& command, cli_scan_s* scan, const QString& save_scan,
+                     const QString& continue_from) {
   raw_recovery_c& raw = *scan->deep;
   raw.reset();
   if (!continue_from.isEmpty()) {
     const QString device_path = raw.load_result(QFile::encodeName(continue_from));
     QString why = raw.load_error();
     if (!device_path.isEmpty() && device_path != scan->volume.volume_guid_path)
-      why = QString("it was made on %1, not on %2").arg(scan_file::printable(device_path.toLocal8Bit()),
-                                                        scan->volume.volume_guid_path);
+      why = QString("it was made on %1, not on %2")
+                .arg(scan_file::printable(device_path.toLocal8Bit()), scan->volume.volume_guid_path);
     else if (!device_path.isEmpty() && raw.scan_info().finished)
       why = "its scan ran to the end of the volume already (list it with 'resume')";
     if (!why.isEmpty()) {
@@ -103,7 +105,8 @@ int cli_run_scan(const QString& argument, const cli_args_s& args, cli_scan_s* sc
   }
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
-  progress.update(engine.get_progress(), engine.get_found_count());  // a scan shorter than one poll shows once
+  progress.update(engine.get_progress(),
+                  engine.get_found_count());  // a scan shorter than one poll shows once
   progress.clear();
   engine.set_found_visitor({});
   if (engine.failure().failed()) {
@@ -113,7 +116,8 @@ int cli_run_scan(const QString& argument, const cli_args_s& args, cli_scan_s* sc
   if (scan->deep && !scan->deep->autosave_error().isEmpty())
     cli_error(QString("%1: scan file not written: %2").arg(argument, scan->deep->autosave_error()));
   if (stopped) {
-    QString text = QString("%1: scan stopped at %2%").arg(argument).arg(engine.get_progress() * 100.0, 0, 'f', 1);
+    QString text =
+        QString("%1: scan stopped at %2%").arg(argument).arg(engine.get_progress() * 100.0, 0, 'f', 1);
     if (!scan->scan_file.isEmpty() && scan->deep->autosave_error().isEmpty())
       text += QString("; go on with --continue %1").arg(scan->scan_file);
     cli_error(text);

@@ -26,7 +26,8 @@ int cli_find_volume(const QString& argument, bool deep, cli_scan_s* scan);
 // Deep scans: keeps the scan file `save_scan` up to date while the scan runs (every 60 s and at
 // its end) and, with `continue_from`, goes on from where that scan file's scan stopped, on the
 // volume it names, which must be the one scanned. 0, or the exit code after the error was printed.
-int cli_prepare_deep(const QString& command, cli_scan_s* scan, const QString& save_scan, const QString& continue_from);
+int cli_prepare_deep(const QString& command, cli_scan_s* scan, const QString& save_scan,
+                     const QString& continue_from);
 // Drives the engine as the scan page does: reset, set_volume, start, poll, finished. Progress goes
 // to stderr (see cli_args_s). With `print_rows`, the rows of an engine that reports them as it
 // finds them are printed then (and rows_printed set). 0, or, when the scan did not run to its

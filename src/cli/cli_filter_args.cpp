@@ -15,7 +15,8 @@ bool parse_size_arg(const QString& text, uint64_t* bytes) {
     *bytes = m.captured(1).toULongLong(&ok);
     return ok;
   }
-  const long double value = m.captured(1).toDouble() * std::pow(1024.0L, QStringLiteral("kmgt").indexOf(unit) + 1);
+  const long double value =
+      m.captured(1).toDouble() * std::pow(1024.0L, QStringLiteral("kmgt").indexOf(unit) + 1);
   if (value >= 18446744073709551615.0L) return false;
   *bytes = static_cast<uint64_t>(value + 0.5L);
   return true;
@@ -29,7 +30,8 @@ bool parse_date_arg(const QString& text, bool end_of_day, int64_t* seconds) {
     *seconds = at.toSecsSinceEpoch();
     return true;
   }
-  for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm"}) {
+  for (const char* format :
+       {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm"}) {
     const QDateTime at = QDateTime::fromString(t, QLatin1String(format));
     if (!at.isValid()) continue;
     *seconds = at.toSecsSinceEpoch();
@@ -55,7 +57,8 @@ bool take_words(const QString& text, QSet<T>* set, Parse parse) {
 
 filter_arg_e take_filter_arg(const QStringList& args, qsizetype* i, scan_filter_s* filter, QString* error) {
   const QString& option = args[*i];
-  static const QStringList options = {"--name", "--type", "--min-size", "--max-size", "--since", "--until", "--condition"};
+  static const QStringList options = {"--name",  "--type",  "--min-size", "--max-size",
+                                      "--since", "--until", "--condition"};
   if (!options.contains(option)) return filter_arg_e::other;
   if (*i + 1 >= args.size()) return *error = option + " needs a value", filter_arg_e::bad;
   const QString value = args[++*i];
@@ -77,10 +80,13 @@ filter_arg_e take_filter_arg(const QStringList& args, qsizetype* i, scan_filter_
     (until ? filter->until : filter->since) = seconds;
   }
   if (ok) return filter_arg_e::taken;
-  *error = QString("%1: '%2' is not %3").arg(option, value).arg(
-      option == QLatin1String("--type")        ? "a list of pictures, documents, audio, video, archives, other"
-      : option == QLatin1String("--condition") ? "a list of good, partly, overwritten, unknown"
-      : option.endsWith(QLatin1String("-size")) ? "a size (1234, 10k, 1.5M, 2G)"
-                                                : "a date (yyyy-MM-dd or yyyy-MM-dd HH:mm[:ss])");
+  *error =
+      QString("%1: '%2' is not %3")
+          .arg(option, value)
+          .arg(option == QLatin1String("--type")
+                   ? "a list of pictures, documents, audio, video, archives, other"
+               : option == QLatin1String("--condition")  ? "a list of good, partly, overwritten, unknown"
+               : option.endsWith(QLatin1String("-size")) ? "a size (1234, 10k, 1.5M, 2G)"
+                                                         : "a date (yyyy-MM-dd or yyyy-MM-dd HH:mm[:ss])");
   return filter_arg_e::bad;
 }

@@ -13,6 +13,4 @@ void cli_print_line(const QString& line) {
   std::fputc('\n', stdout);
 }
 
-void cli_error(const QString& line) {
-  std::fprintf(stderr, "tovadrin-cli: %s\n", line.toUtf8().constData());
-}
+void cli_error(const QString& line) { std::fprintf(stderr, "tovadrin-cli: %s\n", line.toUtf8().constData()); }

@@ -42,9 +42,12 @@ int cli_write_rows(recovery_base_c& engine, const QList<scan_row_s>& rows, const
     cli_error("nothing to write");
     return cli_failed;
   }
-  return cli_write_rows(engine, [&rows](const std::function<void(const scan_row_s&)>& each) {
-    for (const scan_row_s& row : rows) each(row);
-  }, out, json);
+  return cli_write_rows(
+      engine,
+      [&rows](const std::function<void(const scan_row_s&)>& each) {
+        for (const scan_row_s& row : rows) each(row);
+      },
+      out, json);
 }
 
 int cli_write_rows(recovery_base_c& engine, const cli_row_source& rows, const QString& out, bool json) {
@@ -67,10 +70,15 @@ int cli_write_rows(recovery_base_c& engine, const cli_row_source& rows, const QS
       cli_error(QString("%1 (id %2) truncated: %3").arg(r.source).arg(r.id).arg(r.outcome.note));
     if (r.outcome.written() && r.outcome.damaged > 0)
       cli_error(QString("%1 (id %2) damaged: %3 bytes were unreadable and are written as zeros")
-                    .arg(r.source).arg(r.id).arg(r.outcome.damaged));
+                    .arg(r.source)
+                    .arg(r.id)
+                    .arg(r.outcome.damaged));
     if (json) {
-      QJsonObject line{{"id", static_cast<qint64>(r.id)}, {"path", r.source}, {"target", target},
-                       {"written", r.outcome.written()}, {"bytes", static_cast<qint64>(r.outcome.bytes)}};
+      QJsonObject line{{"id", static_cast<qint64>(r.id)},
+                       {"path", r.source},
+                       {"target", target},
+                       {"written", r.outcome.written()},
+                       {"bytes", static_cast<qint64>(r.outcome.bytes)}};
       if (r.outcome.truncated) line["truncated"] = true;
       if (r.outcome.damaged > 0) line["damaged"] = static_cast<qint64>(r.outcome.damaged);
       if (!r.outcome.written()) line["reason"] = r.outcome.reason;
@@ -89,6 +97,8 @@ int cli_write_rows(recovery_base_c& engine, const cli_row_source& rows, const QS
     return cli_failed;
   }
   if (done.files_damaged > 0)
-    cli_error(QString("%1 of %2 files written with unreadable sectors (as zeros)").arg(done.files_damaged).arg(done.files_total));
+    cli_error(QString("%1 of %2 files written with unreadable sectors (as zeros)")
+                  .arg(done.files_damaged)
+                  .arg(done.files_total));
   return cli_ok;
 }

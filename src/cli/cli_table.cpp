@@ -32,7 +32,8 @@ void cli_print_table(const QList<QStringList>& raw_rows) {
     }
   for (const QStringList& row : rows) {
     QString line;
-    for (int i = 0; i < row.size(); ++i) line += i + 1 < row.size() ? row[i].leftJustified(widths[i] + 2) : row[i];
+    for (int i = 0; i < row.size(); ++i)
+      line += i + 1 < row.size() ? row[i].leftJustified(widths[i] + 2) : row[i];
     cli_print_line(line);
   }
 }

@@ -7,15 +7,18 @@
 #include "cli/cli_output.h"
 #include "ntfs_log.h"
 
-void cli_report_unreadable(const QString& source, const std::vector<platform::unreadable_range_s>& ranges, bool json) {
+void cli_report_unreadable(const QString& source, const std::vector<platform::unreadable_range_s>& ranges,
+                           bool json) {
   if (ranges.empty()) return;
   const uint64_t bytes = platform::unreadable_bytes(ranges);
   QStringList spans;
   QJsonArray list;
   for (const platform::unreadable_range_s& r : ranges) {
     const QString reason = QString::fromLocal8Bit(std::strerror(r.error));
-    list.append(QJsonObject{{"start", static_cast<qint64>(r.start)}, {"length", static_cast<qint64>(r.length)},
-                            {"error", r.error}, {"reason", reason}});
+    list.append(QJsonObject{{"start", static_cast<qint64>(r.start)},
+                            {"length", static_cast<qint64>(r.length)},
+                            {"error", r.error},
+                            {"reason", reason}});
     if (spans.size() < 8) spans << QString("%1+%2").arg(r.start).arg(r.length);
   }
   if (ranges.size() > 8) spans << QString("... (%1 ranges)").arg(ranges.size());

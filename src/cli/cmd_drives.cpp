@@ -11,7 +11,8 @@
 int cmd_drives(const cli_args_s& args) {
   if (!cli_attach_images(args.args)) return cli_usage;
   enumerate_drives();
-  QList<QStringList> rows = {{"DRIVE", "PATH", "SIZE", "BYTES", "SECTOR", "CYLINDERS", "HEADS", "SECTORS/TRACK"}};
+  QList<QStringList> rows = {
+      {"DRIVE", "PATH", "SIZE", "BYTES", "SECTOR", "CYLINDERS", "HEADS", "SECTORS/TRACK"}};
   const drive_list drives = drive_items();
   for (const drive_item_s& d : *drives) {
     if (!d.geometry) continue;  // the header item
@@ -24,9 +25,14 @@ int cmd_drives(const cli_args_s& args) {
                       {"heads", static_cast<qint64>(g.tracks_per_cylinder)},
                       {"sectors_per_track", static_cast<qint64>(g.sectors_per_track)}});
     } else {
-      rows << QStringList{QString::number(platform::find_drive(d.path.toStdString())), d.path, format_size(d.size),
-                          QString::number(d.size), QString::number(g.bytes_per_sector), QString::number(g.cylinders),
-                          QString::number(g.tracks_per_cylinder), QString::number(g.sectors_per_track)};
+      rows << QStringList{QString::number(platform::find_drive(d.path.toStdString())),
+                          d.path,
+                          format_size(d.size),
+                          QString::number(d.size),
+                          QString::number(g.bytes_per_sector),
+                          QString::number(g.cylinders),
+                          QString::number(g.tracks_per_cylinder),
+                          QString::number(g.sectors_per_track)};
     }
   }
   if (!args.json) cli_print_table(rows);

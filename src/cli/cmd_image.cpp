@@ -1,9 +1,10 @@
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 #include "cli/cli_commands.h"
 #include "cli/cli_output.h"
@@ -21,8 +22,8 @@ void on_signal(int) {
 
 QString progress_text(const imaging_progress_s& p) {
   return QString("%1: rescued %2 of %3, unreadable %4, not tried %5, %6/s")
-      .arg(p.phase, format_size(p.rescued), format_size(p.size), format_size(p.failed), format_size(p.non_tried),
-           format_size(static_cast<uint64_t>(p.bytes_per_second)));
+      .arg(p.phase, format_size(p.rescued), format_size(p.size), format_size(p.failed),
+           format_size(p.non_tried), format_size(static_cast<uint64_t>(p.bytes_per_second)));
 }
 
 // The areas the map still lists as not read, for the final report.
@@ -32,7 +33,8 @@ QJsonArray unread_areas(const rescue_map_c& map, uint64_t* bytes) {
   for (const rescue_map_c::block_s& b : map.blocks()) {
     if (b.state == rescue_map_c::finished) continue;
     *bytes += b.size;
-    out.append(QJsonObject{{"start", static_cast<qint64>(b.pos)}, {"length", static_cast<qint64>(b.size)},
+    out.append(QJsonObject{{"start", static_cast<qint64>(b.pos)},
+                           {"length", static_cast<qint64>(b.size)},
                            {"status", QString(QChar(char(b.state)))}});
   }
   return out;
@@ -44,11 +46,16 @@ int cmd_image(const cli_args_s& args) {
   QString source, image, map;
   for (qsizetype i = 0; i < args.args.size(); ++i) {
     const QString& a = args.args[i];
-    if (a == "--map" && i + 1 < args.args.size() && map.isEmpty()) map = args.args[++i];
-    else if (a.startsWith("--")) source.clear(), i = args.args.size();
-    else if (source.isEmpty()) source = a;
-    else if (image.isEmpty()) image = a;
-    else source.clear(), i = args.args.size();
+    if (a == "--map" && i + 1 < args.args.size() && map.isEmpty())
+      map = args.args[++i];
+    else if (a.startsWith("--"))
+      source.clear(), i = args.args.size();
+    else if (source.isEmpty())
+      source = a;
+    else if (image.isEmpty())
+      image = a;
+    else
+      source.clear(), i = args.args.size();
   }
   if (source.isEmpty() || image.isEmpty() || map.isEmpty()) {
     cli_error("usage: image DRIVE OUT.img --map OUT.map");
@@ -86,19 +93,29 @@ int cmd_image(const cli_args_s& args) {
   const QJsonArray areas = unread_areas(imager.map(), &unread);
   const uint64_t rescued = imager.map().bytes_in(rescue_map_c::finished);
   if (args.json)
-    cli_print_json(QJsonObject{{"image", image}, {"map", map}, {"size", static_cast<qint64>(imager.map().size())},
-                               {"rescued", static_cast<qint64>(rescued)}, {"unreadable", static_cast<qint64>(unread)},
-                               {"finished", done && !imager.stopped()}, {"unreadable_ranges", areas}});
+    cli_print_json(QJsonObject{{"image", image},
+                               {"map", map},
+                               {"size", static_cast<qint64>(imager.map().size())},
+                               {"rescued", static_cast<qint64>(rescued)},
+                               {"unreadable", static_cast<qint64>(unread)},
+                               {"finished", done && !imager.stopped()},
+                               {"unreadable_ranges", areas}});
   if (!done) {
     cli_error("image: " + error);
     return cli_failed;
   }
   if (imager.stopped()) {
     cli_error(QString("image: stopped; %1 of %2 bytes copied. Run the same command again to continue from %3")
-                  .arg(rescued).arg(imager.map().size()).arg(map));
+                  .arg(rescued)
+                  .arg(imager.map().size())
+                  .arg(map));
     return cli_failed;
   }
   cli_error(QString("image: %1 bytes copied to %2, %3 bytes unreadable in %4 areas (listed in %5)")
-                .arg(rescued).arg(image).arg(unread).arg(areas.size()).arg(map));
+                .arg(rescued)
+                .arg(image)
+                .arg(unread)
+                .arg(areas.size())
+                .arg(map));
   return cli_ok;
 }

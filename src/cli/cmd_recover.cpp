@@ -11,8 +11,9 @@
 
 namespace {
 
-const QString usage = QString("usage: recover VOLUME --out DIR [--deep] (--all | --id ID ... | FILTER) [FILTER] "
-                              "[--save-scan FILE.sav] [--continue FILE.sav] [--force]; FILTER: %1")
+const QString usage = QString(
+                          "usage: recover VOLUME --out DIR [--deep] (--all | --id ID ... | FILTER) [FILTER] "
+                          "[--save-scan FILE.sav] [--continue FILE.sav] [--force]; FILTER: %1")
                           .arg(cli_filter_usage);
 
 struct recover_options_s {
@@ -29,12 +30,18 @@ bool parse(const QStringList& args, recover_options_s* o, QString* error) {
     if (filter == filter_arg_e::bad) return false;
     if (filter == filter_arg_e::taken) continue;
     const bool has_value = i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--"));
-    if (a == QLatin1String("--out") && has_value) o->out = args[++i];
-    else if (a == QLatin1String("--save-scan") && has_value) o->save_scan = args[++i];
-    else if (a == QLatin1String("--continue") && has_value) o->continue_from = args[++i];
-    else if (a == QLatin1String("--deep")) o->deep = true;
-    else if (a == QLatin1String("--all")) o->all = true;
-    else if (a == QLatin1String("--force")) o->force = true;
+    if (a == QLatin1String("--out") && has_value)
+      o->out = args[++i];
+    else if (a == QLatin1String("--save-scan") && has_value)
+      o->save_scan = args[++i];
+    else if (a == QLatin1String("--continue") && has_value)
+      o->continue_from = args[++i];
+    else if (a == QLatin1String("--deep"))
+      o->deep = true;
+    else if (a == QLatin1String("--all"))
+      o->all = true;
+    else if (a == QLatin1String("--force"))
+      o->force = true;
     else if (a == QLatin1String("--id") && has_value) {
       while (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--"))) {
         bool number = false;
@@ -51,7 +58,8 @@ bool parse(const QStringList& args, recover_options_s* o, QString* error) {
   if (!(o->save_scan.isEmpty() && o->continue_from.isEmpty()) && !o->deep)
     return *error = "only a --deep scan has a scan file", false;
   if (o->all && !o->ids.isEmpty()) return *error = "give either --all or --id ID ...", false;
-  if (!o->all && o->ids.isEmpty() && o->filter.empty()) return *error = "give --all, --id ID ... or a filter", false;
+  if (!o->all && o->ids.isEmpty() && o->filter.empty())
+    return *error = "give --all, --id ID ... or a filter", false;
   return true;
 }
 
@@ -85,7 +93,8 @@ int cmd_recover(const cli_args_s& args) {
   if (const int code = cli_find_volume(o.volume, o.deep, &scan); code != cli_ok) return code;
   if (!o.force && !cli_output_folder_allowed("recover", o.out, scan.volume)) return cli_failed;
   if (o.deep)
-    if (const int code = cli_prepare_deep("recover", &scan, o.save_scan, o.continue_from); code != cli_ok) return code;
+    if (const int code = cli_prepare_deep("recover", &scan, o.save_scan, o.continue_from); code != cli_ok)
+      return code;
   // A scan that broke off still has its finds written; the command fails either way.
   const int scanned = cli_run_scan(o.volume, args, &scan);
   if (scan.deep) {

@@ -24,12 +24,15 @@ int cmd_resume(const cli_args_s& args) {
   bool force = false;
   const QStringList& a = args.args;
   for (qsizetype i = 0; i < a.size(); ++i) {
-    if (a[i] == QLatin1String("--out") && i + 1 < a.size()) out = a[++i];
-    else if (a[i] == QLatin1String("--force")) force = true;
+    if (a[i] == QLatin1String("--out") && i + 1 < a.size())
+      out = a[++i];
+    else if (a[i] == QLatin1String("--force"))
+      force = true;
     else if (a[i].startsWith(QLatin1String("--")) || !file.isEmpty()) {
       cli_error(QString("resume: unexpected '%1' (%2)").arg(a[i], usage));
       return cli_usage;
-    } else file = a[i];
+    } else
+      file = a[i];
   }
   if (file.isEmpty()) {
     cli_error(QString("resume: which scan file? (%1)").arg(usage));
@@ -41,12 +44,14 @@ int cmd_resume(const cli_args_s& args) {
   scan.engine.reset(raw);
   const QString device_path = raw->load_result(QFile::encodeName(file));
   if (device_path.isEmpty()) {
-    cli_error(QString("resume: %1: %2").arg(file, raw->load_error().isEmpty() ? "names no volume" : raw->load_error()));
+    cli_error(QString("resume: %1: %2")
+                  .arg(file, raw->load_error().isEmpty() ? "names no volume" : raw->load_error()));
     return cli_failed;
   }
   const QString shown = scan_file::printable(device_path.toLocal8Bit());
   QString error;
-  if (!volume_from_argument(device_path, &scan.volume, &error) || scan.volume.volume_guid_path != device_path) {
+  if (!volume_from_argument(device_path, &scan.volume, &error) ||
+      scan.volume.volume_guid_path != device_path) {
     cli_error(QString("resume: %1 was made on %2, which is not here").arg(file, shown));
     return cli_failed;
   }
@@ -56,17 +61,22 @@ int cmd_resume(const cli_args_s& args) {
     return cli_failed;
   }
   if (!raw->scan_info().finished)
-    cli_error(QString("resume: %1 holds a scan stopped part-way; go on with 'scan %2 --deep --continue %1'").arg(file, shown));
+    cli_error(QString("resume: %1 holds a scan stopped part-way; go on with 'scan %2 --deep --continue %1'")
+                  .arg(file, shown));
 
   if (!out.isEmpty()) {
     if (!force && !cli_output_folder_allowed("resume", out, scan.volume)) return cli_failed;
-    return cli_write_rows(*raw, [raw](const std::function<void(const scan_row_s&)>& each) { raw->for_each_row(each); },
-                          out, args.json);
+    return cli_write_rows(
+        *raw, [raw](const std::function<void(const scan_row_s&)>& each) { raw->for_each_row(each); }, out,
+        args.json);
   }
   QList<QStringList> table = {{"ID", "SIZE", "OFFSET", "PATH"}};
   raw->for_each_row([&](const scan_row_s& row) {
-    if (args.json) cli_print_json(scan_row_json(row));
-    else table << QStringList{QString::number(row.id), QString::number(row.size), QString::number(row.offset), row.path};
+    if (args.json)
+      cli_print_json(scan_row_json(row));
+    else
+      table << QStringList{QString::number(row.id), QString::number(row.size), QString::number(row.offset),
+                           row.path};
   });
   if (!args.json) cli_print_table(table);
   return cli_ok;

@@ -7,14 +7,15 @@
 #include "cli/cli_output.h"
 #include "cli/cli_rows.h"
 #include "cli/cli_table.h"
+#include "cli/cli_unreadable.h"
 #include "results/scan_csv.h"
 #include "results/scan_rows.h"
-#include "cli/cli_unreadable.h"
 
 namespace {
 
 const QString usage =
-    QString("usage: scan VOLUME [--deep [--save-scan FILE.sav] [--continue FILE.sav]] %1 [--csv FILE [--force]]")
+    QString(
+        "usage: scan VOLUME [--deep [--save-scan FILE.sav] [--continue FILE.sav]] %1 [--csv FILE [--force]]")
         .arg(cli_filter_usage);
 
 struct scan_options_s {
@@ -30,14 +31,20 @@ bool parse(const QStringList& args, scan_options_s* o, QString* error) {
     if (filter == filter_arg_e::bad) return false;
     if (filter == filter_arg_e::taken) continue;
     const bool has_value = i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--"));
-    if (a == QLatin1String("--deep")) o->deep = true;
-    else if (a == QLatin1String("--save-scan") && has_value) o->save_scan = args[++i];
-    else if (a == QLatin1String("--continue") && has_value) o->continue_from = args[++i];
-    else if (a == QLatin1String("--force")) o->force = true;
-    else if (a == QLatin1String("--csv") && i + 1 < args.size()) o->csv = args[++i];
+    if (a == QLatin1String("--deep"))
+      o->deep = true;
+    else if (a == QLatin1String("--save-scan") && has_value)
+      o->save_scan = args[++i];
+    else if (a == QLatin1String("--continue") && has_value)
+      o->continue_from = args[++i];
+    else if (a == QLatin1String("--force"))
+      o->force = true;
+    else if (a == QLatin1String("--csv") && i + 1 < args.size())
+      o->csv = args[++i];
     else if (a.startsWith(QLatin1String("--")) || !o->volume.isEmpty())
       return *error = QString("unexpected '%1'").arg(a), false;
-    else o->volume = a;
+    else
+      o->volume = a;
   }
   if (o->volume.isEmpty()) return *error = "which volume?", false;
   if (!o->deep && !(o->save_scan.isEmpty() && o->continue_from.isEmpty()))
@@ -57,9 +64,15 @@ void print_rows(const QList<scan_row_s>& rows, bool json) {
       continue;
     }
     const QString marks = QString(row.directory ? "d" : "-") + (row.deleted ? "x" : "-");
-    const QString condition = row.condition == scan_condition_e::unknown ? QString() : condition_name(row.condition);
-    table << QStringList{QString::number(row.id), row.directory ? QString() : QString::number(row.size),
-                         time_text(row.modified), time_text(row.created), marks, condition, shown_path(row)};
+    const QString condition =
+        row.condition == scan_condition_e::unknown ? QString() : condition_name(row.condition);
+    table << QStringList{QString::number(row.id),
+                         row.directory ? QString() : QString::number(row.size),
+                         time_text(row.modified),
+                         time_text(row.created),
+                         marks,
+                         condition,
+                         shown_path(row)};
   }
   if (!json) cli_print_table(table);
 }
@@ -79,7 +92,8 @@ int cmd_scan(const cli_args_s& args) {
       !cli_output_folder_allowed("scan", QFileInfo(o.csv).absolutePath(), scan.volume))
     return cli_failed;
   if (o.deep)
-    if (const int code = cli_prepare_deep("scan", &scan, o.save_scan, o.continue_from); code != cli_ok) return code;
+    if (const int code = cli_prepare_deep("scan", &scan, o.save_scan, o.continue_from); code != cli_ok)
+      return code;
   // Plain JSON rows go out as the engine finds them, where it reports them so; a filter or a
   // list file needs them all. A scan that broke off still lists its finds.
   const bool stream = args.json && o.filter.empty() && o.csv.isEmpty();

@@ -40,9 +40,15 @@ int cmd_volumes(const cli_args_s& args) {
                       {"disk_number", v.disk_number},
                       {"start_sector", start}});
     } else {
-      rows << QStringList{v.display_path, v.device_name, v.file_system, v.label, format_size(v.total_bytes),
-                          format_size(v.free_bytes), QString::number(v.disk_number),
-                          QString::number(v.partition_number), QString::number(start)};
+      rows << QStringList{v.display_path,
+                          v.device_name,
+                          v.file_system,
+                          v.label,
+                          format_size(v.total_bytes),
+                          format_size(v.free_bytes),
+                          QString::number(v.disk_number),
+                          QString::number(v.partition_number),
+                          QString::number(start)};
     }
   }
   if (!args.json) cli_print_table(rows);

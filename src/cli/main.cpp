@@ -1,7 +1,7 @@
 // tovadrin-cli: the engines without a window, for scripts, servers and acceptance tests.
 #include <QCoreApplication>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "cli/cli_args.h"
@@ -25,7 +25,8 @@ const char usage[] =
     "  image DRIVE OUT.img --map OUT.map            copy a failing drive or volume to an image\n"
     "\n"
     "VOLUME and DRIVE take anything `volumes`/`drives` list, and image files (IMAGE, IMAGE#N).\n"
-    "FILTER: --name PATTERN (* and ?, any case), --type pictures|documents|audio|video|archives|other[,...],\n"
+    "FILTER: --name PATTERN (* and ?, any case), --type "
+    "pictures|documents|audio|video|archives|other[,...],\n"
     "        --min-size/--max-size SIZE (10k, 1.5M, 2G), --since/--until yyyy-MM-dd[ HH:mm[:ss]],\n"
     "        --condition good|partly|overwritten|unknown[,...]\n"
     "Options: --json (one JSON object per line), --verbose (trace lines on stderr),\n"

@@ -14,12 +14,15 @@ bool device_refresh_c::start(std::function<void()> job) {
   if (worker) return false;
   worker = QThread::create(std::move(job));
   // Queued to this object's thread: the job has returned, and its writes are visible, here.
-  connect(worker, &QThread::finished, this, [this] {
-    worker->wait();
-    delete worker;
-    worker = nullptr;
-    emit finished();
-  }, Qt::QueuedConnection);
+  connect(
+      worker, &QThread::finished, this,
+      [this] {
+        worker->wait();
+        delete worker;
+        worker = nullptr;
+        emit finished();
+      },
+      Qt::QueuedConnection);
   worker->start();
   return true;
 }

@@ -47,8 +47,8 @@ int enumerate_drives(const std::vector<platform::drive_facts_s>& facts) {
   std::vector<drive_item_s> listed{drive_item_s{}};
   for (size_t n = 0; n < facts.size() && n < max_drives; ++n) {
     const platform::drive_facts_s& f = facts[n];
-    if (!f.known) break;      // a drive that cannot be asked ends the walk
-    if (!f.ready) continue;   // an empty card reader must not hide the drives after it
+    if (!f.known) break;     // a drive that cannot be asked ends the walk
+    if (!f.ready) continue;  // an empty card reader must not hide the drives after it
     listed.push_back(drive_item_from_facts(f));
   }
   items.publish(std::move(listed));
@@ -60,7 +60,8 @@ int enumerate_drives() {
   platform::rescan_disks();
   std::vector<platform::drive_facts_s> facts;
   size_t count = platform::drives().size();
-  for (size_t n = 0; n < count && n < max_drives; ++n) facts.push_back(platform::query_drive(static_cast<int>(n)));
+  for (size_t n = 0; n < count && n < max_drives; ++n)
+    facts.push_back(platform::query_drive(static_cast<int>(n)));
   return enumerate_drives(facts);
 }
 

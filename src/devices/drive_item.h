@@ -15,8 +15,8 @@ struct disk_geometry_s {
 // One physical drive (or attached image); a description, not a handle. The blank header item
 // (element 0 of drive_items) has no geometry.
 struct drive_item_s {
-  QString path;      // device node ("/dev/sdb") or the image's absolute path
-  uint64_t size = 0;  // the device's true byte size
+  QString path;                               // device node ("/dev/sdb") or the image's absolute path
+  uint64_t size = 0;                          // the device's true byte size
   const disk_geometry_s* geometry = nullptr;  // lives until exit
 };
 Q_DECLARE_METATYPE(drive_item_s)

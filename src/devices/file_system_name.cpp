@@ -2,7 +2,8 @@
 
 QString file_system_name(const std::string& type, const std::string& version) {
   if (type == "vfat" || type == "msdos") {
-    if (version == "FAT12" || version == "FAT16" || version == "FAT32") return QString::fromStdString(version);
+    if (version == "FAT12" || version == "FAT16" || version == "FAT32")
+      return QString::fromStdString(version);
     return QStringLiteral("FAT");  // type known from the mount only
   }
   if (type == "ntfs") return QStringLiteral("NTFS");

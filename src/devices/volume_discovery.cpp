@@ -20,7 +20,9 @@ bool passes_first_filter(const volume_record_s& r) {
   return r.user_is_admin || r.drive_type != drive_fixed;
 }
 
-QString first_mount_path(const volume_record_s& r) { return r.mount_paths.isEmpty() ? QString() : r.mount_paths.first(); }
+QString first_mount_path(const volume_record_s& r) {
+  return r.mount_paths.isEmpty() ? QString() : r.mount_paths.first();
+}
 
 }  // namespace
 

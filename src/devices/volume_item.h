@@ -9,8 +9,8 @@ struct volume_item_s {
   QString device_name;       // device node ("/dev/sdb1"), "IMAGE#N", or the image path
   QString volume_guid_path;  // the same text as device_name (stored in scan files)
   QString label;
-  QString file_system;       // "FAT12", "FAT16", "FAT32", "NTFS", "exFAT", ...
-  QString display_path;      // first mount path, else the device name
+  QString file_system;   // "FAT12", "FAT16", "FAT32", "NTFS", "exFAT", ...
+  QString display_path;  // first mount path, else the device name
   uint64_t total_bytes = 0;
   uint64_t free_bytes = 0;
   int32_t partition_number = 0;  // 0 for a whole-disk file system

@@ -5,7 +5,9 @@
 #include "devices/volume_item.h"
 
 // Discovery lists an unmounted volume under its device name.
-bool volume_free_space_known(const volume_item_s& volume) { return volume.display_path != volume.device_name; }
+bool volume_free_space_known(const volume_item_s& volume) {
+  return volume.display_path != volume.device_name;
+}
 
 QString volume_display_name(const volume_item_s& volume, const QString& unlabelled) {
   QString where = volume.display_path;

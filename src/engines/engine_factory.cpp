@@ -15,9 +15,13 @@ engine_kind_e engine_kind_for(const QString& file_system, bool deep) {
 // One line per engine kind.
 std::unique_ptr<recovery_base_c> make_engine(engine_kind_e kind) {
   switch (kind) {
-    case engine_kind_e::fat: return std::make_unique<fat_recovery_c>();
-    case engine_kind_e::ntfs: return std::make_unique<ntfs_recovery_c>();
-    case engine_kind_e::raw: return std::make_unique<raw_recovery_c>();
-    default: return nullptr;
+    case engine_kind_e::fat:
+      return std::make_unique<fat_recovery_c>();
+    case engine_kind_e::ntfs:
+      return std::make_unique<ntfs_recovery_c>();
+    case engine_kind_e::raw:
+      return std::make_unique<raw_recovery_c>();
+    default:
+      return nullptr;
   }
 }

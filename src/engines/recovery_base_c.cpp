@@ -1,11 +1,12 @@
 #include "engines/recovery_base_c.h"
 
-#include <QFile>
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
 
 int32_t recovery_base_c::get_file_path(uint64_t, QString&) { return 0; }
 

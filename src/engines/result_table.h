@@ -64,7 +64,8 @@ scan_row_s tree_row(const Table& table, uint64_t id, uint64_t root_key, bool dir
   row.name = entry_name(table.value(static_cast<typename Table::key_type>(id)));
   row.directory = directory;
   // A broken chain keeps the folders it could name, and the path stays unknown.
-  if (collect_entry_names(table, id, root_key, row.folders, &row.folder_ids)) row.path = u'/' + row.folders.join(u'/');
+  if (collect_entry_names(table, id, root_key, row.folders, &row.folder_ids))
+    row.path = u'/' + row.folders.join(u'/');
   if (!row.folders.isEmpty()) {
     row.folders.removeLast();
     row.folder_ids.removeLast();

@@ -8,14 +8,14 @@
 
 // One item a scan found, as every front end lists, selects and writes it.
 struct scan_row_s {
-  uint64_t id = 0;      // the engine's item id
+  uint64_t id = 0;  // the engine's item id
   QString name;
   QStringList folders;         // names of the directories above it, from the top; empty when unknown
   QList<uint64_t> folder_ids;  // their item ids, in the same order
-  QString path;         // below the volume root, '/'-joined, starting with '/'; empty when unknown
+  QString path;                // below the volume root, '/'-joined, starting with '/'; empty when unknown
   uint64_t size = 0;
   int64_t modified = 0, created = 0;  // seconds since 1970, 0 = unknown
-  uint32_t flags = 0;   // the engine's own attribute bits
+  uint32_t flags = 0;                 // the engine's own attribute bits
   bool deleted = false, directory = false;
   QString type;         // extension of a file, in lower case
   int64_t offset = -1;  // a carved file's first byte on the volume; -1 for file-system entries

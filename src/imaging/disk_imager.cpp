@@ -1,11 +1,12 @@
 #include "imaging/disk_imager.h"
 
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/device.h"
 #include "platform/same_disk.h"
@@ -34,7 +35,8 @@ bool disk_imager_c::open(const QString& source, const QString& image, const QStr
   source_->set_read_policy(false);  // the passes keep their own account of bad sectors
   for (const QString& out : {image, map}) {
     if (platform::writes_onto_source(QFile::encodeName(out).toStdString(), source_->path())) {
-      *error = QString("%1 lies on %2, the drive being read; write the image to another disk").arg(out, source);
+      *error =
+          QString("%1 lies on %2, the drive being read; write the image to another disk").arg(out, source);
       return false;
     }
   }
@@ -59,13 +61,15 @@ bool disk_imager_c::open(const QString& source, const QString& image, const QStr
       return false;
     }
     if (!image_.exists()) {
-      *error = QString("%1 is missing, but the map %2 says what it holds; give the image it belongs to").arg(image, map);
+      *error = QString("%1 is missing, but the map %2 says what it holds; give the image it belongs to")
+                   .arg(image, map);
       return false;
     }
   } else {
     if (QFileInfo(image).exists() && QFileInfo(image).size() > 0) {
-      *error = QString("%1 already exists and there is no map %2 to continue it; remove it or name another file")
-                   .arg(image, map);
+      *error =
+          QString("%1 already exists and there is no map %2 to continue it; remove it or name another file")
+              .arg(image, map);
       return false;
     }
     map_.reset(source_->size());
@@ -74,7 +78,8 @@ bool disk_imager_c::open(const QString& source, const QString& image, const QStr
     *error = QString("%1: %2").arg(image, image_.errorString());
     return false;
   }
-  if (static_cast<uint64_t>(image_.size()) < source_->size() && !image_.resize(static_cast<qint64>(source_->size()))) {
+  if (static_cast<uint64_t>(image_.size()) < source_->size() &&
+      !image_.resize(static_cast<qint64>(source_->size()))) {
     *error = QString("%1: %2").arg(image, image_.errorString());
     return false;
   }
@@ -88,7 +93,8 @@ bool disk_imager_c::run(const std::function<void(const imaging_progress_s&)>& pr
   bool ok = save_map(true);
   if (ok) phase_ = "copying", ok = copy_pass(true);
   if (ok) phase_ = "copying skipped areas", ok = copy_pass(false);
-  if (ok) phase_ = "reading sectors alone", ok = sector_pass(state::non_trimmed) && sector_pass(state::non_scraped);
+  if (ok)
+    phase_ = "reading sectors alone", ok = sector_pass(state::non_trimmed) && sector_pass(state::non_scraped);
   if (ok) phase_ = "retrying bad sectors", ok = sector_pass(state::bad_sector);
   map_.set_position(0, stopped() ? '?' : '+');
   ok = save_map(true) && ok;
@@ -104,7 +110,8 @@ bool disk_imager_c::copy(uint64_t pos, size_t size) {
     got = source_->read_raw(pos, buffer_, size);
   }
   if (got != static_cast<int64_t>(size)) return false;
-  if (!image_.seek(static_cast<qint64>(pos)) || image_.write(buffer_, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
+  if (!image_.seek(static_cast<qint64>(pos)) ||
+      image_.write(buffer_, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
     write_error_ = QString("%1: %2").arg(image_.fileName(), image_.errorString());
     return false;
   }
@@ -162,7 +169,8 @@ bool disk_imager_c::save_map(bool now) {
   }
   QSaveFile file(map_path_);
   if (!file.open(QIODevice::WriteOnly) ||
-      file.write(map_.text(QString("Made by Tovadrin from %1").arg(QString::fromStdString(source_->path())))) < 0 ||
+      file.write(
+          map_.text(QString("Made by Tovadrin from %1").arg(QString::fromStdString(source_->path())))) < 0 ||
       !file.commit()) {
     write_error_ = QString("%1: %2").arg(map_path_, file.errorString());
     return false;

@@ -15,12 +15,12 @@ class device;
 
 // Where an imaging run stands.
 struct imaging_progress_s {
-  uint64_t size = 0;       // bytes of the source
-  uint64_t rescued = 0;    // bytes copied
-  uint64_t failed = 0;     // bytes tried and not (yet) read
-  uint64_t non_tried = 0;  // bytes not tried yet
+  uint64_t size = 0;            // bytes of the source
+  uint64_t rescued = 0;         // bytes copied
+  uint64_t failed = 0;          // bytes tried and not (yet) read
+  uint64_t non_tried = 0;       // bytes not tried yet
   double bytes_per_second = 0;  // copied by this run, over its time so far
-  QString phase;           // "copying", "copying skipped areas", "reading sectors alone", "retrying"
+  QString phase;                // "copying", "copying skipped areas", "reading sectors alone", "retrying"
 };
 
 // Copies a failing drive or volume to an image file, reading the good areas first: a fast pass

@@ -29,8 +29,10 @@ void rescue_map_c::set(uint64_t pos, uint64_t size, state_e state) {
   out.reserve(blocks_.size() + 2);
   auto push = [&](block_s b) {
     if (b.size == 0) return;
-    if (!out.empty() && out.back().state == b.state) out.back().size += b.size;
-    else out.push_back(b);
+    if (!out.empty() && out.back().state == b.state)
+      out.back().size += b.size;
+    else
+      out.push_back(b);
   };
   bool placed = false;
   for (const block_s& b : blocks_) {
@@ -68,11 +70,13 @@ bool rescue_map_c::next(state_e state, uint64_t from, block_s* block) const {
 QByteArray rescue_map_c::text(const QString& comment) const {
   QByteArray out = "# Mapfile. " + comment.toUtf8() + "\n";
   out += "# current_pos  current_status  current_pass\n";
-  out += QByteArray("0x") + QByteArray::number(qulonglong(current_pos_), 16).toUpper() + "     " + phase_ + "               1\n";
+  out += QByteArray("0x") + QByteArray::number(qulonglong(current_pos_), 16).toUpper() + "     " + phase_ +
+         "               1\n";
   out += "#      pos        size  status\n";
   for (const block_s& b : blocks_) {
     out += "0x" + QByteArray::number(qulonglong(b.pos), 16).toUpper().rightJustified(8, '0') + "  0x" +
-           QByteArray::number(qulonglong(b.size), 16).toUpper().rightJustified(8, '0') + "  " + char(b.state) + "\n";
+           QByteArray::number(qulonglong(b.size), 16).toUpper().rightJustified(8, '0') + "  " +
+           char(b.state) + "\n";
   }
   return out;
 }
@@ -98,8 +102,8 @@ bool rescue_map_c::parse(const QByteArray& text, uint64_t size, QString* error) 
       continue;
     }
     block_s b;
-    if (fields.size() < 3 || !number(fields[0], &b.pos) || !number(fields[1], &b.size) || fields[2].size() != 1 ||
-        !known_state(fields[2][0])) {
+    if (fields.size() < 3 || !number(fields[0], &b.pos) || !number(fields[1], &b.size) ||
+        fields[2].size() != 1 || !known_state(fields[2][0])) {
       *error = QString("line %1: not a block (position, size, status)").arg(line_number);
       return false;
     }
@@ -107,7 +111,8 @@ bool rescue_map_c::parse(const QByteArray& text, uint64_t size, QString* error) 
     const uint64_t expected = blocks.empty() ? 0 : blocks.back().pos + blocks.back().size;
     if (b.pos != expected || b.size == 0 || b.size > size || b.pos > size - b.size) {
       *error = QString("line %1: block at %2 leaves a gap, overlaps or lies past the end of the source")
-                   .arg(line_number).arg(b.pos);
+                   .arg(line_number)
+                   .arg(b.pos);
       return false;
     }
     blocks.push_back(b);
@@ -120,8 +125,10 @@ bool rescue_map_c::parse(const QByteArray& text, uint64_t size, QString* error) 
   size_ = size;
   blocks_.clear();
   for (const block_s& b : blocks) {
-    if (!blocks_.empty() && blocks_.back().state == b.state) blocks_.back().size += b.size;
-    else blocks_.push_back(b);
+    if (!blocks_.empty() && blocks_.back().state == b.state)
+      blocks_.back().size += b.size;
+    else
+      blocks_.push_back(b);
   }
   return true;
 }

@@ -10,9 +10,9 @@ class rescue_map_c {
  public:
   enum state_e : char {
     non_tried = '?',
-    non_trimmed = '*',   // a read failed somewhere in it; not yet read sector by sector
+    non_trimmed = '*',  // a read failed somewhere in it; not yet read sector by sector
     non_scraped = '/',
-    bad_sector = '-',    // a sector read alone failed
+    bad_sector = '-',  // a sector read alone failed
     finished = '+',
   };
   struct block_s {

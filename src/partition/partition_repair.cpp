@@ -15,7 +15,8 @@ void partition_repair_c::set_drive(const drive_item_s* drive) {
 }
 
 std::vector<platform::unreadable_range_s> partition_repair_c::unreadable_ranges() const {
-  return drive_ ? platform::unreadable_ranges_of(drive_->path.toStdString()) : std::vector<platform::unreadable_range_s>{};
+  return drive_ ? platform::unreadable_ranges_of(drive_->path.toStdString())
+                : std::vector<platform::unreadable_range_s>{};
 }
 
 QList<partition_item_s> partition_repair_c::found_partitions() const {

@@ -5,10 +5,9 @@
 #include <atomic>
 #include <vector>
 
-#include "platform/unreadable_map.h"
-
 #include "partition/partition_item.h"
 #include "partition/rewrite_result.h"
+#include "platform/unreadable_map.h"
 #include "text/failure.h"
 
 struct drive_item_s;

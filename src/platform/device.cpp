@@ -1,14 +1,16 @@
 #include "platform/device.h"
-#include "platform/device_name.h"
-#include "platform/test_faults.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/device_name.h"
+#include "platform/test_faults.h"
 
 namespace platform {
 
@@ -57,7 +59,8 @@ std::unique_ptr<device> device::open_path(const std::string& path, uint64_t offs
     dev->block_device_ = true;
     if (ioctl(fd, BLKGETSIZE64, &total) != 0) total = 0;
     int logical = 0;
-    if (ioctl(fd, BLKSSZGET, &logical) == 0 && logical >= 512) dev->sector_size_ = static_cast<uint32_t>(logical);
+    if (ioctl(fd, BLKSSZGET, &logical) == 0 && logical >= 512)
+      dev->sector_size_ = static_cast<uint32_t>(logical);
   } else if (S_ISREG(st.st_mode)) {
     total = static_cast<uint64_t>(st.st_size);
   } else {

@@ -18,7 +18,8 @@ bool fail(std::string* error, const std::string& text) {
 }
 
 bool parse_number(const std::string& text, uint64_t limit, uint64_t* value) {
-  if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
   *value = std::stoull(text);
   return *value <= limit;
 }
@@ -30,8 +31,8 @@ std::string dir_name(const std::string& path) {
 }
 
 // Partition `number` of the image or disk at `drive_path`, from the table we read ourselves.
-bool locate_in_table(const std::string& drive_path, uint32_t number, device_location_s* at, std::string* error,
-                     const std::string& name) {
+bool locate_in_table(const std::string& drive_path, uint32_t number, device_location_s* at,
+                     std::string* error, const std::string& name) {
   std::string why;
   std::unique_ptr<device> disk = device::open_path(drive_path, 0, 0, open_mode::read_only, &why);
   if (!disk) return fail(error, why);
@@ -55,7 +56,8 @@ bool locate_in_table(const std::string& drive_path, uint32_t number, device_loca
 
 // Partition `number` of a listed drive: the kernel's partition node when there is one, else the
 // window our own table reading gives (a loop device without partition scanning, an image).
-bool locate_partition(int drive, uint32_t number, device_location_s* at, std::string* error, const std::string& name) {
+bool locate_partition(int drive, uint32_t number, device_location_s* at, std::string* error,
+                      const std::string& name) {
   std::vector<drive_s> all = drives();
   if (drive < 0 || drive >= static_cast<int>(all.size()))
     return fail(error, name + ": there is no drive " + std::to_string(drive));

@@ -1,16 +1,17 @@
 #include "platform/disk_usage.h"
 
-#include "platform/mount_table.h"
-#include "platform/sysfs_value.h"
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <vector>
+
+#include "platform/mount_table.h"
+#include "platform/sysfs_value.h"
 
 namespace platform {
 
@@ -101,7 +102,8 @@ std::string busy_part_of(const std::string& path) {
   const std::vector<mount_s> mounts = read_mountinfo();
   for (const block_part& part : parts_of(path)) {
     if (part.number.empty()) continue;
-    if (is_mounted(part, mounts) || is_swap(part) || !entries("/sys/class/block/" + part.name + "/holders").empty())
+    if (is_mounted(part, mounts) || is_swap(part) ||
+        !entries("/sys/class/block/" + part.name + "/holders").empty())
       return "/dev/" + part.name;
   }
   return {};

@@ -22,7 +22,8 @@ void query_block(const drive_s& d, drive_facts_s& f) {
     int logical = 0, read_only = 0;
     f.known = ioctl(fd, BLKGETSIZE64, &bytes) == 0;
     f.size = bytes;
-    if (ioctl(fd, BLKSSZGET, &logical) == 0 && logical >= 512) f.bytes_per_sector = static_cast<uint32_t>(logical);
+    if (ioctl(fd, BLKSSZGET, &logical) == 0 && logical >= 512)
+      f.bytes_per_sector = static_cast<uint32_t>(logical);
     f.writable = ioctl(fd, BLKROGET, &read_only) == 0 && read_only == 0;
     hd_geometry geo{};
     if (ioctl(fd, HDIO_GETGEO, &geo) == 0 && geo.heads != 0 && geo.sectors != 0) {
@@ -36,7 +37,8 @@ void query_block(const drive_s& d, drive_facts_s& f) {
     uint64_t sectors = 0, logical = 0;
     f.known = read_sysfs_number(folder + "/size", &sectors) && sectors <= UINT64_MAX / 512;
     f.size = f.known ? sectors * 512 : 0;
-    if (read_sysfs_number(folder + "/queue/logical_block_size", &logical) && logical >= 512 && logical <= 65536)
+    if (read_sysfs_number(folder + "/queue/logical_block_size", &logical) && logical >= 512 &&
+        logical <= 65536)
       f.bytes_per_sector = static_cast<uint32_t>(logical);
     f.writable = false;
   }

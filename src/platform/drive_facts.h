@@ -7,12 +7,12 @@ namespace platform {
 // What the system tells about one drive of the drive list.
 struct drive_facts_s {
   std::string path;
-  bool known = false;          // the drive's size could be read at all
-  bool ready = false;          // a medium is present (non-zero size, no ENOMEDIUM)
-  bool writable = false;       // BLKROGET clear / the image file is writable by us
-  uint64_t size = 0;           // true byte size (BLKGETSIZE64, sysfs, file size)
+  bool known = false;               // the drive's size could be read at all
+  bool ready = false;               // a medium is present (non-zero size, no ENOMEDIUM)
+  bool writable = false;            // BLKROGET clear / the image file is writable by us
+  uint64_t size = 0;                // true byte size (BLKGETSIZE64, sysfs, file size)
   uint32_t bytes_per_sector = 512;  // BLKSSZGET; images 512, or 4096 by their partition table
-  uint32_t heads = 0;          // HDIO_GETGEO when it answers, else 0
+  uint32_t heads = 0;               // HDIO_GETGEO when it answers, else 0
   uint32_t sectors_per_track = 0;
 };
 

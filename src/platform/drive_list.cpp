@@ -1,13 +1,14 @@
 #include "platform/drive_list.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <dirent.h>
 #include <mutex>
 #include <regex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -59,7 +60,8 @@ int family_rank(const std::string& name) {
 bool natural_less(const std::string& a, const std::string& b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    bool da = std::isdigit(static_cast<unsigned char>(a[i])), db = std::isdigit(static_cast<unsigned char>(b[j]));
+    bool da = std::isdigit(static_cast<unsigned char>(a[i])),
+         db = std::isdigit(static_cast<unsigned char>(b[j]));
     size_t ei = i, ej = j;
     while (ei < a.size() && !!std::isdigit(static_cast<unsigned char>(a[ei])) == da) ++ei;
     while (ej < b.size() && !!std::isdigit(static_cast<unsigned char>(b[ej])) == db) ++ej;

@@ -14,8 +14,8 @@ namespace platform {
 namespace {
 
 // Limits against hostile tables: the kernel stops near these too.
-constexpr uint32_t max_logical = 251;              // partitions 5..255
-constexpr uint32_t max_gpt_entries = 16384;        // 128 is usual; more is not a real disk
+constexpr uint32_t max_logical = 251;               // partitions 5..255
+constexpr uint32_t max_gpt_entries = 16384;         // 128 is usual; more is not a real disk
 constexpr uint64_t max_gpt_array_bytes = 4u << 20;  // 4 MiB of entries at most
 constexpr uint8_t gpt_protective = 0xEE;
 
@@ -37,10 +37,10 @@ bool is_partition_sector(const uint8_t* sector) {
   if (std::memcmp(sector + 3, "NTFS    ", 8) == 0) return false;
   uint16_t bytes_per_sector = le16(sector + 11);
   uint8_t per_cluster = sector[13];
-  bool fat_bpb = (sector[0] == 0xEB || sector[0] == 0xE9) && bytes_per_sector >= 512 && bytes_per_sector <= 4096 &&
-                 (bytes_per_sector & (bytes_per_sector - 1)) == 0 && per_cluster != 0 &&
-                 (per_cluster & (per_cluster - 1)) == 0 && le16(sector + 14) != 0 && (sector[16] == 1 || sector[16] == 2) &&
-                 sector[21] >= 0xF0;
+  bool fat_bpb = (sector[0] == 0xEB || sector[0] == 0xE9) && bytes_per_sector >= 512 &&
+                 bytes_per_sector <= 4096 && (bytes_per_sector & (bytes_per_sector - 1)) == 0 &&
+                 per_cluster != 0 && (per_cluster & (per_cluster - 1)) == 0 && le16(sector + 14) != 0 &&
+                 (sector[16] == 1 || sector[16] == 2) && sector[21] >= 0xF0;
   if (fat_bpb) return false;
   for (int slot = 0; slot < 4; ++slot) {
     uint8_t flag = sector[446 + 16 * slot];
@@ -201,9 +201,11 @@ bool table_reader::read_gpt(partition_table_s& table) const {
   return sectors() > 2 && read_gpt_at(table, sectors() - 1, false);
 }
 
-bool signature_at(const byte_reader& read, uint64_t disk_size, uint64_t offset, const char* text, size_t length) {
+bool signature_at(const byte_reader& read, uint64_t disk_size, uint64_t offset, const char* text,
+                  size_t length) {
   char buffer[8];
-  return offset + length <= disk_size && read(offset, buffer, length) && std::memcmp(buffer, text, length) == 0;
+  return offset + length <= disk_size && read(offset, buffer, length) &&
+         std::memcmp(buffer, text, length) == 0;
 }
 
 bool boot_signature_at(const byte_reader& read, uint64_t disk_size, uint64_t offset) {
@@ -226,8 +228,8 @@ uint32_t guess_sector_size(const byte_reader& read, uint64_t disk_size, const ui
     if (e.type == 0 || e.start == 0 || is_extended_type(e.type)) continue;
     uint8_t bps[2];
     uint64_t at = uint64_t{e.start} * 4096;
-    if (!boot_signature_at(read, disk_size, uint64_t{e.start} * 512) && boot_signature_at(read, disk_size, at) &&
-        read(at + 11, bps, 2) && le16(bps) == 4096)
+    if (!boot_signature_at(read, disk_size, uint64_t{e.start} * 512) &&
+        boot_signature_at(read, disk_size, at) && read(at + 11, bps, 2) && le16(bps) == 4096)
       return 4096;
     break;
   }

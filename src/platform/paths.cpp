@@ -1,9 +1,10 @@
 #include "platform/paths.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 namespace platform {
 
@@ -39,9 +40,9 @@ bool file_exists(const std::string& path) {
 std::string find_data_file(const std::string& name) {
   if (name.empty() || name[0] == '/') return name;
   const std::string exe_dir = executable_dir();
-  for (const std::string& candidate : {name, exe_dir + "/" + name,
-                                       exe_dir + "/" TOVADRIN_DATA_FROM_BIN "/" + name,
-                                       std::string(TOVADRIN_DATA_DIR) + "/" + name}) {
+  for (const std::string& candidate :
+       {name, exe_dir + "/" + name, exe_dir + "/" TOVADRIN_DATA_FROM_BIN "/" + name,
+        std::string(TOVADRIN_DATA_DIR) + "/" + name}) {
     if (file_exists(candidate)) return candidate;
   }
   return name;

@@ -13,7 +13,8 @@ namespace {
 
 // The whole disk a block device number belongs to (itself when it is not a partition).
 dev_t disk_of(dev_t device) {
-  const std::string sys = "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  const std::string sys =
+      "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
   struct stat st {};
   if (stat((sys + "/partition").c_str(), &st) != 0) return device;
   std::ifstream parent(sys + "/../dev");
@@ -37,7 +38,8 @@ bool stat_existing(std::string path, struct stat* st) {
 }  // namespace
 
 bool writes_onto_source(const std::string& path, const std::string& source) {
-  struct stat src {}, out {};
+  struct stat src {
+  }, out{};
   if (stat(source.c_str(), &src) != 0) return true;
   const bool exists = stat(path.c_str(), &out) == 0;
   if (exists && out.st_dev == src.st_dev && out.st_ino == src.st_ino) return true;

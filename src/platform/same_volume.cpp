@@ -10,9 +10,12 @@ bool lies_on_volume(const std::string& path, const std::string& device_node, con
   while (stat(existing.c_str(), &at) != 0) {
     if (existing == "." || existing == "/") return false;
     const size_t slash = existing.find_last_of('/');
-    if (slash == std::string::npos) existing = ".";
-    else if (slash == 0) existing = "/";
-    else existing.resize(slash);
+    if (slash == std::string::npos)
+      existing = ".";
+    else if (slash == 0)
+      existing = "/";
+    else
+      existing.resize(slash);
   }
   struct stat volume {};
   if (!device_node.empty() && stat(device_node.c_str(), &volume) == 0 && S_ISBLK(volume.st_mode) &&

@@ -13,7 +13,8 @@ std::string read_sysfs_word(const std::string& path) {
 
 bool read_sysfs_number(const std::string& path, uint64_t* value) {
   std::string word = read_sysfs_word(path);
-  if (word.empty() || word.size() > 19 || word.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (word.empty() || word.size() > 19 || word.find_first_not_of("0123456789") != std::string::npos)
+    return false;
   *value = std::stoull(word);
   return true;
 }

@@ -1,10 +1,10 @@
 #include "platform/test_faults.h"
 
-#include "platform/drive_list.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
+
+#include "platform/drive_list.h"
 
 namespace platform {
 

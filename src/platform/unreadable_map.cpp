@@ -1,8 +1,9 @@
 #include "platform/unreadable_map.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <unordered_map>
 
 #include "platform/device_name.h"
@@ -97,9 +98,10 @@ void unreadable_map::clear() {
 std::shared_ptr<unreadable_map> unreadable_map_for(const std::string& path) {
   // A file made again under the same name (a new image) is another file: its own map.
   struct stat st {};
-  const std::string key = canonical(path) + (stat(path.c_str(), &st) == 0 ? ":" + std::to_string(st.st_dev) + ":" +
-                                                                                std::to_string(st.st_ino)
-                                                                          : std::string());
+  const std::string key =
+      canonical(path) + (stat(path.c_str(), &st) == 0
+                             ? ":" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
+                             : std::string());
   registry_s& r = registry();
   std::lock_guard lock(r.mutex);
   std::shared_ptr<unreadable_map>& map = r.maps[key];
@@ -118,7 +120,8 @@ std::vector<unreadable_range_s> unreadable_ranges_of(const std::string& name) {
   // A partition node is read through its own node by some engines and through its disk by others.
   const std::vector<drive_s> list = drives();
   if (at.drive >= 0 && static_cast<size_t>(at.drive) < list.size() &&
-      canonical(list[static_cast<size_t>(at.drive)].path) != canonical(at.path) && at.start_sector <= UINT64_MAX / 512)
+      canonical(list[static_cast<size_t>(at.drive)].path) != canonical(at.path) &&
+      at.start_sector <= UINT64_MAX / 512)
     append_window(list[static_cast<size_t>(at.drive)].path, at.start_sector * 512, length, &out);
   // Ranges the two views both hold come out once.
   unreadable_map merged;

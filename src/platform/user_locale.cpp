@@ -13,9 +13,12 @@ int number_of_one(const std::string& locale) {
   std::string base = locale.substr(0, locale.find_first_of(".@"));
   std::string lang = base.substr(0, base.find('_'));
   std::string territory = base.size() > lang.size() ? base.substr(lang.size() + 1) : "";
-  struct entry { const char* lang; int number; };
-  static const entry table[] = {{"en", 1}, {"de", 2}, {"es", 3}, {"fr", 4}, {"it", 5},
-                                {"ja", 6}, {"nl", 9}, {"pt", 10}};
+  struct entry {
+    const char* lang;
+    int number;
+  };
+  static const entry table[] = {{"en", 1}, {"de", 2}, {"es", 3}, {"fr", 4},
+                                {"it", 5}, {"ja", 6}, {"nl", 9}, {"pt", 10}};
   if (lang == "zh") {
     return (territory == "TW" || territory == "HK" || territory == "MO") ? 8 : 7;
   }
@@ -47,8 +50,8 @@ int user_language_number() {
   const char* messages = std::getenv("LC_MESSAGES");
   const char* lang = std::getenv("LANG");
   const char* effective = (all && *all) ? all : (messages && *messages) ? messages : lang;
-  bool c_locale = !effective || !*effective || std::strcmp(effective, "C") == 0 ||
-                  std::strcmp(effective, "POSIX") == 0;
+  bool c_locale =
+      !effective || !*effective || std::strcmp(effective, "C") == 0 || std::strcmp(effective, "POSIX") == 0;
   if (!c_locale) {
     if (int n = language_number_of_locale(std::getenv("LANGUAGE"))) return n;
   }

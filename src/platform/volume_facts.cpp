@@ -1,11 +1,12 @@
 #include "platform/volume_facts.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include "platform/device.h"
 #include "platform/drive_list.h"
@@ -61,8 +62,8 @@ void probe(volume_facts_s& v, const std::string& path, uint64_t offset, uint64_t
   v.label = found.label;
 }
 
-volume_facts_s node_volume(const drive_context_s& drive, const std::string& node, const std::string& sys_entry,
-                           int partition) {
+volume_facts_s node_volume(const drive_context_s& drive, const std::string& node,
+                           const std::string& sys_entry, int partition) {
   volume_facts_s v;
   v.device_name = node;
   v.removable = drive.removable;
@@ -166,7 +167,8 @@ std::optional<std::vector<volume_facts_s>> gather_volume_facts(const std::string
 std::vector<volume_facts_s> drive_volume_facts(int drive, const std::string& mountinfo) {
   std::vector<drive_s> all = drives();
   std::vector<volume_facts_s> out;
-  if (drive >= 0 && drive < static_cast<int>(all.size())) drive_volumes(all, drive, read_mountinfo(mountinfo), out);
+  if (drive >= 0 && drive < static_cast<int>(all.size()))
+    drive_volumes(all, drive, read_mountinfo(mountinfo), out);
   return out;
 }
 

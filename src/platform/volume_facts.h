@@ -14,9 +14,9 @@ struct volume_facts_s {
   std::string fs_version;   // blkid VERSION ("FAT32")
   std::string label;
   std::vector<std::string> mount_paths;  // mount points in mountinfo order
-  bool removable = false;  // removable medium, USB or MMC transport, or an image file
+  bool removable = false;                // removable medium, USB or MMC transport, or an image file
   bool optical = false;
-  bool readable = false;   // its drive can be opened for reading (root, group disk, an image)
+  bool readable = false;  // its drive can be opened for reading (root, group disk, an image)
   uint64_t size_bytes = 0;
   bool sizes_known = false;  // statvfs of the first mount path answered
   uint64_t total_bytes = 0;
@@ -29,9 +29,11 @@ struct volume_facts_s {
 // Volumes of every drive in the drive list: partitions and whole-disk file systems of the disks
 // (sysfs, libblkid, mountinfo, statvfs), then those of the attached images. nullopt when the
 // block devices cannot be walked at all (no sysfs).
-std::optional<std::vector<volume_facts_s>> gather_volume_facts(const std::string& mountinfo = "/proc/self/mountinfo");
+std::optional<std::vector<volume_facts_s>> gather_volume_facts(
+    const std::string& mountinfo = "/proc/self/mountinfo");
 
 // Volumes of one drive: its partitions, or the drive itself when it has none.
-std::vector<volume_facts_s> drive_volume_facts(int drive, const std::string& mountinfo = "/proc/self/mountinfo");
+std::vector<volume_facts_s> drive_volume_facts(int drive,
+                                               const std::string& mountinfo = "/proc/self/mountinfo");
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 #include "results/recovery_writer.h"
 
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <cerrno>
-#include <unistd.h>
 
 #include "devices/volume_item.h"
 #include "engines/recovery_base_c.h"
@@ -32,7 +33,8 @@ write_progress_s recovery_writer_c::progress() const {
   return p;
 }
 
-void recovery_writer_c::write(const QList<scan_row_s>& rows, const std::function<void(const file_result_s&)>& each) {
+void recovery_writer_c::write(const QList<scan_row_s>& rows,
+                              const std::function<void(const file_result_s&)>& each) {
   for (const scan_row_s& row : rows) {
     if (row.directory) continue;
     files_total_.fetch_add(1, std::memory_order_relaxed);
@@ -55,7 +57,8 @@ file_result_s recovery_writer_c::write_one(const scan_row_s& row) {
     current_ = result.source;
   }
   QString relative, chosen;
-  const platform::output_dir* folder = root_.is_open() ? folder_for(row, &relative, &result.outcome.reason) : nullptr;
+  const platform::output_dir* folder =
+      root_.is_open() ? folder_for(row, &relative, &result.outcome.reason) : nullptr;
   if (!root_.is_open()) result.outcome.reason = QStringLiteral("the destination is not open");
   if (folder) {
     int error = 0;
@@ -65,18 +68,23 @@ file_result_s recovery_writer_c::write_one(const scan_row_s& row) {
     } else {
       const bool written = engine_.write_item(row.id, fd, &result.outcome) == 0;
       if (close(fd) != 0 && written) result.outcome.reason = destination_error_text(errno);
-      if (result.outcome.written()) result.target = relative.isEmpty() ? chosen : relative + u'/' + chosen;
-      else folder->remove_file(chosen.toStdString());
+      if (result.outcome.written())
+        result.target = relative.isEmpty() ? chosen : relative + u'/' + chosen;
+      else
+        folder->remove_file(chosen.toStdString());
     }
   }
-  if (!result.outcome.written()) files_failed_.fetch_add(1, std::memory_order_relaxed);
-  else if (result.outcome.damaged > 0) files_damaged_.fetch_add(1, std::memory_order_relaxed);
+  if (!result.outcome.written())
+    files_failed_.fetch_add(1, std::memory_order_relaxed);
+  else if (result.outcome.damaged > 0)
+    files_damaged_.fetch_add(1, std::memory_order_relaxed);
   bytes_done_.fetch_add(row.size, std::memory_order_relaxed);
   files_done_.fetch_add(1, std::memory_order_relaxed);
   return result;
 }
 
-const platform::output_dir* recovery_writer_c::folder_for(const scan_row_s& row, QString* relative, QString* reason) {
+const platform::output_dir* recovery_writer_c::folder_for(const scan_row_s& row, QString* relative,
+                                                          QString* reason) {
   if (!keep_folders_) return &root_;
   // Folders are told apart by their ids where the engine has them, else by their names.
   QString key;
@@ -96,11 +104,14 @@ const platform::output_dir* recovery_writer_c::folder_for(const scan_row_s& row,
   for (qsizetype i = 0; i < keys.size(); ++i) {
     QString chosen;
     int error = 0;
-    platform::output_dir next = enter_folder(*parent, parent_key, keys[i], safe_file_name(row.folders[i]), &chosen, &error);
+    platform::output_dir next =
+        enter_folder(*parent, parent_key, keys[i], safe_file_name(row.folders[i]), &chosen, &error);
     path += (path.isEmpty() ? "" : "/") + chosen;
     if (!next.is_open()) {
-      *reason = error == ELOOP ? QString("%1: a symbolic link stands in the way; nothing is written through it").arg(path)
-                               : QString("%1: the folder cannot be made (%2)").arg(path, destination_error_text(error));
+      *reason =
+          error == ELOOP
+              ? QString("%1: a symbolic link stands in the way; nothing is written through it").arg(path)
+              : QString("%1: the folder cannot be made (%2)").arg(path, destination_error_text(error));
       return nullptr;
     }
     walk = std::move(next);
@@ -113,9 +124,9 @@ const platform::output_dir* recovery_writer_c::folder_for(const scan_row_s& row,
   return &open_folder_;
 }
 
-platform::output_dir recovery_writer_c::enter_folder(const platform::output_dir& parent, const QString& parent_key,
-                                                     const QString& key, const QString& name, QString* chosen,
-                                                     int* error) {
+platform::output_dir recovery_writer_c::enter_folder(const platform::output_dir& parent,
+                                                     const QString& parent_key, const QString& key,
+                                                     const QString& name, QString* chosen, int* error) {
   bool created = false;
   if (const auto known = folder_names_.constFind(key); known != folder_names_.constEnd()) {
     *chosen = *known;

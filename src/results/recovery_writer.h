@@ -55,8 +55,8 @@ class recovery_writer_c {
   // The folder a row's file goes into, made as needed; invalid with *reason when it cannot be.
   const platform::output_dir* folder_for(const scan_row_s& row, QString* relative, QString* reason);
   // The folder `key` below `parent`, made or entered under `name` or a numbered name not taken.
-  platform::output_dir enter_folder(const platform::output_dir& parent, const QString& parent_key, const QString& key,
-                                    const QString& name, QString* chosen, int* error);
+  platform::output_dir enter_folder(const platform::output_dir& parent, const QString& parent_key,
+                                    const QString& key, const QString& name, QString* chosen, int* error);
 
   recovery_base_c& engine_;
   QString destination_;
@@ -72,7 +72,8 @@ class recovery_writer_c {
   platform::output_dir open_folder_;
 
   std::atomic<bool> cancelled_{false};
-  std::atomic<uint64_t> files_done_{0}, files_total_{0}, files_failed_{0}, files_damaged_{0}, bytes_done_{0}, bytes_total_{0};
+  std::atomic<uint64_t> files_done_{0}, files_total_{0}, files_failed_{0}, files_damaged_{0}, bytes_done_{0},
+      bytes_total_{0};
   mutable QMutex current_lock_;
   QString current_;
 };

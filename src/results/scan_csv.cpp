@@ -6,12 +6,14 @@
 namespace {
 
 QString csv_field(const QString& text) {
-  if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r')) return text;
+  if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+    return text;
   return u'"' + QString(text).replace(u'"', QLatin1String("\"\"")) + u'"';
 }
 
 QString time_field(int64_t seconds) {
-  return seconds ? QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+  return seconds ? QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                 : QString();
 }
 
 }  // namespace
@@ -19,8 +21,9 @@ QString time_field(int64_t seconds) {
 QByteArray scan_csv(const QList<scan_row_s>& rows) {
   QByteArray out = "path,size,modified,created,condition,id\r\n";
   for (const scan_row_s& row : rows) {
-    const QStringList fields{csv_field(shown_path(row)), QString::number(row.size), time_field(row.modified),
-                             time_field(row.created), condition_name(row.condition), QString::number(row.id)};
+    const QStringList fields{csv_field(shown_path(row)),    QString::number(row.size),
+                             time_field(row.modified),      time_field(row.created),
+                             condition_name(row.condition), QString::number(row.id)};
     out += fields.join(u',').toUtf8() + "\r\n";
   }
   return out;
@@ -30,6 +33,7 @@ bool write_scan_csv(const QList<scan_row_s>& rows, const QString& path, QString*
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return *error = path + ": " + file.errorString(), false;
   const QByteArray text = scan_csv(rows);
-  if (file.write(text) != text.size() || !file.commit()) return *error = path + ": " + file.errorString(), false;
+  if (file.write(text) != text.size() || !file.commit())
+    return *error = path + ": " + file.errorString(), false;
   return true;
 }

@@ -1,14 +1,16 @@
 #include "results/scan_filter.h"
 
 bool scan_filter_s::empty() const {
-  return name.isEmpty() && types.isEmpty() && !min_size && !max_size && !since && !until && conditions.isEmpty();
+  return name.isEmpty() && types.isEmpty() && !min_size && !max_size && !since && !until &&
+         conditions.isEmpty();
 }
 
 scan_filter_c::scan_filter_c(const scan_filter_s& filter) : filter_(filter), pattern_(filter.name) {}
 
 bool scan_filter_c::matches(const scan_row_s& row) const {
   if (row.directory) return false;
-  if ((filter_.min_size && row.size < *filter_.min_size) || (filter_.max_size && row.size > *filter_.max_size))
+  if ((filter_.min_size && row.size < *filter_.min_size) ||
+      (filter_.max_size && row.size > *filter_.max_size))
     return false;
   if ((filter_.since || filter_.until) && row.modified == 0) return false;
   if ((filter_.since && row.modified < *filter_.since) || (filter_.until && row.modified > *filter_.until))

@@ -11,12 +11,12 @@
 
 // What the user narrows a scan's files to. Every part left empty lets every file through.
 struct scan_filter_s {
-  QString name{};                        // search text, see name_pattern_c
-  QSet<type_group_e> types{};            // the file's extension group is one of these
+  QString name{};                                  // search text, see name_pattern_c
+  QSet<type_group_e> types{};                      // the file's extension group is one of these
   std::optional<uint64_t> min_size{}, max_size{};  // bytes, both ends included
-  std::optional<int64_t> since{}, until{};  // modification time, seconds since 1970, both included;
-                                         // a file without a known time fails either bound
-  QSet<scan_condition_e> conditions{};   // the file's condition is one of these
+  std::optional<int64_t> since{}, until{};         // modification time, seconds since 1970, both included;
+                                                   // a file without a known time fails either bound
+  QSet<scan_condition_e> conditions{};             // the file's condition is one of these
 
   bool empty() const;
 };

@@ -18,7 +18,8 @@ void for_each_scan_row(const recovery_base_c& engine, const std::function<void(c
   for (const scan_row_s& row : scan_rows(engine)) visit(row);
 }
 
-QList<scan_row_s> rows_to_write(const QList<scan_row_s>& rows, const QSet<uint64_t>& ids, bool all, QString* error) {
+QList<scan_row_s> rows_to_write(const QList<scan_row_s>& rows, const QSet<uint64_t>& ids, bool all,
+                                QString* error) {
   QSet<uint64_t> missing = ids, folders;
   for (const scan_row_s& row : rows)
     if (missing.remove(row.id) && row.directory) folders.insert(row.id);

@@ -16,4 +16,5 @@ void for_each_scan_row(const recovery_base_c& engine, const std::function<void(c
 
 // The file rows to write: every file for `all`; else the rows whose ids are named, a folder's id
 // meaning every file below it. Empty, with *error, when an id is not in the scan.
-QList<scan_row_s> rows_to_write(const QList<scan_row_s>& rows, const QSet<uint64_t>& ids, bool all, QString* error);
+QList<scan_row_s> rows_to_write(const QList<scan_row_s>& rows, const QSet<uint64_t>& ids, bool all,
+                                QString* error);

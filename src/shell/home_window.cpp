@@ -3,13 +3,14 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "text/language.h"
 #include "shell/main_window.h"
 #include "skin/button_style.h"
 #include "skin/picture_paths.h"
+#include "text/language.h"
 #include "ui_HomeForm.h"
 
-home_window_c::home_window_c(main_window_c* main_window) : ui(std::make_unique<Ui::HomeForm>()), window(main_window) {
+home_window_c::home_window_c(main_window_c* main_window)
+    : ui(std::make_unique<Ui::HomeForm>()), window(main_window) {
   ui->setupUi(this);
   ui->lbl_wenzi->setGeometry(55, 262, 692, 188);
   ui->btn_start->setGeometry(40, 105, 330, 106);

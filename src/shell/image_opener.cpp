@@ -53,7 +53,8 @@ bool image_opener_c::open(const QString& path) {
 
 void image_opener_c::show_result() {
   if (drive_number < 0) {
-    show_warning_text(window, "Tovadrin", language_text("open_image_warning").arg(QString::fromStdString(error)),
+    show_warning_text(window, "Tovadrin",
+                      language_text("open_image_warning").arg(QString::fromStdString(error)),
                       QMessageBox::Ok);
     emit opened(false);
     return;

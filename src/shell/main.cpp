@@ -1,5 +1,5 @@
-#include <csignal>
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -55,7 +55,7 @@ int main(int argc, char* argv[]) {
   if (int code = answer_info_option(argc, argv); code >= 0) return code;
   if (!platform::acquire_single_instance("Tovadrin")) return -1;
   std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails a write (reported) instead of ending the program
-  load_settings();  // settings and language table before any window exists
+  load_settings();                // settings and language table before any window exists
   QApplication app(argc, argv);
   // Desktops match the window to its menu entry (name, icon) by this id.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.tovadrin.Tovadrin"));

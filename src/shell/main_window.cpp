@@ -5,19 +5,19 @@
 #include <QLoggingCategory>
 
 #include "devices/drive_discovery.h"
+#include "devices/pages/drive_window.h"
+#include "devices/pages/volume_window.h"
 #include "devices/volume_discovery.h"
 #include "partition/pages/partition_window_c.h"
 #include "platform/desktop.h"
-#include "devices/pages/drive_window.h"
-#include "devices/pages/volume_window.h"
 #include "results/pages/recovery_window.h"
 #include "shell/home_window.h"
 #include "shell/image_creator.h"
 #include "shell/image_opener.h"
 #include "shell/init.h"
+#include "skin/warning_box.h"
 #include "text/language.h"
 #include "text/settings.h"
-#include "skin/warning_box.h"
 #include "ui_MainForm.h"
 
 namespace {
@@ -87,7 +87,8 @@ bool main_window_c::startup_ready() {
 bool main_window_c::scan_may_end() {
   if (!recovery_page->may_leave()) return false;  // files are being written and the user keeps on
   if (!scan_running) return true;
-  return show_warning(this, app_title, "back_warning", QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  return show_warning(this, app_title, "back_warning", QMessageBox::Yes | QMessageBox::No) ==
+         QMessageBox::Yes;
 }
 
 // The three top buttons: each may end a running scan, clears the scan page and moves on.

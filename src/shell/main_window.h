@@ -74,6 +74,6 @@ class main_window_c : public QSkinWidget {
   volume_window_c* volume_page = nullptr;
   partition_window_c* partition_page = nullptr;
   recovery_window_c* recovery_page = nullptr;
-  image_opener_c* opener = nullptr;  // child of the window
+  image_opener_c* opener = nullptr;    // child of the window
   image_creator_c* creator = nullptr;  // child of the window
 };

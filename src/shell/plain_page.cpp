@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "text/language.h"
 #include "shell/main_window.h"
+#include "text/language.h"
 
 plain_page_c::plain_page_c(main_window_c* main_window, const char* form_name, const char* list_name)
     : QWidget(main_window), window(main_window) {

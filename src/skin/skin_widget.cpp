@@ -10,10 +10,10 @@
 #include <QTimer>
 
 #include "skin/picture_paths.h"
-#include "text/language.h"
 #include "skin/skin_resize_handler.h"
 #include "skin/system_button.h"
 #include "skin/top_button.h"
+#include "text/language.h"
 
 namespace {
 
@@ -64,10 +64,12 @@ QSkinWidget::~QSkinWidget() { qDeleteAll(buttons); }
 void QSkinWidget::create_buttons() {
   const QRect top_rects[3] = {{10, 25, 95, 70}, {113, 25, 95, 70}, {216, 25, 95, 70}};
   const skin_button::action_t top_actions[3] = {&QSkinWidget::on_click_top_undelete,
-                                                &QSkinWidget::on_click_top_partition, &QSkinWidget::on_click_top_raw};
+                                                &QSkinWidget::on_click_top_partition,
+                                                &QSkinWidget::on_click_top_raw};
   for (int i = 0; i < 3; ++i) {
     auto* button = new top_button_c<QSkinWidget>;
-    button->create(top_button_image(i + 1, 1), top_button_image(i + 1, 2), top_button_image(i + 1, 3), top_rects[i]);
+    button->create(top_button_image(i + 1, 1), top_button_image(i + 1, 2), top_button_image(i + 1, 3),
+                   top_rects[i]);
     button->on_click = top_actions[i];
     buttons.append(button);
   }
@@ -101,9 +103,11 @@ void QSkinWidget::build_menu() {
           &QSkinWidget::on_click_open_image);
   connect(main_menu->addAction(language_text("menu_create_image")), &QAction::triggered, this,
           &QSkinWidget::on_click_create_image);
-  connect(main_menu->addAction(language_text("menu_help")), &QAction::triggered, this, &QSkinWidget::on_click_help);
+  connect(main_menu->addAction(language_text("menu_help")), &QAction::triggered, this,
+          &QSkinWidget::on_click_help);
   main_menu->addSeparator();
-  connect(main_menu->addAction(language_text("menu_exit")), &QAction::triggered, this, &QSkinWidget::on_click_close);
+  connect(main_menu->addAction(language_text("menu_exit")), &QAction::triggered, this,
+          &QSkinWidget::on_click_close);
 }
 
 QSkinWidget::skin_button* QSkinWidget::button_at(const QPoint& point) const {
@@ -127,13 +131,15 @@ void QSkinWidget::updateStyle() {
   painter.drawPixmap(QRect(w - 64, 0, 64, top.height()), top, QRect(top.width() - 64, 0, 64, top.height()));
   painter.drawPixmap(QRect(0, 0, 64, top.height()), top, QRect(0, 0, 64, top.height()));
   painter.drawPixmap(QRect(64, 0, w - 128, top.height()), top, QRect(64, 0, top.width() - 128, top.height()));
-  painter.drawPixmap(QRect(left.width(), h - bottom.height(), w - left.width() - right.width(), bottom.height()), bottom,
-                     QRect(left.width(), 0, bottom.width() - left.width() - right.width(), bottom.height()));
+  painter.drawPixmap(
+      QRect(left.width(), h - bottom.height(), w - left.width() - right.width(), bottom.height()), bottom,
+      QRect(left.width(), 0, bottom.width() - left.width() - right.width(), bottom.height()));
   painter.drawPixmap(QRect(0, h - bottom.height(), left.width(), bottom.height()), bottom,
                      QRect(0, 0, left.width(), bottom.height()));
   painter.drawPixmap(QRect(w - right.width(), h - bottom.height(), right.width(), bottom.height()), bottom,
                      QRect(bottom.width() - right.width(), 0, right.width(), bottom.height()));
-  painter.drawPixmap(QRect(w - right.width(), top.height(), right.width(), h - top.height() - bottom.height()), right);
+  painter.drawPixmap(
+      QRect(w - right.width(), top.height(), right.width(), h - top.height() - bottom.height()), right);
   painter.drawPixmap(QRect(0, top.height(), left.width(), h - bottom.height() - top.height()), left);
   painter.drawPixmap(w - 120, 24, logo);
   painter.setFont(QFont("Comic Sans MS"));
@@ -201,7 +207,8 @@ void QSkinWidget::maximize_window() {
 }
 
 void QSkinWidget::restore_window() {
-  max_button->set_images(system_image("maxButton", 1), system_image("maxButton", 2), system_image("maxButton", 3));
+  max_button->set_images(system_image("maxButton", 1), system_image("maxButton", 2),
+                         system_image("maxButton", 3));
   max_button->on_click = &QSkinWidget::maximize_window;
   toggle_maximized();
 }

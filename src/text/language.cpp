@@ -45,10 +45,12 @@ QString& language_text(const QByteArray& key) { return language_table[key]; }
 QString language_code() {
   if (language_index < 0 || static_cast<size_t>(language_index) >= language_names.size()) return "en";
   const QString& name = language_names[static_cast<size_t>(language_index)];
-  static const struct { const char* name; const char* code; } codes[] = {
-      {"Deutsch", "de"},    {"Français", "fr"},  {"Español", "es"},    {"简体中文", "cn"},
-      {"繁體中文", "hk"},   {"Italiano", "it"},  {"日本語", "jp"},     {"Português", "pt"},
-      {"Nederlands", "nl"}, {"العربية", "ar"}};
+  static const struct {
+    const char* name;
+    const char* code;
+  } codes[] = {{"Deutsch", "de"},    {"Français", "fr"}, {"Español", "es"}, {"简体中文", "cn"},
+               {"繁體中文", "hk"},   {"Italiano", "it"}, {"日本語", "jp"},  {"Português", "pt"},
+               {"Nederlands", "nl"}, {"العربية", "ar"}};
   for (const auto& entry : codes) {
     if (name.compare(QString::fromUtf8(entry.name), Qt::CaseInsensitive) == 0) return entry.code;
   }

@@ -22,4 +22,3 @@ QString& language_text(const QByteArray& key);
 
 // Two-letter code of the current language, which selects the localised picture folder.
 QString language_code();
-

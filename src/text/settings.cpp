@@ -12,8 +12,8 @@ QString recovery_folder_value;
 bool autosave_scan_value = true;
 
 QString language_name_of_number(int number) {
-  static const char* const names[] = {"English",  "Deutsch",  "Español",  "Français",   "Italiano",
-                                      "日本語",   "简体中文", "繁體中文", "Nederlands", "Português"};
+  static const char* const names[] = {"English", "Deutsch",  "Español",  "Français",   "Italiano",
+                                      "日本語",  "简体中文", "繁體中文", "Nederlands", "Português"};
   if (number < 1 || number > 10) return QString();
   return QString::fromUtf8(names[number - 1]);
 }

@@ -5,8 +5,8 @@ class QSettings;
 
 // The user settings, kept in "Tovadrin.ini": the working directory's when one is there, else the
 // user's config folder.
-extern QSettings* app_settings;  // made once by load_settings, never deleted
-extern QString current_language;  // display name; also a section name of language.ini
+extern QSettings* app_settings;        // made once by load_settings, never deleted
+extern QString current_language;       // display name; also a section name of language.ini
 extern QString recovery_folder_value;  // read at start, only ever written back unchanged
 extern bool autosave_scan_value;  // a deep scan keeps its scan file up to date while it runs; on by default
 

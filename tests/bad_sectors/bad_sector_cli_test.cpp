@@ -67,7 +67,7 @@ TEST(BadSectorCli, FatScanGoesOnAndAFileOverABadSectorIsWrittenMarked) {
   if (fat_fixture_dir().isEmpty()) GTEST_SKIP() << "mkfs.fat, mtools or python3 missing";
   const QString image = fat_fixture_dir() + "/fat32.img";
   const QByteArray bytes = read_file(image), report = read_file(fat_fixture_dir() + "/files/docs/report.txt");
-  const uint64_t data = sector_of(bytes, report.left(512)) + 4;  // inside /docs/report.txt
+  const uint64_t data = sector_of(bytes, report.left(512)) + 4;    // inside /docs/report.txt
   const uint64_t directory = sector_of(bytes, "KEEP    DAT", 32);  // an entry of /docs/nested/deeper
   const QString deeper_file = "/docs/nested/deeper/#one.dat";
   {
@@ -110,14 +110,16 @@ TEST(BadSectorCli, NtfsScanGoesOnPastABadRecordAndMarksAFileOverABadSector) {
   if (!load_ntfs_fixture(fixture, why)) GTEST_SKIP() << why;
   const QString image = QString::fromStdString(fixture.image);
   const QByteArray bytes = read_file(image);
-  const QByteArray inner = read_file(QString::fromStdString(fixture.dir) + "/expected/docs/deep/nested/inner.bin");
+  const QByteArray inner =
+      read_file(QString::fromStdString(fixture.dir) + "/expected/docs/deep/nested/inner.bin");
   const uint64_t data = sector_of(bytes, inner.left(4096), 4096) + 2;
   // The record of gone/sub/b.dat itself (not the directory whose index names it).
   uint64_t record = 0;
   const QByteArray name = QByteArray::fromRawData(reinterpret_cast<const char*>(u"b.dat"), 10);
   for (qsizetype at = bytes.indexOf(name); at >= 0 && !record; at = bytes.indexOf(name, at + 1)) {
     const qsizetype start = at / 1024 * 1024;
-    if (bytes.mid(start, 4) == "FILE" && !(bytes[start + 22] & 0x02)) record = static_cast<uint64_t>(start / 512);
+    if (bytes.mid(start, 4) == "FILE" && !(bytes[start + 22] & 0x02))
+      record = static_cast<uint64_t>(start / 512);
   }
   ASSERT_NE(record, 0u);
   {
@@ -161,7 +163,9 @@ TEST(BadSectorCli, DeepScanReadsPastBadSectorsAndMarksTheFileThatHoldsThem) {
   EXPECT_EQ(written.code, 0) << written.err.toStdString();
   QStringList damaged;
   for (const QJsonObject& row : written.rows)
-    if (row.contains("damaged")) damaged << QString("%1:%2").arg(row["target"].toString().section('.', -1)).arg(row["damaged"].toInteger());
+    if (row.contains("damaged"))
+      damaged
+          << QString("%1:%2").arg(row["target"].toString().section('.', -1)).arg(row["damaged"].toInteger());
   EXPECT_EQ(damaged, QStringList{"zip:1024"});
 }
 
@@ -186,10 +190,12 @@ TEST(BadSectorCli, PartitionSearchFindsThePartitionsAroundABadBootSector) {
 TEST(BadSectorCli, TheImageCommandCopiesAroundBadSectorsAndTheCopyOpensAsADrive) {
   if (fat_fixture_dir().isEmpty()) GTEST_SKIP() << "mkfs.fat, mtools or python3 missing";
   QTemporaryDir dir;
-  const QString source = dir.filePath("source.img"), copy = dir.filePath("copy.img"), map = dir.filePath("copy.map");
+  const QString source = dir.filePath("source.img"), copy = dir.filePath("copy.img"),
+                map = dir.filePath("copy.map");
   ASSERT_TRUE(QFile::copy(fat_fixture_dir() + "/fat32.img", source));
   const QByteArray bytes = read_file(source);
-  const uint64_t data = sector_of(bytes, read_file(fat_fixture_dir() + "/files/docs/report.txt").left(512)) + 4;
+  const uint64_t data =
+      sector_of(bytes, read_file(fat_fixture_dir() + "/files/docs/report.txt").left(512)) + 4;
   bad_sectors_c bad(source, {{data, 2}, {70000, 9}});
   const run_s run = cli({"image", source, copy, "--map", map});
   ASSERT_EQ(run.code, 0) << run.err.toStdString();
@@ -198,7 +204,9 @@ TEST(BadSectorCli, TheImageCommandCopiesAroundBadSectorsAndTheCopyOpensAsADrive)
   want.replace(static_cast<qsizetype>(data * 512), 1024, QByteArray(1024, '\0'));
   want.replace(70000 * 512, 9 * 512, QByteArray(9 * 512, '\0'));
   EXPECT_TRUE(read_file(copy) == want);
-  EXPECT_TRUE(read_file(map).contains(QByteArray("0x") + QByteArray::number(70000 * 512, 16).toUpper().rightJustified(8, '0') + "  0x00001200  -"));
+  EXPECT_TRUE(read_file(map).contains(QByteArray("0x") +
+                                      QByteArray::number(70000 * 512, 16).toUpper().rightJustified(8, '0') +
+                                      "  0x00001200  -"));
   const run_s again = cli({"image", source, copy, "--map", map});  // only the bad sectors are left to try
   EXPECT_EQ(again.code, 0) << again.err.toStdString();
   EXPECT_EQ(again.unreadable(), run.unreadable());

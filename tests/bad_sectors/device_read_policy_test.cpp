@@ -14,7 +14,8 @@ using platform::unreadable_range_s;
 bool same(const std::vector<unreadable_range_s>& got, const std::vector<unreadable_range_s>& want) {
   if (got.size() != want.size()) return false;
   for (size_t i = 0; i < got.size(); ++i)
-    if (got[i].start != want[i].start || got[i].length != want[i].length || got[i].error != want[i].error) return false;
+    if (got[i].start != want[i].start || got[i].length != want[i].length || got[i].error != want[i].error)
+      return false;
   return true;
 }
 

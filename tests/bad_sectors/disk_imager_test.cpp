@@ -1,11 +1,12 @@
 // The imager over an image whose sectors fail: what it copies, the map it writes, and a second
 // run that continues the first.
+#include "imaging/disk_imager.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 #include "bad_sector_image.h"
-#include "imaging/disk_imager.h"
 
 namespace {
 
@@ -22,9 +23,11 @@ class DiskImager : public ::testing::Test {
     disk_imager_c imager;
     if (!imager.open(source, path("out.img"), path("out.map"), error)) return false;
     int reads = 0;
-    const bool ok = imager.run([&](const imaging_progress_s&) {
-      if (++reads == stop_after) imager.stop();
-    }, error);
+    const bool ok = imager.run(
+        [&](const imaging_progress_s&) {
+          if (++reads == stop_after) imager.stop();
+        },
+        error);
     map = imager.map();
     return ok;
   }
@@ -39,7 +42,8 @@ class DiskImager : public ::testing::Test {
   QString bad_blocks() const {
     QString out;
     for (const auto& b : map.blocks())
-      if (b.state != rescue_map_c::finished) out += QString("%1+%2%3 ").arg(b.pos / 512).arg(b.size / 512).arg(QChar(char(b.state)));
+      if (b.state != rescue_map_c::finished)
+        out += QString("%1+%2%3 ").arg(b.pos / 512).arg(b.size / 512).arg(QChar(char(b.state)));
     return out.trimmed();
   }
 

@@ -1,7 +1,7 @@
 // The imaging map: its blocks, and the mapfile text in and out.
-#include <gtest/gtest.h>
-
 #include "imaging/rescue_map.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -9,7 +9,8 @@ using st = rescue_map_c::state_e;
 
 QString blocks_text(const rescue_map_c& map) {
   QString out;
-  for (const auto& b : map.blocks()) out += QString("%1+%2%3 ").arg(b.pos).arg(b.size).arg(QChar(char(b.state)));
+  for (const auto& b : map.blocks())
+    out += QString("%1+%2%3 ").arg(b.pos).arg(b.size).arg(QChar(char(b.state)));
   return out.trimmed();
 }
 
@@ -23,11 +24,11 @@ TEST(RescueMap, SettingAreasSplitsAndJoinsBlocks) {
   };
   const step_s steps[] = {
       {0, 100, st::finished, "0+100+ 100+900?"},
-      {100, 100, st::finished, "0+200+ 200+800?"},      // joins its neighbour
+      {100, 100, st::finished, "0+200+ 200+800?"},  // joins its neighbour
       {500, 10, st::non_trimmed, "0+200+ 200+300? 500+10* 510+490?"},
       {505, 1, st::bad_sector, "0+200+ 200+300? 500+5* 505+1- 506+4* 510+490?"},
-      {200, 800, st::finished, "0+1000+"},              // swallows every block under it
-      {990, 50, st::bad_sector, "0+990+ 990+10-"},      // clipped at the end
+      {200, 800, st::finished, "0+1000+"},          // swallows every block under it
+      {990, 50, st::bad_sector, "0+990+ 990+10-"},  // clipped at the end
   };
   rescue_map_c map;
   map.reset(1000);

@@ -1,11 +1,11 @@
+#include "block_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
-
-#include "block_reader.h"
 
 namespace {
 

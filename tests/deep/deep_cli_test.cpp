@@ -31,7 +31,8 @@ run_s cli(const QStringList& arguments) {
 
 QList<QJsonObject> json_lines(const QString& out) {
   QList<QJsonObject> rows;
-  for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) rows << QJsonDocument::fromJson(line.toUtf8()).object();
+  for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
+    rows << QJsonDocument::fromJson(line.toUtf8()).object();
   return rows;
 }
 
@@ -76,7 +77,8 @@ TEST_F(DeepCli, ScanRecoverSaveAndResumeGiveTheSameFiles) {
   EXPECT_EQ(rows[1]["path"].toString(), "/zip/00000001.zip");
   EXPECT_EQ(rows[1]["offset"].toInteger(), 512 << 10);
 
-  const run_s recover = cli({"recover", image, "--deep", "--all", "--out", path("out"), "--save-scan", path("s.sav")});
+  const run_s recover =
+      cli({"recover", image, "--deep", "--all", "--out", path("out"), "--save-scan", path("s.sav")});
   ASSERT_EQ(recover.code, 0) << recover.err.toStdString();
   EXPECT_EQ(read(path("out/png/00000000.png")), png);
   EXPECT_EQ(read(path("out/zip/00000001.zip")), zip);
@@ -93,7 +95,8 @@ TEST_F(DeepCli, ScanRecoverSaveAndResumeGiveTheSameFiles) {
 }
 
 TEST_F(DeepCli, BrokenOrForeignScanFilesAreRefusedWithTheReason) {
-  ASSERT_EQ(cli({"recover", image, "--deep", "--all", "--out", path("out"), "--save-scan", path("s.sav")}).code, 0);
+  ASSERT_EQ(
+      cli({"recover", image, "--deep", "--all", "--out", path("out"), "--save-scan", path("s.sav")}).code, 0);
   const QByteArray saved = read(path("s.sav"));
 
   struct case_s {
@@ -103,8 +106,8 @@ TEST_F(DeepCli, BrokenOrForeignScanFilesAreRefusedWithTheReason) {
   } cases[] = {
       {"one byte short", saved.left(saved.size() - 1), "not a scan file"},
       {"header only", saved.left(256), "not a scan file"},
-      {"made on a volume that is gone", QByteArray("/dev/no-such-disk9").leftJustified(256, '\0') + saved.mid(256),
-       "which is not here"},
+      {"made on a volume that is gone",
+       QByteArray("/dev/no-such-disk9").leftJustified(256, '\0') + saved.mid(256), "which is not here"},
   };
   for (const case_s& c : cases) {
     write(path("bad.sav"), c.bytes);
@@ -121,14 +124,16 @@ TEST_F(DeepCli, BrokenOrForeignScanFilesAreRefusedWithTheReason) {
 // What a scan file says of its volume is checked before anything is listed or written, and a
 // refusal names the fault without echoing the file's bytes.
 TEST_F(DeepCli, ResumeRefusesScanFilesThatDoNotFitTheirVolume) {
-  ASSERT_EQ(cli({"recover", image, "--deep", "--all", "--out", path("out"), "--save-scan", path("s.sav")}).code, 0);
+  ASSERT_EQ(
+      cli({"recover", image, "--deep", "--all", "--out", path("out"), "--save-scan", path("s.sav")}).code, 0);
   const QByteArray saved = read(path("s.sav"));
   auto with_record0 = [&](int field, uint64_t value) {
     QByteArray b = saved;
     for (int i = 0; i < 8; ++i) b[256 + field + i] = static_cast<char>(value >> (8 * i));
     return b;
   };
-  const QByteArray text_file = QByteArray("root:x:0:0:root:/root:/bin/sh\n").repeated(40);  // not whole sectors
+  const QByteArray text_file =
+      QByteArray("root:x:0:0:root:/root:/bin/sh\n").repeated(40);  // not whole sectors
   write(path("passwd"), text_file);
   auto old_format = [&](const QByteArray& device) {
     QByteArray b = device.leftJustified(256, '\0');
@@ -151,7 +156,10 @@ TEST_F(DeepCli, ResumeRefusesScanFilesThatDoNotFitTheirVolume) {
       {"a record past the end of the volume", with_record0(8, 2 << 20), "past the end", {}},
       {"the image changed since the scan", saved, "first sectors changed", changed},
       {"the image grew since the scan", saved, "bytes", read(image) + QByteArray(4096, '\0')},
-      {"a text file instead of a volume", old_format(path("passwd").toLocal8Bit()), "neither a volume nor a disk image", {}},
+      {"a text file instead of a volume",
+       old_format(path("passwd").toLocal8Bit()),
+       "neither a volume nor a disk image",
+       {}},
       {"control bytes in the device path", old_format(hostile), "\\x1b[31mdisk\\x0a", {}},
   };
   const QByteArray original = read(image);
@@ -196,10 +204,12 @@ TEST_F(DeepCli, ContinuedScanListsWhatOneScanLists) {
   const run_s resumed = cli({"resume", path("part.sav")});
   EXPECT_EQ(resumed.code, 0);
   EXPECT_TRUE(resumed.err.contains("--continue")) << resumed.err.toStdString();
-  const run_s continued = cli({"--json", "--progress", "scan", image, "--deep", "--continue", path("part.sav")});
+  const run_s continued =
+      cli({"--json", "--progress", "scan", image, "--deep", "--continue", path("part.sav")});
   ASSERT_EQ(continued.code, 0) << continued.err.toStdString();
   EXPECT_EQ(json_lines(continued.out), json_lines(whole.out));
-  EXPECT_TRUE(continued.err.contains(" of ") && continued.err.contains("files") && continued.err.contains("left"))
+  EXPECT_TRUE(continued.err.contains(" of ") && continued.err.contains("files") &&
+              continued.err.contains("left"))
       << continued.err.toStdString();
   EXPECT_EQ(json_lines(cli({"--json", "resume", path("part.sav")}).out), json_lines(whole.out));
   const run_s again = cli({"scan", image, "--deep", "--continue", path("part.sav")});

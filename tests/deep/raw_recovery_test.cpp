@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -112,7 +112,7 @@ TEST_F(RawRecovery, ScanFileRoundTripsAndOnlyWholeRecordFilesLoad) {
     use_device(l, "/dev/kept");
     l.add("png", 0, 1);
     EXPECT_EQ(l.load_result(bytes("cut.sav")), QString());
-    EXPECT_EQ(l.records().size(), 1u);  // an unusable file changes nothing,
+    EXPECT_EQ(l.records().size(), 1u);        // an unusable file changes nothing,
     EXPECT_EQ(l.device_path(), "/dev/kept");  // not even the device the records are read from
   }
   test_engine l;
@@ -126,7 +126,7 @@ TEST_F(RawRecovery, ScanFileRoundTripsAndOnlyWholeRecordFilesLoad) {
 TEST_F(RawRecovery, LoadedRecordsAreNumberedByPositionWithSafeExtensions) {
   QByteArray file(256, '\0');
   file.replace(0, 4, "/dev");
-  auto record = [&](uint64_t number, const char (&ext)[9]) {
+  auto record = [&](uint64_t number, const char(&ext)[9]) {
     QByteArray r(32, '\0');
     for (int i = 0; i < 8; ++i) r[i] = static_cast<char>(number >> (8 * i));
     r[16] = 1;  // one byte long
@@ -164,7 +164,12 @@ TEST_F(RawRecovery, RecoverFileWritesTheRecordsBytesFromItsOffset) {
   const qint64 far = (4ll << 30) + 777;  // past 4 GiB and off a sector boundary
   test_engine e;
   use_device(e, device(far + 20000, 1000, content.left(100)));
-  { QFile f(path("device.img")); f.open(QIODevice::ReadWrite); f.seek(far); f.write(content); }
+  {
+    QFile f(path("device.img"));
+    f.open(QIODevice::ReadWrite);
+    f.seek(far);
+    f.write(content);
+  }
   e.add("bin", 1000, 100);
   e.add("bin", far, 5000);
   e.add("bin", 0, 0);
@@ -247,7 +252,8 @@ TEST_F(RawRecovery, StoppedScanContinuedFromItsScanFileFindsWhatOneScanFinds) {
     std::fstream f(image.toStdString(), std::ios::binary | std::ios::in | std::ios::out);
     const std::string png = test_files::png(8, 3000), zip = test_files::stored_zip(std::string(9000, 'z'));
     // Files in the first block, across the 4 MiB block boundary, and in later blocks.
-    for (const qint64 at : {64ll << 10, (4ll << 20) - 1024, 5ll << 20, (8ll << 20) + 512, (11ll << 20) + 4096}) {
+    for (const qint64 at :
+         {64ll << 10, (4ll << 20) - 1024, 5ll << 20, (8ll << 20) + 512, (11ll << 20) + 4096}) {
       const std::string& bytes = (at >> 20) % 2 ? zip : png;
       f.seekp(at);
       f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -302,7 +308,8 @@ TEST_F(RawRecovery, OldFormatScanFileLoadsAndIsCheckedAgainstTheVolumeSize) {
   QByteArray file = image.toLocal8Bit().leftJustified(256, '\0');
   auto record = [&](uint64_t offset, uint64_t size) {
     QByteArray r(32, '\0');
-    for (int i = 0; i < 8; ++i) r[8 + i] = static_cast<char>(offset >> (8 * i)), r[16 + i] = static_cast<char>(size >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+      r[8 + i] = static_cast<char>(offset >> (8 * i)), r[16 + i] = static_cast<char>(size >> (8 * i));
     r.replace(24, 3, "jpg");
     file += r;
   };

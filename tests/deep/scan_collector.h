@@ -11,8 +11,8 @@ struct carved_file {
   uint64_t size;
 };
 
-inline void collect_carved(void* user, const char* ext, uint32_t off_low, uint32_t off_high, uint32_t size_low,
-                           uint32_t size_high) {
+inline void collect_carved(void* user, const char* ext, uint32_t off_low, uint32_t off_high,
+                           uint32_t size_low, uint32_t size_high) {
   static_cast<std::vector<carved_file>*>(user)->push_back(
       {ext, uint64_t{off_high} << 32 | off_low, uint64_t{size_high} << 32 | size_low});
 }

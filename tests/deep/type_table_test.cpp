@@ -1,3 +1,5 @@
+#include "type_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,7 +8,6 @@
 
 #include "header_dispatch.h"
 #include "sigscan/sigscan.h"
-#include "type_table.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ TEST(TypeTable, ShippedFileIsTheBuiltInTableWithEnoughTypes) {
 TEST(TypeTable, ParsesFieldsSizesWildcardsAndOffsets) {
   type_table t;
   std::string error;
-  ASSERT_TRUE(t.parse("# comment\n\n  jpg on 2M jpeg FFD8FF\r\nmp4 off 4G mp4 66747970@4 52494646??41\n", &error))
+  ASSERT_TRUE(
+      t.parse("# comment\n\n  jpg on 2M jpeg FFD8FF\r\nmp4 off 4G mp4 66747970@4 52494646??41\n", &error))
       << error;
   ASSERT_EQ(t.types.size(), 2u);
   EXPECT_EQ(t.types[0].ext, "jpg");
@@ -41,19 +43,19 @@ TEST(TypeTable, ParsesFieldsSizesWildcardsAndOffsets) {
 
 TEST(TypeTable, RejectsMalformedLinesAndKeepsItsTable) {
   const char* bad[] = {
-      "jpg on 2M jpeg",            // no header
-      "jpg maybe 2M jpeg FFD8",    // neither on nor off
-      "jpg on 0 jpeg FFD8",        // no size
-      "jpg on 2X jpeg FFD8",       // unknown unit
+      "jpg on 2M jpeg",          // no header
+      "jpg maybe 2M jpeg FFD8",  // neither on nor off
+      "jpg on 0 jpeg FFD8",      // no size
+      "jpg on 2X jpeg FFD8",     // unknown unit
       "jpg on -1 jpeg FFD8",
-      "jpg on 2M nosuch FFD8",     // unknown walker
-      "JPG on 2M jpeg FFD8",       // extension not lower case
+      "jpg on 2M nosuch FFD8",  // unknown walker
+      "JPG on 2M jpeg FFD8",    // extension not lower case
       "toolongext on 2M jpeg FFD8",
-      "jpg on 2M jpeg FFD",        // odd digits
-      "jpg on 2M jpeg FF",         // one byte cannot key the dispatch
-      "jpg on 2M jpeg ??D8FF",     // nor a wildcard
+      "jpg on 2M jpeg FFD",     // odd digits
+      "jpg on 2M jpeg FF",      // one byte cannot key the dispatch
+      "jpg on 2M jpeg ??D8FF",  // nor a wildcard
       "jpg on 2M jpeg FFZZ",
-      "jpg on 2M jpeg FFD8@512",   // outside the sector
+      "jpg on 2M jpeg FFD8@512",  // outside the sector
       "jpg on 2M jpeg FFD8FF@510",
       "jpg on 2M jpeg FFD8@",
   };
@@ -86,19 +88,18 @@ TEST(TypeTable, LoadConfigFallsBackToBuiltInTable) {
 
 TEST(HeaderDispatch, FindsHeadersAtTheirOffsetsOnlyForEnabledTypes) {
   type_table t;
-  ASSERT_TRUE(t.parse("a on 1M plain AABB\nb on 1M plain AABBCC\nc on 1M plain 1122@4\nd off 1M plain AABB\n"
-                      "e on 1M plain AABB??DD\n", nullptr));
+  ASSERT_TRUE(
+      t.parse("a on 1M plain AABB\nb on 1M plain AABBCC\nc on 1M plain 1122@4\nd off 1M plain AABB\n"
+              "e on 1M plain AABB??DD\n",
+              nullptr));
   sigscan::header_dispatch d(t);
   struct probe {
     std::vector<uint8_t> sector;
     std::set<uint32_t> types;
   } probes[] = {
-      {{0xAA, 0xBB, 0x00, 0xDD}, {0, 4}},
-      {{0xAA, 0xBB, 0xCC, 0x00}, {0, 1}},
-      {{0xAA, 0xBB, 0x77, 0xDD}, {0, 4}},
-      {{0x00, 0x00, 0x00, 0x00, 0x11, 0x22}, {2}},
-      {{0x11, 0x22, 0x00, 0x00}, {}},
-      {{0xAA}, {}},  // too short to hold any header
+      {{0xAA, 0xBB, 0x00, 0xDD}, {0, 4}}, {{0xAA, 0xBB, 0xCC, 0x00}, {0, 1}},
+      {{0xAA, 0xBB, 0x77, 0xDD}, {0, 4}}, {{0x00, 0x00, 0x00, 0x00, 0x11, 0x22}, {2}},
+      {{0x11, 0x22, 0x00, 0x00}, {}},     {{0xAA}, {}},  // too short to hold any header
   };
   for (const probe& p : probes) {
     std::set<uint32_t> got;

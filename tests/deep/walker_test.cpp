@@ -68,7 +68,8 @@ TEST(Walkers, WalkTheSameThroughMemoryOrDeviceReads) {
   // A linearized PDF states its length, which wins over an update behind it; the statement lies
   // past the first 30 bytes, which may be all that is in memory.
   std::string linearized = "%PDF-1.5\n1 0 obj\n<< /Linearized 1 /L 200 /N 1 >>\nendobj\n";
-  linearized += std::string(200 - 6 - linearized.size(), ' ') + "%%EOF\n" + "xref\n" + std::string(100, ' ') + "%%EOF\n";
+  linearized += std::string(200 - 6 - linearized.size(), ' ') + "%%EOF\n" + "xref\n" + std::string(100, ' ') +
+                "%%EOF\n";
   // An update follows the first marker, whose end may be all but the first bytes of it in memory.
   const std::string updated = "%PDF-1.4\nbody\n%%EOF\n2 0 obj\nupdate\n%%EOF\n";
   const struct {
@@ -102,8 +103,8 @@ TEST(Walkers, PdfEndsAtTheMarkerNoUpdateFollowsAndBeforeTheNextPdf) {
       {"the next sector starting a PDF ends the search",
        updated + std::string(512 - updated.size(), ' ') + "%PDF-1.5\n2 0 obj\n%%EOF\n", updated.size()},
       {"a \"%PDF-\" off a sector boundary is no other file", inner, inner.size()},
-      {"a marker in whatever follows is not looked for", plain + "junk %%EOF\n" + std::string(600, 'x') + "%%EOF\n",
-       plain.size()},
+      {"a marker in whatever follows is not looked for",
+       plain + "junk %%EOF\n" + std::string(600, 'x') + "%%EOF\n", plain.size()},
   };
   for (const case_s& c : cases) {
     byte_source s(reinterpret_cast<const uint8_t*>(c.image.data()), c.image.size(), c.image.size());
@@ -118,7 +119,8 @@ TEST(Walkers, XzIsWalkedBlockByBlockAndACutFileIsNone) {
       "ab3bc43996d0d6205423c1cca893ee296c000000c4fb7c7dba6d3bdd00013f8827000000710d0a8ab1c467fb02000000"
       "0004595a";
   std::string xz;
-  for (size_t i = 0; i < hex.size(); i += 2) xz += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  for (size_t i = 0; i < hex.size(); i += 2)
+    xz += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   const struct {
     const char* what;
     std::string image;
@@ -166,8 +168,8 @@ TEST(Walkers, SizesThatWrapRoundAreNoFile) {
   };
   const size_t inner_at = 31, wrapping_at = 31 + 31;  // the outer entry's data is the inner header
   const size_t wrapping_data = wrapping_at + 31 + 20, central = wrapping_data;
-  std::string zip = local(0, 31) + local(0, static_cast<uint32_t>(central - (inner_at + 31))) +
-                    local(20, 0xFFFFFFFF);
+  std::string zip =
+      local(0, 31) + local(0, static_cast<uint32_t>(central - (inner_at + 31))) + local(20, 0xFFFFFFFF);
   put_le(zip, 1, 2), put_le(zip, 16, 2), put_le(zip, 0, 8);
   put_le(zip, ~uint64_t{0} - (wrapping_data - inner_at) + 1, 8);
   zip += "PK\x05\x06" + std::string(18, '\0');
@@ -191,7 +193,8 @@ TEST(Walkers, SizesThatWrapRoundAreNoFile) {
     const char* name;
     sigscan::walker_fn walk;
     const std::string& file;
-  } cases[] = {{"mp4", sigscan::walk_mp4, mp4}, {"zip", sigscan::walk_zip, zip}, {"rar", sigscan::walk_rar, rar}};
+  } cases[] = {
+      {"mp4", sigscan::walk_mp4, mp4}, {"zip", sigscan::walk_zip, zip}, {"rar", sigscan::walk_rar, rar}};
   for (const auto& c : cases) {
     byte_source s(reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size(), c.file.size());
     EXPECT_EQ(c.walk(s).length, 0u) << c.name;
@@ -219,7 +222,8 @@ TEST(Walkers, TiffReadsABoundedAmountOfValues) {
 
 TEST(Walkers, StreamedZipEntriesEndWhereTheirDeflateStreamEnds) {
   std::string content;
-  for (int i = 0; i < 3000; ++i) content += "line " + std::to_string(i * 7919 % 1000) + " of a streamed entry\n";
+  for (int i = 0; i < 3000; ++i)
+    content += "line " + std::to_string(i * 7919 % 1000) + " of a streamed entry\n";
   const std::string zip = test_files::streamed_zip(content);
   struct {
     const char* what;
@@ -242,7 +246,8 @@ TEST(Walkers, StreamedZipEntriesEndWhereTheirDeflateStreamEnds) {
 // type, whole and cut, are in the carve corpus; these are the cases it does not show.
 TEST(Walkers, TextFormatsEndWhereTheirStructureCloses) {
   const std::string mail_head =
-      "From: a@example.org\nDate: Wed, 1 Jan 2020 10:00:00 +0000\nContent-Type: multipart/mixed;\n boundary=\"XY\"\n\n";
+      "From: a@example.org\nDate: Wed, 1 Jan 2020 10:00:00 +0000\nContent-Type: multipart/mixed;\n "
+      "boundary=\"XY\"\n\n";
   const std::string multipart = mail_head + "--XY\nContent-Type: text/plain\n\nhello\n--XY--\n";
   const std::string xml = "<?xml version=\"1.0\"?>\n<a x='>'><!-- </a> --><a/><a>t</a><![CDATA[</a>]]></a>\n";
   std::string utf16;  // little-endian without a byte order mark
@@ -260,13 +265,19 @@ TEST(Walkers, TextFormatsEndWhereTheirStructureCloses) {
        mail_head + "--XY\n\nhello\n" + std::string(4, '\0'), 0},
       {"header lines that are no header fields", sigscan::walk_mail, "From: a\nnot a field\n\nbody\n", 0},
       {"XML: '>' quoted, end tags in a comment and CDATA", sigscan::walk_markup, xml + "<b/>", xml.size()},
-      {"XML in UTF-16 spelt without a byte order mark", sigscan::walk_markup, utf16 + std::string(4, '\0'), utf16.size()},
-      {"XML whose root does not close", sigscan::walk_markup, xml.substr(0, xml.size() - 6) + std::string(4, '\0'), 0},
+      {"XML in UTF-16 spelt without a byte order mark", sigscan::walk_markup, utf16 + std::string(4, '\0'),
+       utf16.size()},
+      {"XML whose root does not close", sigscan::walk_markup,
+       xml.substr(0, xml.size() - 6) + std::string(4, '\0'), 0},
       {"HTML to its closing tag in any case", sigscan::walk_markup, html + "<p>more", html.size()},
-      {"HTML without its closing tag", sigscan::walk_markup, "<html><body>x</body>" + std::string(4, '\0'), 0},
-      {"PostScript without %%EOF or trailer", sigscan::walk_ps, "%!PS-Adobe-3.0\nshowpage\n" + std::string(4, '\0'), 0},
+      {"HTML without its closing tag", sigscan::walk_markup, "<html><body>x</body>" + std::string(4, '\0'),
+       0},
+      {"PostScript without %%EOF or trailer", sigscan::walk_ps,
+       "%!PS-Adobe-3.0\nshowpage\n" + std::string(4, '\0'), 0},
       {"Sun audio of unknown length", sigscan::walk_au,
-       std::string(".snd\0\0\0\x18\xff\xff\xff\xff\0\0\0\x03\0\0\x1f\x40\0\0\0\x01", 24) + std::string(600, 'a'), 0},
+       std::string(".snd\0\0\0\x18\xff\xff\xff\xff\0\0\0\x03\0\0\x1f\x40\0\0\0\x01", 24) +
+           std::string(600, 'a'),
+       0},
   };
   for (const auto& c : cases) {
     byte_source s(reinterpret_cast<const uint8_t*>(c.image.data()), c.image.size(), c.image.size());
@@ -281,7 +292,10 @@ TEST(Walkers, TarNeedsSoundHeadersAndTheEndBlocks) {
   header.replace(100, 7, "0000644");
   header.replace(124, 11, "00000001130");  // 600 in octal
   header[156] = '0';
-  header.replace(257, 8, std::string("ustar\0" "00", 8));
+  header.replace(257, 8,
+                 std::string("ustar\0"
+                             "00",
+                             8));
   header.replace(148, 8, "        ");
   unsigned sum = 0;
   for (unsigned char c : header) sum += c;
@@ -297,7 +311,8 @@ TEST(Walkers, TarNeedsSoundHeadersAndTheEndBlocks) {
     uint64_t length;
   } cases[] = {
       {"padding up to the record", tar + std::string(20 * 512, '\0'), 10240},
-      {"padding broken off by other data", tar + std::string(512, '\0') + std::string(512, 'x'), tar.size() + 512},
+      {"padding broken off by other data", tar + std::string(512, '\0') + std::string(512, 'x'),
+       tar.size() + 512},
       {"a header whose checksum is wrong", bad_sum + std::string(20 * 512, '\0'), 0},
       {"one zero block only", tar.substr(0, tar.size() - 512) + std::string(512, 'x'), 0},
   };

@@ -1,11 +1,11 @@
 // tovadrin-cli drives / volumes over the fixture images, as a script would call it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <cstdio>
-#include <sys/wait.h>
 
 #include "test_files.h"
 
@@ -100,6 +100,7 @@ TEST(cli_listing, json_drives_and_the_human_table) {
 }
 
 TEST(cli_listing, bad_image_arguments_are_usage_errors) {
-  for (const char* arguments : {"volumes /nonexistent/disk.img", "drives /nonexistent/disk.img", "volumes --bogus"})
+  for (const char* arguments :
+       {"volumes /nonexistent/disk.img", "drives /nonexistent/disk.img", "volumes --bogus"})
     EXPECT_EQ(run_cli(arguments).code, 2) << arguments;
 }

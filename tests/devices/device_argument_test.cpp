@@ -70,11 +70,9 @@ TEST_F(device_argument, unusable_volume_arguments_say_why) {
     const char* says;
   };
   const case_s cases[] = {
-      {mbr_, "#5"},            // a partitioned image names its partitions
-      {mbr_ + "#2", "#5"},     // the extended container is no volume
-      {mbr_ + "#7", "#1"},
-      {"/dev/sdb1", "no such volume"},
-      {"/nonexistent/x.img#1", "no such volume"},
+      {mbr_, "#5"},         // a partitioned image names its partitions
+      {mbr_ + "#2", "#5"},  // the extended container is no volume
+      {mbr_ + "#7", "#1"}, {"/dev/sdb1", "no such volume"}, {"/nonexistent/x.img#1", "no such volume"},
   };
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.argument);

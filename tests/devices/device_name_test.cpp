@@ -41,7 +41,8 @@ TEST(device_name, image_partitions_open_as_windows) {
     EXPECT_EQ(at.start_sector, c.start_sector);
     EXPECT_EQ(at.drive, -1);  // not attached
     std::string error;
-    std::unique_ptr<platform::device> dev = platform::device::open(c.name, platform::open_mode::read_only, &error);
+    std::unique_ptr<platform::device> dev =
+        platform::device::open(c.name, platform::open_mode::read_only, &error);
     ASSERT_TRUE(dev) << error;
     EXPECT_EQ(dev->size(), c.size);
     EXPECT_EQ(dev->sector_size(), 512u);
@@ -87,8 +88,9 @@ TEST(device_name, bad_names_are_refused_with_the_name) {
   std::string mbr = test_files::get().fixture("mbr.img");
   SKIP_WITHOUT(mbr, "sfdisk, mkfs.fat or mkntfs");
   platform::set_system_roots("/nonexistent-sys", "/dev");
-  const std::string names[] = {mbr + "#9", mbr + "#3", mbr + "#99999999999", "/nonexistent/disk.img#1", "/dev/hdz1",
-                               test_files::get().folder().string()};
+  const std::string names[] = {mbr + "#9",           mbr + "#3",
+                               mbr + "#99999999999", "/nonexistent/disk.img#1",
+                               "/dev/hdz1",          test_files::get().folder().string()};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     std::string error;

@@ -29,7 +29,8 @@ class disk_access : public ::testing::Test {
     test_disk wide(512, 4096);
     wide.entry(0, 0, 0xEE, 1, 511);
     wide.gpt(1, 2, 32, 6, 505);
-    std::ofstream(wide_, std::ios::binary).write(reinterpret_cast<const char*>(wide.bytes.data()), wide.bytes.size());
+    std::ofstream(wide_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(wide.bytes.data()), wide.bytes.size());
     set_card_size(1 << 20);
     for (const std::string& image : {mbr_, gpt_, wide_, card_}) ASSERT_GE(platform::attach_image(image), 0);
     set_trace_output(trace_output::standard_output);
@@ -50,8 +51,10 @@ class disk_access : public ::testing::Test {
 
 TEST_F(disk_access, opens_every_drive_and_traces_the_table) {
   EXPECT_EQ(count_, 4);
-  EXPECT_NE(trace_.find("Disk# 0 <== " + mbr_ + " (48MB, 512 bytes * 98304 sectors)\n"), std::string::npos) << trace_;
-  EXPECT_NE(trace_.find("Disk# 1 <== " + gpt_ + " (24MB, 512 bytes * 49152 sectors)\n"), std::string::npos) << trace_;
+  EXPECT_NE(trace_.find("Disk# 0 <== " + mbr_ + " (48MB, 512 bytes * 98304 sectors)\n"), std::string::npos)
+      << trace_;
+  EXPECT_NE(trace_.find("Disk# 1 <== " + gpt_ + " (24MB, 512 bytes * 49152 sectors)\n"), std::string::npos)
+      << trace_;
   EXPECT_NE(trace_.find("Disk# 2 <== " + wide_ + " (Not Ready)\n"), std::string::npos) << trace_;
 
   set_trace_output(trace_output::off);
@@ -84,7 +87,8 @@ TEST_F(disk_access, read_return_codes) {
       {"running over the end", 0, 98303, 2, disk_read_failed},
       {"far past the end", 0, 0xFFFFFFFF, 1, disk_read_failed},
   };
-  for (const case_s& c : cases) EXPECT_EQ(disk_read_sectors(c.drive, buffer, c.sector, c.count), c.code) << c.name;
+  for (const case_s& c : cases)
+    EXPECT_EQ(disk_read_sectors(c.drive, buffer, c.sector, c.count), c.code) << c.name;
 }
 
 TEST_F(disk_access, read_gives_up_when_the_lock_is_held_over_three_seconds) {
@@ -105,8 +109,9 @@ TEST_F(disk_access, refresh_reports_the_status) {
   EXPECT_EQ(disk_refresh(0), 0);
   EXPECT_EQ(disk_refresh(2), disk_not_ready);  // 4096-byte sectors: never usable
   EXPECT_EQ(disk_refresh(4), disk_not_ready);
-  std::filesystem::permissions(gpt_, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                         std::filesystem::perms::others_write,
+  std::filesystem::permissions(gpt_,
+                               std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
                                std::filesystem::perm_options::remove);
   if (access(gpt_.c_str(), W_OK) != 0) {  // root may write anyway
     EXPECT_EQ(disk_refresh(1), disk_write_protected);
@@ -120,7 +125,8 @@ TEST_F(disk_access, removed_medium_makes_reads_unavailable_until_refresh) {
   ASSERT_EQ(disk_read_sectors(3, buffer, 0, 1), disk_read_ok);
   set_card_size(0);
   auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (disk_read_sectors(3, buffer, 0, 1) != disk_read_unavailable && std::chrono::steady_clock::now() < deadline)
+  while (disk_read_sectors(3, buffer, 0, 1) != disk_read_unavailable &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(50ms);
   EXPECT_EQ(disk_read_sectors(3, buffer, 0, 1), disk_read_unavailable);
   set_card_size(1 << 20);
@@ -135,8 +141,8 @@ TEST_F(disk_access, locate_volume_on_images) {
     uint32_t start;
   };
   const case_s cases[] = {
-      {mbr_ + "#1", 0, 1, 2048},   {mbr_ + "#5", 0, 5, 77824}, {gpt_ + "#2", 1, 2, 18432},
-      {"/dev/hda5", 0, 5, 77824},  {"/dev/hdb0", 1, 0, 0},     {mbr_ + "#5/", 0, 5, 77824},
+      {mbr_ + "#1", 0, 1, 2048},  {mbr_ + "#5", 0, 5, 77824}, {gpt_ + "#2", 1, 2, 18432},
+      {"/dev/hda5", 0, 5, 77824}, {"/dev/hdb0", 1, 0, 0},     {mbr_ + "#5/", 0, 5, 77824},
   };
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,8 @@
 #include "devices/drive_discovery.h"
 
-#include <QStringList>
 #include <gtest/gtest.h>
+
+#include <QStringList>
 
 #include "platform/drive_facts.h"
 #include "platform/drive_list.h"
@@ -38,8 +39,9 @@ TEST(drive_discovery, header_then_drives_up_to_ten) {
 }
 
 TEST(drive_discovery, unknown_drive_ends_the_walk_an_empty_reader_does_not) {
-  std::vector<drive_facts_s> facts = {drive("/dev/sda", 1 << 20), drive("/dev/sdb", 0, false), drive("/dev/sdc", 1 << 20),
-                                      drive_facts_s{}, drive("/dev/sdd", 1 << 20)};
+  std::vector<drive_facts_s> facts = {drive("/dev/sda", 1 << 20), drive("/dev/sdb", 0, false),
+                                      drive("/dev/sdc", 1 << 20), drive_facts_s{},
+                                      drive("/dev/sdd", 1 << 20)};
   enumerate_drives(facts);
   EXPECT_EQ(listed_paths(), (QStringList{"", "/dev/sda", "/dev/sdc"}));
   enumerate_drives({});
@@ -54,11 +56,11 @@ TEST(drive_discovery, geometry_from_size) {
     uint32_t want_heads, want_spt;
   };
   const case_s cases[] = {
-      {8225280000ull, 512, 0, 0, 1000, 255, 63},    // 1000 × 255 × 63 × 512 exactly
-      {8225280512ull, 512, 0, 0, 1001, 255, 63},    // one sector more: rounded up
-      {24ull << 20, 512, 0, 0, 4, 255, 63},         // small image: not size 0
-      {1ull << 30, 512, 64, 32, 1024, 64, 32},      // HDIO_GETGEO answered
-      {1ull << 30, 4096, 0, 0, 17, 255, 63},        // 4096-byte sectors
+      {8225280000ull, 512, 0, 0, 1000, 255, 63},  // 1000 × 255 × 63 × 512 exactly
+      {8225280512ull, 512, 0, 0, 1001, 255, 63},  // one sector more: rounded up
+      {24ull << 20, 512, 0, 0, 4, 255, 63},       // small image: not size 0
+      {1ull << 30, 512, 64, 32, 1024, 64, 32},    // HDIO_GETGEO answered
+      {1ull << 30, 4096, 0, 0, 17, 255, 63},      // 4096-byte sectors
   };
   for (const case_s& c : cases) {
     drive_facts_s f = drive("/dev/x", c.size);
@@ -85,11 +87,13 @@ TEST(drive_discovery, geometry_outlives_a_refresh) {
 }
 
 TEST(drive_discovery, recorded_system_drives) {
-  platform::set_system_roots(std::string(TOVADRIN_SOURCE_DIR) + "/tests/data/sysfs_basic/sys", "/recorded/dev");
+  platform::set_system_roots(std::string(TOVADRIN_SOURCE_DIR) + "/tests/data/sysfs_basic/sys",
+                             "/recorded/dev");
   std::vector<std::string> paths;
   for (const platform::drive_s& d : platform::drives()) paths.push_back(d.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"/recorded/dev/mmcblk0", "/recorded/dev/nvme0n1", "/recorded/dev/sda",
-                                             "/recorded/dev/sdb", "/recorded/dev/loop1"}));
+  EXPECT_EQ(paths,
+            (std::vector<std::string>{"/recorded/dev/mmcblk0", "/recorded/dev/nvme0n1", "/recorded/dev/sda",
+                                      "/recorded/dev/sdb", "/recorded/dev/loop1"}));
   drive_facts_s nvme = platform::query_drive(1);  // node absent: sysfs answers
   EXPECT_TRUE(nvme.known);
   EXPECT_EQ(nvme.size, 1000215216ull * 512);

@@ -29,12 +29,14 @@ fs::path make_sys_block(const std::vector<std::string>& names) {
 }  // namespace
 
 TEST(drive_list, whole_disks_filtered_and_in_natural_order) {
-  fs::path root = make_sys_block({"sdb", "sdaa", "sda", "sdz", "nvme0n10", "nvme0n2", "nvme1n1", "mmcblk0", "mmcblk0boot0",
-                                  "mmcblk0rpmb", "loop0+", "loop1", "loop10+", "loop2+", "ram0", "zram0", "sr0", "dm-0",
-                                  "md0", "hda", "vda", "xvda", "nvme0c0n1", "sda1", "vd1"});
+  fs::path root =
+      make_sys_block({"sdb",     "sdaa",         "sda",         "sdz",    "nvme0n10", "nvme0n2", "nvme1n1",
+                      "mmcblk0", "mmcblk0boot0", "mmcblk0rpmb", "loop0+", "loop1",    "loop10+", "loop2+",
+                      "ram0",    "zram0",        "sr0",         "dm-0",   "md0",      "hda",     "vda",
+                      "xvda",    "nvme0c0n1",    "sda1",        "vd1"});
   EXPECT_EQ(platform::list_disk_names((root / "block").string()),
-            (std::vector<std::string>{"hda", "mmcblk0", "nvme0n2", "nvme0n10", "nvme1n1", "sda", "sdb", "sdz", "sdaa", "vda",
-                                      "xvda", "loop0", "loop2", "loop10"}));
+            (std::vector<std::string>{"hda", "mmcblk0", "nvme0n2", "nvme0n10", "nvme1n1", "sda", "sdb", "sdz",
+                                      "sdaa", "vda", "xvda", "loop0", "loop2", "loop10"}));
 }
 
 TEST(drive_list, images_follow_the_disks_and_attach_once) {

@@ -57,12 +57,19 @@ TEST(partition_table, hostile_extended_chains_end) {
     std::vector<expected_s> logicals;
   };
   const case_s cases[] = {
-      {"link to itself", [](test_disk& d) { d.entry(6144, 1, 0x05, 2048, 2048); }, {{5, 4159, 1000}, {6, 6207, 500}}},
-      {"link back to the first record", [](test_disk& d) { d.entry(6144, 1, 0x05, 0, 2048); },
+      {"link to itself",
+       [](test_disk& d) { d.entry(6144, 1, 0x05, 2048, 2048); },
        {{5, 4159, 1000}, {6, 6207, 500}}},
-      {"link past the end", [](test_disk& d) { d.entry(6144, 1, 0x05, 0xFFFFFF00u, 1); }, {{5, 4159, 1000}, {6, 6207, 500}}},
+      {"link back to the first record",
+       [](test_disk& d) { d.entry(6144, 1, 0x05, 0, 2048); },
+       {{5, 4159, 1000}, {6, 6207, 500}}},
+      {"link past the end",
+       [](test_disk& d) { d.entry(6144, 1, 0x05, 0xFFFFFF00u, 1); },
+       {{5, 4159, 1000}, {6, 6207, 500}}},
       {"record without signature", [](test_disk& d) { d.at(6144)[510] = 0; }, {{5, 4159, 1000}}},
-      {"logical past the end", [](test_disk& d) { d.entry(6144, 0, 0x83, 0x7FFFFFFF, 10); }, {{5, 4159, 1000}}},
+      {"logical past the end",
+       [](test_disk& d) { d.entry(6144, 0, 0x83, 0x7FFFFFFF, 10); },
+       {{5, 4159, 1000}}},
   };
   for (const case_s& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,9 +98,9 @@ TEST(partition_table, chain_of_many_records_stops_at_the_partition_limit) {
 TEST(partition_table, primaries_past_the_end_are_dropped_or_clipped) {
   test_disk d(1000);
   d.entry(0, 0, 0x83, 100, 100);
-  d.entry(0, 1, 0x83, 900, 500);    // runs past the end: cut to 100
-  d.entry(0, 2, 0x83, 5000, 10);    // starts past the end: dropped
-  d.entry(0, 3, 0x83, 200, 0);      // empty
+  d.entry(0, 1, 0x83, 900, 500);  // runs past the end: cut to 100
+  d.entry(0, 2, 0x83, 5000, 10);  // starts past the end: dropped
+  d.entry(0, 3, 0x83, 200, 0);    // empty
   partition_table_s t = d.read();
   expect_partitions(t, {{1, 100, 100}, {2, 900, 100}});
   EXPECT_NE(t.problem.find("partition 3"), std::string::npos) << t.problem;
@@ -101,7 +108,8 @@ TEST(partition_table, primaries_past_the_end_are_dropped_or_clipped) {
 
 TEST(partition_table, unpartitioned_sectors_have_no_table) {
   test_disk fat(100);
-  const uint8_t boot[] = {0xEB, 0x3C, 0x90, 'm', 'k', 'f', 's', '.', 'f', 'a', 't', 0x00, 0x02, 0x04, 0x04, 0x00, 0x02};
+  const uint8_t boot[] = {0xEB, 0x3C, 0x90, 'm',  'k',  'f',  's',  '.', 'f',
+                          'a',  't',  0x00, 0x02, 0x04, 0x04, 0x00, 0x02};
   std::memcpy(fat.at(0), boot, sizeof boot);
   fat.at(0)[21] = 0xF8;
   fat.at(0)[510] = 0x55, fat.at(0)[511] = 0xAA;
@@ -215,8 +223,14 @@ TEST(partition_table, third_party_samples) {
     std::vector<expected_s> partitions;
   };
   const case_s cases[] = {
-      {"dfir_ntfs/mbr-512-p1e2.bin.gz", table_scheme::mbr, 512, {{1, 1, 1024}, {2, 1025, 1023}, {5, 2, 511}, {6, 514, 511}}},
-      {"dfir_ntfs/mbr-512-p1e2_2.bin.gz", table_scheme::mbr, 512, {{1, 1, 64}, {2, 65, 1983}, {5, 66, 35}, {6, 102, 1946}}},
+      {"dfir_ntfs/mbr-512-p1e2.bin.gz",
+       table_scheme::mbr,
+       512,
+       {{1, 1, 1024}, {2, 1025, 1023}, {5, 2, 511}, {6, 514, 511}}},
+      {"dfir_ntfs/mbr-512-p1e2_2.bin.gz",
+       table_scheme::mbr,
+       512,
+       {{1, 1, 64}, {2, 65, 1983}, {5, 66, 35}, {6, 102, 1946}}},
       {"dfir_ntfs/mbr-4096-p1e0.bin.gz", table_scheme::mbr, 4096, {{1, 1, 125}, {2, 126, 130}}},
       {"dfir_ntfs/mbr-4096-p1e1.bin.gz", table_scheme::mbr, 4096, {{1, 3, 2}, {2, 8, 4}, {5, 9, 2}}},
       {"dfir_ntfs/gpt-512-0p.raw.gz", table_scheme::gpt, 512, {}},

@@ -12,7 +12,8 @@ struct test_disk {
   std::vector<uint8_t> bytes;
   uint32_t sector = 512;
 
-  explicit test_disk(uint64_t sectors, uint32_t sector_size = 512) : bytes(sectors * sector_size), sector(sector_size) {}
+  explicit test_disk(uint64_t sectors, uint32_t sector_size = 512)
+      : bytes(sectors * sector_size), sector(sector_size) {}
 
   uint8_t* at(uint64_t lba) { return bytes.data() + lba * sector; }
   static void put16(uint8_t* p, uint16_t v) { p[0] = v & 0xFF, p[1] = v >> 8; }

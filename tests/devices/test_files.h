@@ -1,10 +1,11 @@
 #pragma once
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 // Files the device tests read: third-party samples (expanded into a private folder) and the
@@ -36,16 +37,18 @@ class test_files {
   std::string fixture(const std::string& name) {
     if (!fixtures_made_) {
       fixtures_made_ = true;
-      std::filesystem::path script = std::filesystem::path(TOVADRIN_SOURCE_DIR) / "tests/fixtures/make_partitioned_images.sh";
+      std::filesystem::path script =
+          std::filesystem::path(TOVADRIN_SOURCE_DIR) / "tests/fixtures/make_partitioned_images.sh";
       std::filesystem::path stamp = fixture_dir() / "made";
       std::filesystem::create_directories(fixture_dir());
       int lock = open((fixture_dir() / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
       if (lock >= 0) flock(lock, LOCK_EX);
       std::error_code ignored;
-      fixtures_ok_ = std::filesystem::exists(stamp) &&
-                     std::filesystem::last_write_time(stamp, ignored) > std::filesystem::last_write_time(script, ignored);
+      fixtures_ok_ = std::filesystem::exists(stamp) && std::filesystem::last_write_time(stamp, ignored) >
+                                                           std::filesystem::last_write_time(script, ignored);
       if (!fixtures_ok_) {
-        std::string command = "bash '" + script.string() + "' '" + fixture_dir().string() + "' >/dev/null 2>&1";
+        std::string command =
+            "bash '" + script.string() + "' '" + fixture_dir().string() + "' >/dev/null 2>&1";
         fixtures_ok_ = std::system(command.c_str()) == 0;
         if (fixtures_ok_) std::ofstream(stamp) << "ok\n";
       }
@@ -64,7 +67,9 @@ class test_files {
     std::string pattern = (std::filesystem::temp_directory_path() / "tovadrin-devices-XXXXXX").string();
     folder_ = mkdtemp(pattern.data()) ? pattern : std::string("/nonexistent");
   }
-  static std::filesystem::path fixture_dir() { return std::filesystem::path(TOVADRIN_BINARY_DIR) / "tests/devices/fixtures"; }
+  static std::filesystem::path fixture_dir() {
+    return std::filesystem::path(TOVADRIN_BINARY_DIR) / "tests/devices/fixtures";
+  }
   std::filesystem::path folder_;
   bool fixtures_made_ = false;
   bool fixtures_ok_ = false;

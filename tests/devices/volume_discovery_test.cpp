@@ -1,7 +1,6 @@
 #include "devices/volume_discovery.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "platform/drive_list.h"
@@ -42,13 +41,19 @@ TEST(volume_discovery, filters_sort_and_header) {
   volume_facts_s blank_label = fact("/dev/sdc1", {"/media/NO NAME"}, true, 2);
   blank_label.label = "";
   std::vector<volume_facts_s> facts = {
-      fact("/dev/sda2", {"/mnt/data/deep"}, false), fact("/dev/sda1", {"/"}, false),
+      fact("/dev/sda2", {"/mnt/data/deep"}, false),
+      fact("/dev/sda1", {"/"}, false),
       fact("/dev/sdb1", {"/media/u/STICK", "/A"}, true, 1),  // sorts by its first mount path only
       fact("/dev/sda3", {}, false, 0, 3),                    // unmounted: listed under its node
-      optical, spanning, unnamed, blank_label, fact("/dev/sda10", {"/B"}, false, 0, 10),
+      optical,
+      spanning,
+      unnamed,
+      blank_label,
+      fact("/dev/sda10", {"/B"}, false, 0, 10),
   };
   ASSERT_EQ(enumerate_volumes(facts), 0);
-  EXPECT_EQ(listed_paths(), (QStringList{"", "/", "/B", "/dev/sda3", "/media/NO NAME", "/media/u/STICK", "/mnt/data/deep"}));
+  EXPECT_EQ(listed_paths(),
+            (QStringList{"", "/", "/B", "/dev/sda3", "/media/NO NAME", "/media/u/STICK", "/mnt/data/deep"}));
   EXPECT_EQ(volume_items()->front().device_name, "");
   EXPECT_EQ(volume_items()->front().disk_number, 0);
   // The spanning volume passed the first filter but has no location, so it stays a record only.
@@ -66,7 +71,8 @@ TEST(volume_discovery, filters_sort_and_header) {
 TEST(volume_discovery, a_held_snapshot_outlives_the_next_run) {
   enumerate_volumes(std::vector<volume_facts_s>{fact("/dev/sda1", {"/"}, false)});
   const volume_list held = volume_items();
-  enumerate_volumes(std::vector<volume_facts_s>{fact("/dev/sdb1", {"/B"}, false), fact("/dev/sdb2", {"/C"}, false)});
+  enumerate_volumes(
+      std::vector<volume_facts_s>{fact("/dev/sdb1", {"/B"}, false), fact("/dev/sdb2", {"/C"}, false)});
   ASSERT_EQ(held->size(), 2u);
   EXPECT_EQ(held->at(1).device_name, "/dev/sda1");
   EXPECT_EQ(volume_items()->size(), 3u);
@@ -87,9 +93,9 @@ TEST(volume_discovery, file_system_names_from_probe_or_mount) {
     const char* version;
     const char* name;
   };
-  const case_s cases[] = {{"vfat", "FAT12", "FAT12"}, {"vfat", "FAT16", "FAT16"}, {"vfat", "FAT32", "FAT32"},
-                          {"vfat", "", "FAT"},        {"ntfs", "", "NTFS"},       {"exfat", "1.0", "exFAT"},
-                          {"ext4", "1.0", "ext4"},    {"", "", ""}};
+  const case_s cases[] = {
+      {"vfat", "FAT12", "FAT12"}, {"vfat", "FAT16", "FAT16"}, {"vfat", "FAT32", "FAT32"}, {"vfat", "", "FAT"},
+      {"ntfs", "", "NTFS"},       {"exfat", "1.0", "exFAT"},  {"ext4", "1.0", "ext4"},    {"", "", ""}};
   for (const case_s& c : cases) {
     volume_facts_s f = fact("/dev/sdb1", {"/m"}, true);
     f.fs_type = c.type;

@@ -1,6 +1,7 @@
+#include "engines/engine_factory.h"
+
 #include <gtest/gtest.h>
 
-#include "engines/engine_factory.h"
 #include "engines/recovery_base_c.h"
 
 TEST(EngineFactory, KindFollowsTheFileSystem) {

@@ -1,3 +1,5 @@
+#include "engines/result_table.h"
+
 #include <gtest/gtest.h>
 
 #include <QHash>
@@ -5,7 +7,6 @@
 
 #include "engines/fat/fat_entry_s.h"
 #include "engines/ntfs/ntfs_entry_s.h"
-#include "engines/result_table.h"
 
 namespace {
 

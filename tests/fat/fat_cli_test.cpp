@@ -1,13 +1,12 @@
 // tovadrin-cli scan / recover over FAT images, as a script would call them.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include "fat_fixture.h"
 #include "fat_test_image.h"
@@ -21,7 +20,8 @@ struct run_s {
 
 run_s cli(const QString& arguments) {
   run_s r;
-  r.code = run_shell(QString("TZ=UTC '%1/bin/tovadrin-cli' %2 2>/dev/null").arg(TOVADRIN_BINARY_DIR, arguments), &r.out);
+  r.code = run_shell(
+      QString("TZ=UTC '%1/bin/tovadrin-cli' %2 2>/dev/null").arg(TOVADRIN_BINARY_DIR, arguments), &r.out);
   return r;
 }
 
@@ -59,7 +59,8 @@ TEST_F(FatCli, ScanListsDirectoriesAndDeletedFilesAsJson) {
   std::multimap<QString, QJsonObject> rows;
   for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts)) {
     const QJsonObject row = QJsonDocument::fromJson(line.toUtf8()).object();
-    for (const char* field : {"id", "name", "path", "size", "modified", "created", "flags", "deleted", "directory", "type"})
+    for (const char* field :
+         {"id", "name", "path", "size", "modified", "created", "flags", "deleted", "directory", "type"})
       EXPECT_TRUE(row.contains(field)) << field << " in " << line.toStdString();
     rows.emplace(row["path"].toString(), row);
   }
@@ -69,7 +70,8 @@ TEST_F(FatCli, ScanListsDirectoriesAndDeletedFilesAsJson) {
   EXPECT_EQ(report["type"].toString(), "txt");
   EXPECT_TRUE(report["deleted"].toBool());
   EXPECT_FALSE(report["directory"].toBool());
-  EXPECT_EQ(report["modified"].toInteger(), QFileInfo(fat_fixture_dir() + "/files/docs/report.txt").lastModified().toSecsSinceEpoch());
+  EXPECT_EQ(report["modified"].toInteger(),
+            QFileInfo(fat_fixture_dir() + "/files/docs/report.txt").lastModified().toSecsSinceEpoch());
   const QJsonObject docs = rows.find("/docs")->second;
   EXPECT_TRUE(docs["directory"].toBool());
   EXPECT_FALSE(docs["deleted"].toBool());
@@ -114,9 +116,10 @@ TEST_F(FatCli, RecoverKeepsTheTreeAndNeverReplacesFiles) {
 TEST_F(FatCli, AFullDestinationFailsWithReasonsAndLeavesNoPartialFiles) {
   QTemporaryDir out;
   QString err;
-  const int code = run_shell(QString("ulimit -f 4; '%1/bin/tovadrin-cli' recover %2 --out '%3' --all 2>&1 >/dev/null")
-                                 .arg(TOVADRIN_BINARY_DIR, image("fat16.img"), out.path()),
-                             &err);
+  const int code =
+      run_shell(QString("ulimit -f 4; '%1/bin/tovadrin-cli' recover %2 --out '%3' --all 2>&1 >/dev/null")
+                    .arg(TOVADRIN_BINARY_DIR, image("fat16.img"), out.path()),
+                &err);
   EXPECT_EQ(code, 1);
   EXPECT_TRUE(err.contains("#OCUMENT.DOC (id") && err.contains("too large")) << err.toStdString();
   const auto written = tree(out.path());
@@ -135,7 +138,10 @@ TEST_F(FatCli, RecoverById) {
     if (row["path"] == "/docs/nested") nested = QString::number(row["id"].toInteger());
     if (row["path"] == "/docs/#eport.txt") report = QString::number(row["id"].toInteger());
   }
-  ASSERT_EQ(cli(QString("recover %1 --out '%2' --id %3 %4").arg(image("fat12.img"), out.path(), nested, report)).code, 0);
+  ASSERT_EQ(
+      cli(QString("recover %1 --out '%2' --id %3 %4").arg(image("fat12.img"), out.path(), nested, report))
+          .code,
+      0);
   const auto written = tree(out.path());
   EXPECT_EQ(written.size(), 2u);
   EXPECT_EQ(written.at("docs/nested/deeper/#one.dat"), fixture_file("docs/nested/deeper/gone.dat"));
@@ -144,11 +150,21 @@ TEST_F(FatCli, RecoverById) {
 
 TEST_F(FatCli, HostileNamesStayInsideTheOutputFolder) {
   fat_test_image hostile;
-  hostile.root(0, {"\xE5" "./../..   ", 0x20, 2, 5});
-  hostile.root(1, {"\xE5" "A\x1b" "B    TXT", 0x20, 3, 5});
-  hostile.root(2, {"\xE5" "ARENT     ", 0x10, 4});
+  hostile.root(0, {"\xE5"
+                   "./../..   ",
+                   0x20, 2, 5});
+  hostile.root(1, {"\xE5"
+                   "A\x1b"
+                   "B    TXT",
+                   0x20, 3, 5});
+  hostile.root(2, {"\xE5"
+                   "ARENT     ",
+                   0x10, 4});
   hostile.in_dir(4, 0, {"..         ", 0x10, 0});
-  hostile.in_dir(4, 1, {"\xE5" "/        ", 0x20, 5, 5});
+  hostile.in_dir(4, 1,
+                 {"\xE5"
+                  "/        ",
+                  0x20, 5, 5});
   QTemporaryDir dir;
   QFile img(dir.filePath("hostile.img"));
   ASSERT_TRUE(img.open(QIODevice::WriteOnly));
@@ -171,7 +187,9 @@ TEST_F(FatCli, HostileNamesStayInsideTheOutputFolder) {
 // marked so; it is never padded or read on past the volume.
 TEST_F(FatCli, AFileRunningPastTheVolumeEndIsWrittenToTheEndAndMarkedTruncated) {
   fat_test_image image(20);
-  image.root(0, {"\xE5" "AST    BIN", 0x20, 20, 100000});  // clusters 20 and 21 are the last two
+  image.root(0, {"\xE5"
+                 "AST    BIN",
+                 0x20, 20, 100000});  // clusters 20 and 21 are the last two
   std::memset(image.cluster(20), 'a', 512);
   std::memset(image.cluster(21), 'b', 512);
   QTemporaryDir dir;
@@ -181,13 +199,15 @@ TEST_F(FatCli, AFileRunningPastTheVolumeEndIsWrittenToTheEndAndMarkedTruncated) 
   img.close();
   const QString out = dir.filePath("out");
   QString printed;
-  const int code = run_shell(
-      QString("'%1/bin/tovadrin-cli' --json recover '%2' --out '%3' --all 2>&1").arg(TOVADRIN_BINARY_DIR, img.fileName(), out),
-      &printed);
+  const int code = run_shell(QString("'%1/bin/tovadrin-cli' --json recover '%2' --out '%3' --all 2>&1")
+                                 .arg(TOVADRIN_BINARY_DIR, img.fileName(), out),
+                             &printed);
   EXPECT_EQ(code, 0) << printed.toStdString();
-  EXPECT_TRUE(printed.contains("truncated: the volume ends after 1024 of its 100000 bytes")) << printed.toStdString();
+  EXPECT_TRUE(printed.contains("truncated: the volume ends after 1024 of its 100000 bytes"))
+      << printed.toStdString();
   EXPECT_TRUE(printed.contains("\"truncated\":true")) << printed.toStdString();
-  EXPECT_EQ(tree(out), (std::map<QString, QByteArray>{{"#AST.BIN", QByteArray(512, 'a') + QByteArray(512, 'b')}}));
+  EXPECT_EQ(tree(out),
+            (std::map<QString, QByteArray>{{"#AST.BIN", QByteArray(512, 'a') + QByteArray(512, 'b')}}));
 }
 
 TEST_F(FatCli, ErrorsNameTheInput) {
@@ -214,7 +234,9 @@ TEST_F(FatCli, ErrorsNameTheInput) {
   };
   for (const auto& c : cases) EXPECT_EQ(cli(c.arguments).code, c.code) << c.arguments.toStdString();
   QString message;
-  run_shell(QString("'%1/bin/tovadrin-cli' scan '%2' 2>&1 >/dev/null").arg(TOVADRIN_BINARY_DIR, zeros.fileName()), &message);
+  run_shell(
+      QString("'%1/bin/tovadrin-cli' scan '%2' 2>&1 >/dev/null").arg(TOVADRIN_BINARY_DIR, zeros.fileName()),
+      &message);
   EXPECT_TRUE(message.contains(zeros.fileName())) << message.toStdString();
 }
 
@@ -241,8 +263,12 @@ TEST_F(FatCli, FiltersPickFilesFromEveryFolderForListingCsvAndRecovery) {
   const auto written = tree(dir.filePath("out"));
   ASSERT_EQ(written.size(), 2u);
   EXPECT_EQ(written.at("docs/#eport.txt"), fixture_file("docs/report.txt"));
-  EXPECT_EQ(cli("recover " + image("fat32.img") + " --out '" + dir.filePath("none") + "' --id 3 --name '*.DOC'").code, 1)
+  EXPECT_EQ(
+      cli("recover " + image("fat32.img") + " --out '" + dir.filePath("none") + "' --id 3 --name '*.DOC'")
+          .code,
+      1)
       << "nothing under /docs passes";
-  for (const char* bad : {"--min-size 5x", "--since 2021-02-30", "--type photos", "--condition fine", "--name"})
+  for (const char* bad :
+       {"--min-size 5x", "--since 2021-02-30", "--type photos", "--condition fine", "--name"})
     EXPECT_EQ(cli("scan " + image("fat32.img") + " " + bad).code, 2) << bad;
 }

@@ -1,11 +1,12 @@
 // The condition of deleted FAT files on an image where later files took some of their clusters.
+#include "engines/fat/fat_condition.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "engines/fat/fat_condition.h"
 #include "fat_engine_run.h"
 #include "fat_fixture.h"
 
@@ -46,8 +47,11 @@ TEST(FatCondition, FilesOverwrittenAfterDeletionAreRatedSo) {
 
   // The same on the command line, in its JSON rows.
   QString out;
-  ASSERT_EQ(run_shell(QString("'%1/bin/tovadrin-cli' --json scan '%2' --condition partly,overwritten 2>/dev/null")
-                          .arg(TOVADRIN_BINARY_DIR, condition_image()), &out), 0);
+  ASSERT_EQ(
+      run_shell(QString("'%1/bin/tovadrin-cli' --json scan '%2' --condition partly,overwritten 2>/dev/null")
+                    .arg(TOVADRIN_BINARY_DIR, condition_image()),
+                &out),
+      0);
   QStringList listed;
   for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
     const QJsonObject row = QJsonDocument::fromJson(line.toUtf8()).object();

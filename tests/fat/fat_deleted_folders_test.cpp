@@ -20,13 +20,18 @@ using entry = fat_test_image::entry_s;
 constexpr uint8_t dir = 0x10, deleted = 0x40;
 constexpr uint32_t lost = fat_recovery_c::lost_folders_key;
 
-entry file(std::string name, uint32_t cluster, uint32_t size = 100) { return {std::move(name), 0x20, cluster, size}; }
+entry file(std::string name, uint32_t cluster, uint32_t size = 100) {
+  return {std::move(name), 0x20, cluster, size};
+}
 entry folder(std::string name, uint32_t cluster) { return {std::move(name), dir, cluster}; }
 
 // "\xE5" "F0042  TXT": a deleted file's stored name, numbered.
 std::string numbered(int n) {
   char name[12];
-  std::snprintf(name, sizeof name, "\xE5" "F%04d  TXT", n);
+  std::snprintf(name, sizeof name,
+                "\xE5"
+                "F%04d  TXT",
+                n);
   return name;
 }
 
@@ -53,7 +58,9 @@ class FatDeletedFolders : public ::testing::Test {
 }  // namespace
 
 TEST_F(FatDeletedFolders, AllFiveClustersOfADeletedFolderAreRead) {
-  image.root(0, folder("\xE5" "IG        ", 10));
+  image.root(0, folder("\xE5"
+                       "IG        ",
+                       10));
   start_directory(10, 0);
   std::vector<uint32_t> files;
   for (uint32_t c = 10, n = 0; c < 15; ++c)
@@ -75,13 +82,24 @@ TEST_F(FatDeletedFolders, TheWalkStopsAtTheFirstClusterThatIsNotTheFolders) {
     std::function<void(fat_test_image&)> next;  // fills cluster 11
     bool continues;
   } cases[] = {
-      {"entries in a free cluster", [](fat_test_image& i) { i.in_dir(11, 0, file("\xE5" "NEXT   TXT", 150)); }, true},
+      {"entries in a free cluster",
+       [](fat_test_image& i) {
+         i.in_dir(11, 0,
+                  file("\xE5"
+                       "NEXT   TXT",
+                       150));
+       },
+       true},
       {"a file's text", [](fat_test_image& i) { std::memset(i.cluster(11), 'x', 512); }, false},
       {"free space", [](fat_test_image&) {}, false},
-      {"free space filled with 0xF6", [](fat_test_image& i) { std::memset(i.cluster(11), 0xF6, 512); }, false},
+      {"free space filled with 0xF6", [](fat_test_image& i) { std::memset(i.cluster(11), 0xF6, 512); },
+       false},
       {"entries of a cluster in use",
        [](fat_test_image& i) {
-         i.in_dir(11, 0, file("\xE5" "NEXT   TXT", 150));
+         i.in_dir(11, 0,
+                  file("\xE5"
+                       "NEXT   TXT",
+                       150));
          i.set_fat(11, 0xFFF);
        },
        false},
@@ -89,16 +107,34 @@ TEST_F(FatDeletedFolders, TheWalkStopsAtTheFirstClusterThatIsNotTheFolders) {
        [](fat_test_image& i) {
          i.in_dir(11, 0, folder(".          ", 11));
          i.in_dir(11, 1, folder("..         ", 0));
-         i.in_dir(11, 2, file("\xE5" "NEXT   TXT", 150));
+         i.in_dir(11, 2,
+                  file("\xE5"
+                       "NEXT   TXT",
+                       150));
        },
        false},
       {"an entry larger than the volume",
-       [](fat_test_image& i) { i.in_dir(11, 0, file("\xE5" "NEXT   TXT", 150, 200 * 512 + 1)); }, false},
+       [](fat_test_image& i) {
+         i.in_dir(11, 0,
+                  file("\xE5"
+                       "NEXT   TXT",
+                       150, 200 * 512 + 1));
+       },
+       false},
       {"an entry whose cluster lies past the volume",
-       [](fat_test_image& i) { i.in_dir(11, 0, file("\xE5" "NEXT   TXT", 202)); }, false},
+       [](fat_test_image& i) {
+         i.in_dir(11, 0,
+                  file("\xE5"
+                       "NEXT   TXT",
+                       202));
+       },
+       false},
       {"an invalid date",
        [](fat_test_image& i) {
-         entry e = file("\xE5" "NEXT   TXT", 150);
+         entry e = file(
+             "\xE5"
+             "NEXT   TXT",
+             150);
          e.write_date = 0x51A1;  // month 13
          i.in_dir(11, 0, e);
        },
@@ -108,7 +144,9 @@ TEST_F(FatDeletedFolders, TheWalkStopsAtTheFirstClusterThatIsNotTheFolders) {
     SCOPED_TRACE(c.what);
     fat_test_image fresh;
     image = fresh;
-    image.root(0, folder("\xE5" "NE        ", 10));
+    image.root(0, folder("\xE5"
+                         "NE        ",
+                         10));
     start_directory(10, 0);
     for (int slot = 2; slot < 16; ++slot) image.in_dir(10, slot, file(numbered(slot), 100 + slot));
     c.next(image);
@@ -122,29 +160,40 @@ TEST_F(FatDeletedFolders, OrphanedFoldersAreListedOnceBelowLostFolders) {
   // Cluster 25: a folder whose entry is gone, holding a file and a sub-folder (cluster 24) by
   // entry; cluster 26 names 25 as its parent but 25 holds no entry for it.
   start_directory(25, 0);
-  image.in_dir(25, 2, file("\xE5" "ILE1   TXT", 120, 600));
+  image.in_dir(25, 2,
+               file("\xE5"
+                    "ILE1   TXT",
+                    120, 600));
   image.in_dir(25, 3, folder("SUB        ", 24));
   start_directory(24, 25);
   image.in_dir(24, 2, file("FILE2   TXT", 130, 10));
   start_directory(26, 25);
   image.in_dir(26, 2, file("FILE3   TXT", 131, 10));
   // Cluster 40: a directory's later cluster, without the "." pair.
-  image.in_dir(40, 0, file("\xE5" "ILE4   TXT", 132, 10));
+  image.in_dir(40, 0,
+               file("\xE5"
+                    "ILE4   TXT",
+                    132, 10));
   // Cluster 30: a deleted folder the root still reaches.
-  image.root(0, folder("\xE5" "ONE       ", 30));
+  image.root(0, folder("\xE5"
+                       "ONE       ",
+                       30));
   start_directory(30, 0);
-  image.in_dir(30, 2, file("\xE5" "ILE5   TXT", 133, 10));
+  image.in_dir(30, 2,
+               file("\xE5"
+                    "ILE5   TXT",
+                    133, 10));
   std::memset(image.cluster(120), 'A', 600);
   scan();
 
   std::vector<QString> paths;
   for (const auto& [path, e] : entries_by_path(engine)) paths.push_back(path);
-  EXPECT_EQ(paths, (std::vector<QString>{
-                       "#ONE", "#ONE/#ILE5.TXT", "Lost folders", "Lost folders/#00000025",
-                       "Lost folders/#00000025/#00000026", "Lost folders/#00000025/#00000026/#ILE3.TXT",
-                       "Lost folders/#00000025/#ILE1.TXT", "Lost folders/#00000025/#UB",
-                       "Lost folders/#00000025/#UB/#ILE2.TXT", "Lost folders/#00000040",
-                       "Lost folders/#00000040/#ILE4.TXT"}));
+  EXPECT_EQ(paths, (std::vector<QString>{"#ONE", "#ONE/#ILE5.TXT", "Lost folders", "Lost folders/#00000025",
+                                         "Lost folders/#00000025/#00000026",
+                                         "Lost folders/#00000025/#00000026/#ILE3.TXT",
+                                         "Lost folders/#00000025/#ILE1.TXT", "Lost folders/#00000025/#UB",
+                                         "Lost folders/#00000025/#UB/#ILE2.TXT", "Lost folders/#00000040",
+                                         "Lost folders/#00000040/#ILE4.TXT"}));
   const fat_entry_s& node = engine.entries[lost];
   EXPECT_EQ(node.parent, 0u);
   EXPECT_EQ(node.attributes, dir);
@@ -166,7 +215,8 @@ TEST_F(FatDeletedFolders, OrphanedFoldersAreListedOnceBelowLostFolders) {
 TEST(FatDeletedFolderImage, EveryFileOfTheDeletedTreesComesBackByteForByte) {
   if (fat_fixture_dir().isEmpty()) GTEST_SKIP() << "mkfs.fat, mtools or python3 missing";
   QTemporaryDir work;
-  const QString script = QStringLiteral(R"(set -e; cd '%1'; export MTOOLS_SKIP_CHECK=1 PATH=$PATH:/sbin:/usr/sbin
+  const QString script =
+      QStringLiteral(R"(set -e; cd '%1'; export MTOOLS_SKIP_CHECK=1 PATH=$PATH:/sbin:/usr/sbin
     mkdir -p gone/inner LOST empty/inner
     for i in $(seq 1 150); do head -c $((300 + i * 7)) /dev/urandom > "gone/a file with a long name $i.txt"; done
     for i in $(seq 1 60); do head -c $((900 + i)) /dev/urandom > "gone/inner/another long-named file $i.bin"; done

@@ -18,7 +18,8 @@ struct listed_s {
 };
 
 std::ostream& operator<<(std::ostream& os, const listed_s& e) {
-  return os << e.name.toStdString() << " 0x" << std::hex << int(e.attributes) << (e.has_long_name ? " long" : "");
+  return os << e.name.toStdString() << " 0x" << std::hex << int(e.attributes)
+            << (e.has_long_name ? " long" : "");
 }
 
 // Every entry of the directory the cursor is at, until its end or a failure.
@@ -31,7 +32,8 @@ std::vector<listed_s> list(fat_dir_c& dir, int* last_result = nullptr, size_t lo
   int result;
   while ((result = dir.read(&info)) == fat_ok && info.short_name[0] != 0) {
     const bool has_long = long_name[0] != 0;
-    out.push_back({QString::fromUtf16(has_long ? long_name.data() : info.short_name), info.attributes, has_long});
+    out.push_back(
+        {QString::fromUtf16(has_long ? long_name.data() : info.short_name), info.attributes, has_long});
   }
   if (last_result) *last_result = result;
   return out;
@@ -184,22 +186,28 @@ TEST(FatDir, LongNamePartsMustMatchTheirShortEntry) {
   image.root(7, {"LABEL      ", 0x08});  // a volume label in between
   image.root(8, file("AB      TXT", 5));
   long_part(root + 9 * 32, 0xE5, good);  // a deleted part
-  image.root(10, file("\xE5" "B      TXT", 6));
+  image.root(10, file("\xE5"
+                      "B      TXT",
+                      6));
 
   fat_fs_c fs;
   fs.attach(image.source, {});
   fat_dir_c cursor;
   ASSERT_EQ(cursor.open(fs, "/"), fat_ok);
   const std::vector<listed_s> expected = {
-      {"ab", 0x20, true},          {"AB.TXT", 0x20, false}, {"AB.TXT", 0x20, false},
-      {"AB.TXT", 0x20, false},     {"?B.TXT", 0x60, false},
+      {"ab", 0x20, true},      {"AB.TXT", 0x20, false}, {"AB.TXT", 0x20, false},
+      {"AB.TXT", 0x20, false}, {"?B.TXT", 0x60, false},
   };
   EXPECT_EQ(list(cursor), expected);
 }
 
 TEST(FatDir, LoopingDirectoryChainEnds) {
   fat_test_image image;
-  for (int i = 0; i < 16; ++i) image.in_dir(2, i, file("\xE5" "OOP    BIN", 10 + i));
+  for (int i = 0; i < 16; ++i)
+    image.in_dir(2, i,
+                 file("\xE5"
+                      "OOP    BIN",
+                      10 + i));
   image.set_fat(2, 2);
   image.root(0, {"LOOP       ", 0x10, 2});
   fat_fs_c fs;
@@ -212,7 +220,11 @@ TEST(FatDir, LoopingDirectoryChainEnds) {
 
 TEST(FatDir, ChainEndingInAFreeClusterFailsWithTheLastEntryFilled) {
   fat_test_image image;
-  for (int i = 0; i < 16; ++i) image.in_dir(2, i, file("\xE5" "ILE    BIN", 10 + i));
+  for (int i = 0; i < 16; ++i)
+    image.in_dir(2, i,
+                 file("\xE5"
+                      "ILE    BIN",
+                      10 + i));
   image.set_fat(2, 0);  // a deleted directory: its clusters are free
   fat_fs_c fs;
   fat_dir_c cursor;

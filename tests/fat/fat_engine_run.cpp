@@ -21,8 +21,10 @@ std::multimap<QString, const fat_entry_s*> entries_by_path(fat_recovery_c& engin
   for (auto it = engine.entries.cbegin(); it != engine.entries.cend(); ++it) {
     if (it.key() == 0) continue;
     QString path;
-    if (engine.get_file_path(it.key(), path) == 0) out.emplace(path.mid(QString("/media/stick/").size()), &it.value());
-    else out.emplace("?/" + QString::fromUtf16(it->name), &it.value());
+    if (engine.get_file_path(it.key(), path) == 0)
+      out.emplace(path.mid(QString("/media/stick/").size()), &it.value());
+    else
+      out.emplace("?/" + QString::fromUtf16(it->name), &it.value());
   }
   return out;
 }

@@ -45,7 +45,8 @@ TEST(FatFile, DeletedFilesComeFromConsecutiveClustersWithoutTheFat) {
     if (QString::fromUtf16(info.short_name) == "docs") docs = info.start_cluster;
   cursor.set_start(docs);
   ASSERT_EQ(cursor.read(nullptr), fat_ok);
-  while (cursor.read(&info) == fat_ok && info.short_name[0] && QString::fromUtf16(info.short_name) != "?eport.txt") {
+  while (cursor.read(&info) == fat_ok && info.short_name[0] &&
+         QString::fromUtf16(info.short_name) != "?eport.txt") {
   }
   ASSERT_EQ(info.size, 10000u);
   ASSERT_EQ(fs.sectors_per_cluster, 4);

@@ -1,10 +1,11 @@
 #include "fat_fixture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <fcntl.h>
-#include <unistd.h>
 
 int run_shell(const QString& command, QString* output) {
   QProcess p;
@@ -33,7 +34,9 @@ QString fat_fixture_dir() {
   return made;
 }
 
-image_source_c::image_source_c(const QString& path) { fd_ = ::open(path.toLocal8Bit().constData(), O_RDONLY); }
+image_source_c::image_source_c(const QString& path) {
+  fd_ = ::open(path.toLocal8Bit().constData(), O_RDONLY);
+}
 
 image_source_c::~image_source_c() {
   if (fd_ >= 0) ::close(fd_);

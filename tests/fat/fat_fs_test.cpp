@@ -49,8 +49,8 @@ TEST(FatFs, TypeFollowsTheClusterCount) {
     bool fat32_layout;
     fat_fs_c::type_e type;
   } cases[] = {
-      {1, false, fat_fs_c::fat12},      {4085, false, fat_fs_c::fat12}, {4086, false, fat_fs_c::fat16},
-      {65525, false, fat_fs_c::fat16},  {65526, true, fat_fs_c::fat32}, {1000000, true, fat_fs_c::fat32},
+      {1, false, fat_fs_c::fat12},     {4085, false, fat_fs_c::fat12}, {4086, false, fat_fs_c::fat16},
+      {65525, false, fat_fs_c::fat16}, {65526, true, fat_fs_c::fat32}, {1000000, true, fat_fs_c::fat32},
   };
   for (const auto& c : cases) {
     fat_fs_c fs;

@@ -17,7 +17,8 @@ using entry = fat_test_image::entry_s;
 constexpr uint8_t dir = 0x10, deleted = 0x40;
 constexpr uint16_t date_2021_03_05 = 0x5265, date_2022_01_01 = 0x5421;
 
-entry deleted_file(const char* name, uint32_t cluster, uint16_t create_date = date_2021_03_05, uint32_t size = 100) {
+entry deleted_file(const char* name, uint32_t cluster, uint16_t create_date = date_2021_03_05,
+                   uint32_t size = 100) {
   return {name, 0x20, cluster, size, create_date};
 }
 
@@ -47,7 +48,10 @@ TEST_F(FatRules, EmptyRootHoldsTheRootAlone) {
 }
 
 TEST_F(FatRules, DeletedFileKeepsItsSizeDatesAndAllButItsFirstLetter) {
-  entry report = deleted_file("\xE5" "EPORT  TXT", 7, date_2022_01_01, 5000);
+  entry report = deleted_file(
+      "\xE5"
+      "EPORT  TXT",
+      7, date_2022_01_01, 5000);
   report.write_date = 0x5265, report.write_time = 0x7BC5;  // 2021-03-05 15:30:10
   report.create_time = 0x0001;                             // 00:00:02
   image.root(0, report);
@@ -70,40 +74,62 @@ TEST(FatTime, CalendarFieldsOrNothing) {
     uint16_t date, time;
     int64_t seconds;
   } cases[] = {
-      {0x0021, 0x0000, 315532800},      // 1980-01-01 00:00:00
-      {0x5265, 0x7BC5, 1614958210},     // 2021-03-05 15:30:10
-      {0xFF9F, 0xBF7D, 4354819198},     // 2107-12-31 23:59:58
-      {0x585D, 0x0000, 1709164800},     // 2024-02-29, a leap day
-      {0x0000, 0x0000, 0},              // never set
-      {0x585E, 0x0000, 0},              // 2024-02-30
-      {0x565D, 0x0000, 0},              // 2023-02-29
-      {0x51A1, 0x0000, 0},              // month 13
-      {0x5265, 0xC000, 0},              // hour 24
-      {0x5265, 0x0780, 0},              // minute 60
-      {0x5265, 0x001E, 0},              // second 60
+      {0x0021, 0x0000, 315532800},   // 1980-01-01 00:00:00
+      {0x5265, 0x7BC5, 1614958210},  // 2021-03-05 15:30:10
+      {0xFF9F, 0xBF7D, 4354819198},  // 2107-12-31 23:59:58
+      {0x585D, 0x0000, 1709164800},  // 2024-02-29, a leap day
+      {0x0000, 0x0000, 0},           // never set
+      {0x585E, 0x0000, 0},           // 2024-02-30
+      {0x565D, 0x0000, 0},           // 2023-02-29
+      {0x51A1, 0x0000, 0},           // month 13
+      {0x5265, 0xC000, 0},           // hour 24
+      {0x5265, 0x0780, 0},           // minute 60
+      {0x5265, 0x001E, 0},           // second 60
   };
   for (const auto& c : cases) EXPECT_EQ(fat_time_to_seconds(c.date, c.time), c.seconds) << std::hex << c.date;
 }
 
 TEST_F(FatRules, CompetingStartClusters) {
   // Two deleted files for cluster 10: the later-created one stays; equal times: the first met.
-  image.root(0, deleted_file("\xE5" "LDER   TXT", 10, date_2021_03_05));
-  image.root(1, deleted_file("\xE5" "EWER   TXT", 10, date_2022_01_01));
-  image.root(2, deleted_file("\xE5" "IRST   TXT", 11));
-  image.root(3, deleted_file("\xE5" "ECOND  TXT", 11));
+  image.root(0, deleted_file("\xE5"
+                             "LDER   TXT",
+                             10, date_2021_03_05));
+  image.root(1, deleted_file("\xE5"
+                             "EWER   TXT",
+                             10, date_2022_01_01));
+  image.root(2, deleted_file("\xE5"
+                             "IRST   TXT",
+                             11));
+  image.root(3, deleted_file("\xE5"
+                             "ECOND  TXT",
+                             11));
   // A live directory met after a deleted file with its cluster replaces it and is not walked.
-  image.root(4, deleted_file("\xE5" "ILE    TXT", 12, date_2022_01_01));
+  image.root(4, deleted_file("\xE5"
+                             "ILE    TXT",
+                             12, date_2022_01_01));
   image.root(5, {"LIVEDIR    ", dir, 12});
-  image.in_dir(12, 0, deleted_file("\xE5" "NSIDE  TXT", 13));
+  image.in_dir(12, 0,
+               deleted_file("\xE5"
+                            "NSIDE  TXT",
+                            13));
   // What a deleted directory holds never replaces what was found outside.
-  image.root(6, deleted_file("\xE5" "UTSIDE TXT", 14, date_2021_03_05));
-  image.root(7, {"\xE5" "ELDIR     ", dir | 0, 15});
-  image.in_dir(15, 0, deleted_file("\xE5" "EWER   TXT", 14, date_2022_01_01));
+  image.root(6, deleted_file("\xE5"
+                             "UTSIDE TXT",
+                             14, date_2021_03_05));
+  image.root(7, {"\xE5"
+                 "ELDIR     ",
+                 dir | 0, 15});
+  image.in_dir(15, 0,
+               deleted_file("\xE5"
+                            "EWER   TXT",
+                            14, date_2022_01_01));
   image.in_dir(15, 1, {"SUBDIR     ", dir, 16});  // not itself marked deleted
   image.in_dir(15, 2, {"PLAIN   TXT", 0x20, 17, 50});
   // A deleted directory does not replace a live one.
   image.root(8, {"KEEPDIR    ", dir, 18});
-  image.root(9, {"\xE5" "EEPDIR    ", dir, 18, 0, date_2022_01_01});
+  image.root(9, {"\xE5"
+                 "EEPDIR    ",
+                 dir, 18, 0, date_2022_01_01});
   scan();
 
   EXPECT_EQ(name(10), "#EWER.TXT");
@@ -126,12 +152,22 @@ TEST_F(FatRules, HostileDirectoriesEnd) {
   // 1, and a directory whose chain loops back on itself.
   image.root(0, {"A          ", dir, 2});
   image.in_dir(2, 0, {"SELF       ", dir, 2});
-  image.in_dir(2, 1, {"\xE5" "ARENT     ", dir, 3});
+  image.in_dir(2, 1,
+               {"\xE5"
+                "ARENT     ",
+                dir, 3});
   image.in_dir(2, 2, {"FAR        ", dir, 60000});
   image.in_dir(2, 3, {"ONE        ", dir, 1});
-  image.in_dir(2, 4, {"\xE5" "OOP       ", dir, 4});
+  image.in_dir(2, 4,
+               {"\xE5"
+                "OOP       ",
+                dir, 4});
   image.in_dir(3, 0, {"BACK       ", dir, 2});
-  for (int i = 0; i < 16; ++i) image.in_dir(4, i, deleted_file("\xE5" "          ", 4));
+  for (int i = 0; i < 16; ++i)
+    image.in_dir(4, i,
+                 deleted_file("\xE5"
+                              "          ",
+                              4));
   image.set_fat(4, 4);
   scan();
   EXPECT_EQ(engine.entries.size(), 6);  // root, 2, 3, 60000, 1, 4
@@ -142,7 +178,9 @@ TEST_F(FatRules, HostileDirectoriesEnd) {
 
 TEST_F(FatRules, NameOfADeletedEntryGivesWholeCharactersToTheMark) {
   // A long name beginning with a character outside the basic plane, inside a deleted directory.
-  image.root(0, {"\xE5" "ONE       ", dir, 2});
+  image.root(0, {"\xE5"
+                 "ONE       ",
+                 dir, 2});
   uint8_t* slot = image.cluster(2);
   std::memset(slot, 0xFF, 32);
   slot[0] = 0x41, slot[11] = 0x0F, slot[12] = 0, slot[26] = slot[27] = 0;
@@ -168,7 +206,11 @@ TEST_F(FatRules, ProgressCountsDirectoryReads) {
     fat_test_image big(200);
     big.root(0, {"MANY       ", dir, 2});
     const int clusters = (c.files + 15) / 16;
-    for (int i = 0; i < c.files; ++i) big.in_dir(2 + i / 16, i % 16, deleted_file("\xE5" "          ", 0));
+    for (int i = 0; i < c.files; ++i)
+      big.in_dir(2 + i / 16, i % 16,
+                 deleted_file("\xE5"
+                              "          ",
+                              0));
     for (int k = 0; k < clusters; ++k) big.set_fat(2 + k, k + 1 < clusters ? 3 + k : 0xFFF);
     fat_recovery_c e;
     run_scan(e, &big.source);
@@ -179,7 +221,11 @@ TEST_F(FatRules, ProgressCountsDirectoryReads) {
 
 TEST_F(FatRules, StopWhilePausedKeepsWhatWasFound) {
   image.root(0, {"LOOP       ", dir, 2});
-  for (int i = 0; i < 16; ++i) image.in_dir(2, i, deleted_file("\xE5" "OOP    BIN", 10 + i));
+  for (int i = 0; i < 16; ++i)
+    image.in_dir(2, i,
+                 deleted_file("\xE5"
+                              "OOP    BIN",
+                              10 + i));
   image.set_fat(2, 2);  // 65,536 reads before the directory gives up
   // Holds the scan inside its tenth sector read until the test has paused it.
   struct gated_source_c : fat_sector_source_i {
@@ -218,8 +264,12 @@ TEST_F(FatRules, StopWhilePausedKeepsWhatWasFound) {
 TEST_F(FatRules, RecoverFileWritesWhatTheVolumeHolds) {
   const uint32_t last = image.clusters + 1;
   std::memset(image.cluster(last), 'L', 512);
-  image.root(0, deleted_file("\xE5" "AST    BIN", last, date_2021_03_05, 5000));
-  image.root(1, deleted_file("\xE5" "ERO    BIN", 1, date_2021_03_05, 5000));
+  image.root(0, deleted_file("\xE5"
+                             "AST    BIN",
+                             last, date_2021_03_05, 5000));
+  image.root(1, deleted_file("\xE5"
+                             "ERO    BIN",
+                             1, date_2021_03_05, 5000));
   scan();
   QTemporaryDir out;
   const QString target = out.filePath("last.bin");
@@ -231,12 +281,14 @@ TEST_F(FatRules, RecoverFileWritesWhatTheVolumeHolds) {
   EXPECT_EQ(engine.recover_file(12345, out.filePath("missing")), -1);
   EXPECT_FALSE(QFile::exists(out.filePath("missing")));
   EXPECT_EQ(engine.recover_file(last, out.filePath("no/such/folder")), -1);
-  EXPECT_EQ(engine.recover_file((1ull << 32) | last, out.filePath("high")), 0) << "the low 32 bits are the key";
-
+  EXPECT_EQ(engine.recover_file((1ull << 32) | last, out.filePath("high")), 0)
+      << "the low 32 bits are the key";
 }
 
 TEST_F(FatRules, ReadFailuresAreFailures) {
-  image.root(0, deleted_file("\xE5" "ONE    BIN", 20, date_2021_03_05, 3000));
+  image.root(0, deleted_file("\xE5"
+                             "ONE    BIN",
+                             20, date_2021_03_05, 3000));
   scan();
   image.source.bytes.resize(size_t(fat_test_image::data_start + 19) * 512);  // the medium shrank
   QTemporaryDir out;

@@ -115,7 +115,8 @@ TEST_P(FatScanFixture, DirectoriesKnowWhetherFilesLieBelow) {
   for (const char* path : {"docs", "docs/nested", "docs/nested/deeper", "数据目录", "#lddir", "#lddir/#ub"})
     EXPECT_EQ(table.at(QString::fromUtf8(path))->has_files, 1) << path;
   QList<QString> root_children;
-  for (const fat_entry_s* child : engine.entries[0].children) root_children << QString::fromUtf16(child->name);
+  for (const fat_entry_s* child : engine.entries[0].children)
+    root_children << QString::fromUtf16(child->name);
   std::sort(root_children.begin(), root_children.end());
   EXPECT_EQ(root_children, (QList<QString>{"#OCUMENT.DOC", "#lddir", "docs", "数据目录"}));
 }
@@ -123,7 +124,8 @@ TEST_P(FatScanFixture, DirectoriesKnowWhetherFilesLieBelow) {
 TEST_P(FatScanFixture, AgreesWithAnIndependentReader) {
   QString listing;
   if (run_shell("command -v fls") != 0) GTEST_SKIP() << "the Sleuth Kit's fls is missing";
-  ASSERT_EQ(run_shell(QString("TZ=UTC fls -r -d -m / '%1/%2'").arg(fat_fixture_dir(), GetParam()), &listing), 0);
+  ASSERT_EQ(run_shell(QString("TZ=UTC fls -r -d -m / '%1/%2'").arg(fat_fixture_dir(), GetParam()), &listing),
+            0);
   // Body lines: md5|name|inode|mode|uid|gid|size|atime|mtime|ctime|crtime
   std::multiset<std::tuple<qint64, qint64, bool>> theirs, ours;
   for (const QString& line : listing.split('\n', Qt::SkipEmptyParts)) {

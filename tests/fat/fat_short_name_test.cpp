@@ -1,10 +1,11 @@
+#include "engines/fat/fat_short_name.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
 #include <cstring>
 
 #include "engines/fat/cp936.h"
-#include "engines/fat/fat_short_name.h"
 
 namespace {
 
@@ -44,16 +45,16 @@ TEST(FatShortName, Decoding) {
       {"README  TXT", 0x10, false, u"README.txt"},
       {"README  TXT", 0x18, false, u"readme.txt"},
       {"R_1~2   TX1", 0x18, false, u"r_1~2.tx1"},
-      {"\xCA\xFD\xBE\xDD    TXT", 0, false, u"\u6570\u636E.TXT"},       // two double-byte characters
-      {"\x80       \x80  ", 0, false, u"\u20AC.\u20AC"},                     // single-byte euro
-      {"\x05OCUMENTDOC", 0, false, u"\u9319CUMENT.DOC"},                   // 0x05 stands for a real 0xE5
-      {"\xE5OCUMENTDOC", 0, false, u"\u9319CUMENT.DOC"},                   // as stored, not deleted
-      {"\xE5OCUMENTDOC", 0, true, u"?OCUMENT.DOC"},                       // the deletion mark stands alone
+      {"\xCA\xFD\xBE\xDD    TXT", 0, false, u"\u6570\u636E.TXT"},  // two double-byte characters
+      {"\x80       \x80  ", 0, false, u"\u20AC.\u20AC"},           // single-byte euro
+      {"\x05OCUMENTDOC", 0, false, u"\u9319CUMENT.DOC"},           // 0x05 stands for a real 0xE5
+      {"\xE5OCUMENTDOC", 0, false, u"\u9319CUMENT.DOC"},           // as stored, not deleted
+      {"\xE5OCUMENTDOC", 0, true, u"?OCUMENT.DOC"},                // the deletion mark stands alone
       {"\xE5\xCA\xFD     TXT", 0, true, u"?\u6570.TXT"},
-      {"ABCDEFG\xCA\xFD  ", 0, false, u"ABCDEFG?.?"},                      // no pair across the dot
-      {"\x81\x41      TXT", 0x08, false, u"\u4E04.TXT"},                   // a trail 'A' is not lowered
-      {"\x81 AB    TXT", 0, false, u"?.TXT"},                                // the name ends at a space
-      {"\xA2\xA0      TXT", 0, false, u"?.TXT"},                             // a code with no character
+      {"ABCDEFG\xCA\xFD  ", 0, false, u"ABCDEFG?.?"},     // no pair across the dot
+      {"\x81\x41      TXT", 0x08, false, u"\u4E04.TXT"},  // a trail 'A' is not lowered
+      {"\x81 AB    TXT", 0, false, u"?.TXT"},             // the name ends at a space
+      {"\xA2\xA0      TXT", 0, false, u"?.TXT"},          // a code with no character
       {"\xFF       \xFF\xFF\xFF", 0, false, u"?.???"},
   };
   for (const auto& c : cases) {

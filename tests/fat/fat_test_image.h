@@ -50,8 +50,10 @@ struct fat_test_image {
   void set_fat(uint32_t c, uint32_t value) {
     uint8_t* fat = sector(reserved);
     uint8_t* p = fat + c + c / 2;
-    if (c & 1) p[0] = uint8_t((p[0] & 0x0F) | (value << 4 & 0xF0)), p[1] = uint8_t(value >> 4);
-    else p[0] = uint8_t(value), p[1] = uint8_t((p[1] & 0xF0) | (value >> 8 & 0x0F));
+    if (c & 1)
+      p[0] = uint8_t((p[0] & 0x0F) | (value << 4 & 0xF0)), p[1] = uint8_t(value >> 4);
+    else
+      p[0] = uint8_t(value), p[1] = uint8_t((p[1] & 0xF0) | (value >> 8 & 0x0F));
   }
 
   // A short directory entry. `name` is the 11 stored bytes ("REPORT  TXT", "\xE5EPORT  TXT").

@@ -21,10 +21,14 @@ QString expand(const QString& path, const QTemporaryDir& dir) {
   const QString out = dir.filePath("image");
   QFile::remove(out);
   QString command;
-  if (path.endsWith(".gz")) command = "gzip -dc '%1' > '%2'";
-  else if (path.endsWith(".bz2")) command = "bzip2 -dc '%1' > '%2'";
-  else if (path.endsWith(".xxd")) command = "xxd -r '%1' '%2'";
-  else return path;
+  if (path.endsWith(".gz"))
+    command = "gzip -dc '%1' > '%2'";
+  else if (path.endsWith(".bz2"))
+    command = "bzip2 -dc '%1' > '%2'";
+  else if (path.endsWith(".xxd"))
+    command = "xxd -r '%1' '%2'";
+  else
+    return path;
   return run_shell(command.arg(path, out)) == 0 ? out : QString();
 }
 
@@ -74,7 +78,8 @@ std::vector<summary_s> scan_image(const QString& image) {
 }  // namespace
 
 TEST(FatThirdParty, EveryImageEndsWithATable) {
-  if (!QFileInfo(third_party).isDir()) GTEST_SKIP() << "no third-party images at " << third_party.toStdString();
+  if (!QFileInfo(third_party).isDir())
+    GTEST_SKIP() << "no third-party images at " << third_party.toStdString();
   use_utc();
   QTemporaryDir dir;
   std::map<QString, summary_s> whole;  // relative path -> the whole-image scan

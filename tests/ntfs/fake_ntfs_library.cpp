@@ -1,8 +1,9 @@
 #include "fake_ntfs_library.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
-#include <unistd.h>
 
 fake_ntfs_library_s fake_ntfs;
 
@@ -53,7 +54,8 @@ extern "C" void ntfs_scan_release(ntfs_scan_context_s* context) {
   context->open = 0;
 }
 
-extern "C" int ntfs_recover_file(ntfs_scan_context_s*, uint64_t record, const char* destination, int32_t* result) {
+extern "C" int ntfs_recover_file(ntfs_scan_context_s*, uint64_t record, const char* destination,
+                                 int32_t* result) {
   fake_ntfs.recovered.push_back(record);
   fake_ntfs.destination_existed = access(destination, F_OK) == 0;
   std::ofstream(destination) << "data";

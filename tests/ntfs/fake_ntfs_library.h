@@ -11,7 +11,7 @@
 struct fake_ntfs_library_s {
   int startup_result = 0;
   std::vector<ntfs_record_s> records;
-  std::vector<int> conditions;  // ntfs_condition_e by index into records; unknown past its end
+  std::vector<int> conditions;                // ntfs_condition_e by index into records; unknown past its end
   std::function<void(size_t)> before_record;  // called with each index before it is returned
   int startups = 0;
   int releases = 0;
@@ -24,4 +24,5 @@ struct fake_ntfs_library_s {
 
 extern fake_ntfs_library_s fake_ntfs;
 
-ntfs_record_s fake_record(uint64_t number, uint64_t parent, uint32_t flags, const char* name, uint64_t size = 0);
+ntfs_record_s fake_record(uint64_t number, uint64_t parent, uint32_t flags, const char* name,
+                          uint64_t size = 0);

@@ -1,9 +1,9 @@
 // tovadrin-cli scan and recover on the NTFS fixture image, as a script would call them.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -11,8 +11,8 @@
 
 namespace {
 
-QString cli(const QStringList& arguments, int* code, const QString& program = TOVADRIN_BINARY_DIR "/bin/tovadrin-cli",
-            QString* errors = nullptr) {
+QString cli(const QStringList& arguments, int* code,
+            const QString& program = TOVADRIN_BINARY_DIR "/bin/tovadrin-cli", QString* errors = nullptr) {
   QProcess p;
   if (!errors) p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   p.start(program, arguments);
@@ -43,12 +43,14 @@ TEST(NtfsCli, AScanThatDidNotRunToItsEndFailsWithItsReason) {
     const QString program = bin.filePath("tovadrin-cli");
     ASSERT_TRUE(QFile::copy(TOVADRIN_BINARY_DIR "/bin/tovadrin-cli", program));
     if (c.helper) {
-      ASSERT_TRUE(QFile::copy(TOVADRIN_BINARY_DIR "/bin/fake_ntfs_helper", bin.filePath("tovadrin-ntfs-helper")));
+      ASSERT_TRUE(
+          QFile::copy(TOVADRIN_BINARY_DIR "/bin/fake_ntfs_helper", bin.filePath("tovadrin-ntfs-helper")));
       qputenv("FAKE_NTFS_HELPER", c.helper);
     }
     int code = 0;
     QString errors;
-    const QString out = cli({"--json", "scan", QString::fromStdString(fixture.image)}, &code, program, &errors);
+    const QString out =
+        cli({"--json", "scan", QString::fromStdString(fixture.image)}, &code, program, &errors);
     qunsetenv("FAKE_NTFS_HELPER");
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(errors.contains(c.says)) << errors.toStdString();

@@ -75,7 +75,8 @@ TEST_F(NtfsEngineOnImage, ASecondScanFindsTheSameAndCanStillWriteOut) {
   EXPECT_EQ(paths_, first);
   QTemporaryDir out;
   ASSERT_EQ(engine_.recover_file(paths_["docs/small.txt"], out.path() + "/small"), 0);
-  EXPECT_EQ(read_file((out.path() + "/small").toStdString()), read_file(fixture_.dir + "/expected/docs/small.txt"));
+  EXPECT_EQ(read_file((out.path() + "/small").toStdString()),
+            read_file(fixture_.dir + "/expected/docs/small.txt"));
 }
 
 }  // namespace

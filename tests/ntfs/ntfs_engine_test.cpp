@@ -54,11 +54,16 @@ TEST(NtfsEngineName, DeviceNameFromDiskAndPartition) {
 
 TEST_F(NtfsEngine, KeepsDeletedRecordsAndDirectoriesAndBuildsTheTree) {
   fake_ntfs.records = {
-      fake_record(5, 5, dir, "."),              fake_record(11, 5, dir, "$Extend"),
-      fake_record(64, 5, dir, "docs"),          fake_record(65, 64, file, "live.txt"),
-      fake_record(66, 64, file | deleted, "a"), fake_record(67, 5, dir | deleted, "old"),
-      fake_record(68, 67, file | deleted, "b"), fake_record(69, 69, file | deleted, "self"),
-      fake_record(70, 71, dir | deleted, "x"),  fake_record(71, 70, dir | deleted, "y"),
+      fake_record(5, 5, dir, "."),
+      fake_record(11, 5, dir, "$Extend"),
+      fake_record(64, 5, dir, "docs"),
+      fake_record(65, 64, file, "live.txt"),
+      fake_record(66, 64, file | deleted, "a"),
+      fake_record(67, 5, dir | deleted, "old"),
+      fake_record(68, 67, file | deleted, "b"),
+      fake_record(69, 69, file | deleted, "self"),
+      fake_record(70, 71, dir | deleted, "x"),
+      fake_record(71, 70, dir | deleted, "y"),
       fake_record(72, 71, file | deleted, "c"),
   };
   scan();
@@ -93,7 +98,8 @@ TEST_F(NtfsEngine, KeepsDeletedRecordsAndDirectoriesAndBuildsTheTree) {
 }
 
 TEST_F(NtfsEngine, ALaterRecordOfTheSameNumberReplacesTheEarlier) {
-  fake_ntfs.records = {fake_record(66, 5, file | deleted, "a", 1), fake_record(66, 5, file | deleted, "a", 2)};
+  fake_ntfs.records = {fake_record(66, 5, file | deleted, "a", 1),
+                       fake_record(66, 5, file | deleted, "a", 2)};
   scan();
   ASSERT_EQ(engine_.entries.size(), 1);
   EXPECT_EQ(engine_.entries[66].size(), 2u);
@@ -174,7 +180,7 @@ TEST_F(NtfsEngine, RowsCarryTheConditionTheLibraryRated) {
                        fake_record(66, 5, file | deleted, "overwritten"),
                        fake_record(67, 5, file | deleted, "not rated"),
                        fake_record(68, 5, file | deleted, "beyond the enum")};
-  fake_ntfs.conditions = {ntfs_condition_unknown, ntfs_condition_good, ntfs_condition_partly,
+  fake_ntfs.conditions = {ntfs_condition_unknown,     ntfs_condition_good,    ntfs_condition_partly,
                           ntfs_condition_overwritten, ntfs_condition_unknown, 7};
   scan();
   QList<scan_row_s> rows;

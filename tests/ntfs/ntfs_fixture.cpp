@@ -11,7 +11,8 @@ bool load_ntfs_fixture(ntfs_fixture_s& fixture, std::string& reason) {
   fixture.image = fixture.dir + "/ntfs.img";
   std::ifstream manifest(fixture.dir + "/manifest.tsv");
   if (!manifest || !std::filesystem::exists(fixture.image)) {
-    reason = "no NTFS fixture image (its set-up needs root, FUSE, mkntfs and ntfs-3g; see the ntfs_fixture test)";
+    reason =
+        "no NTFS fixture image (its set-up needs root, FUSE, mkntfs and ntfs-3g; see the ntfs_fixture test)";
     return false;
   }
   std::string line;
@@ -33,7 +34,8 @@ std::string utf8_name(const ntfs_record_s& record) {
   std::string out;
   for (size_t i = 0; i < 260 && record.name[i]; ++i) {
     uint32_t c = record.name[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < 260 && record.name[i + 1] >= 0xDC00 && record.name[i + 1] < 0xE000) {
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < 260 && record.name[i + 1] >= 0xDC00 &&
+        record.name[i + 1] < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (record.name[++i] - 0xDC00);
     }
     if (c < 0x80) {

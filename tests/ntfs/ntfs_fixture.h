@@ -17,7 +17,7 @@ struct ntfs_fixture_entry_s {
 };
 
 struct ntfs_fixture_s {
-  std::string dir;    // holds ntfs.img, manifest.tsv and expected/
+  std::string dir;  // holds ntfs.img, manifest.tsv and expected/
   std::string image;
   std::vector<ntfs_fixture_entry_s> entries;
 };

@@ -54,10 +54,12 @@ TEST_F(NtfsScan, EveryRecordIsNamedOfOneKindAndInsideTheTable) {
     previous = static_cast<int64_t>(record.number);
     EXPECT_LT(static_cast<int64_t>(record.number), context.total);
     EXPECT_NE(record.name[0], 0) << record.number;
-    EXPECT_NE((record.flags & ntfs_record_directory) != 0, (record.flags & ntfs_record_file) != 0) << record.number;
+    EXPECT_NE((record.flags & ntfs_record_directory) != 0, (record.flags & ntfs_record_file) != 0)
+        << record.number;
   }
   // The whole table was examined.
-  EXPECT_EQ(static_cast<int64_t>(context.progress_c + 8 * (context.progress_a + context.progress_b)), context.total);
+  EXPECT_EQ(static_cast<int64_t>(context.progress_c + 8 * (context.progress_a + context.progress_b)),
+            context.total);
   ntfs_scan_release(&context);
   // The root is a live directory; the reserved, never-named records 16 to 23 are not listed.
   ASSERT_TRUE(records_.count(5));

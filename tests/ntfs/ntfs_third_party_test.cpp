@@ -14,9 +14,9 @@ namespace {
 const std::string third_party = TOVADRIN_TESTDATA "/third_party";
 
 struct image_case_s {
-  const char* file;     // under third_party/
-  const char* suffix;   // appended to the expanded path ("#N": a partition of the image)
-  int startup;          // expected start-up result
+  const char* file;    // under third_party/
+  const char* suffix;  // appended to the expanded path ("#N": a partition of the image)
+  int startup;         // expected start-up result
   size_t records;
   size_t directories;
   const char* what;
@@ -41,7 +41,8 @@ class NtfsThirdParty : public ::testing::TestWithParam<image_case_s> {};
 
 TEST_P(NtfsThirdParty, ScansCleanlyAndWritesFilesOut) {
   const image_case_s& c = GetParam();
-  if (!std::filesystem::exists(third_party + "/" + c.file)) GTEST_SKIP() << "third-party images absent: " << third_party;
+  if (!std::filesystem::exists(third_party + "/" + c.file))
+    GTEST_SKIP() << "third-party images absent: " << third_party;
   temp_folder_c dir;
   setenv("XDG_STATE_HOME", dir.path().c_str(), 1);
   const std::string image = expand(c.file, dir.path());

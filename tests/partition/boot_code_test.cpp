@@ -19,12 +19,12 @@ constexpr int disk_sectors = 8192;
 // The chained boot sector: writes "OK", the boot drive (DL) and the type byte of the entry DS:SI
 // points at to port 0xE9, then ends QEMU through its exit device.
 const uint8_t chained_sector[] = {
-    0xB0, 'O', 0xE6, 0xE9,        // mov al,'O'; out 0xE9,al
-    0xB0, 'K', 0xE6, 0xE9,        // mov al,'K'; out 0xE9,al
-    0x88, 0xD0, 0xE6, 0xE9,       // mov al,dl;  out 0xE9,al
-    0x8A, 0x44, 0x04, 0xE6, 0xE9, // mov al,[si+4]; out 0xE9,al
-    0xB0, 0x00, 0xE6, 0xF4,       // mov al,0;   out 0xF4,al (exit)
-    0xF4, 0xEB, 0xFD,             // hlt; jmp hlt
+    0xB0, 'O',  0xE6, 0xE9,        // mov al,'O'; out 0xE9,al
+    0xB0, 'K',  0xE6, 0xE9,        // mov al,'K'; out 0xE9,al
+    0x88, 0xD0, 0xE6, 0xE9,        // mov al,dl;  out 0xE9,al
+    0x8A, 0x44, 0x04, 0xE6, 0xE9,  // mov al,[si+4]; out 0xE9,al
+    0xB0, 0x00, 0xE6, 0xF4,        // mov al,0;   out 0xF4,al (exit)
+    0xF4, 0xEB, 0xFD,              // hlt; jmp hlt
 };
 
 struct table_entry {
@@ -36,7 +36,7 @@ struct table_entry {
 struct boot_case {
   const char* name;
   std::vector<table_entry> entries;
-  bool signed_partition;  // the chained sector ends in 0x55 0xAA
+  bool signed_partition;    // the chained sector ends in 0x55 0xAA
   QByteArray debug_output;  // expected on port 0xE9 (chained), or empty
   const char* screen_text;  // expected on the text screen, or null
 };
@@ -79,8 +79,15 @@ TEST(BootCode, ChainsToTheActivePartitionOrSaysWhy) {
   if (qemu.isEmpty()) GTEST_SKIP() << "qemu-system-x86_64 is not installed";
   const boot_case cases[] = {
       {"first entry active", {{0x80, 0x0C, 2048}}, true, QByteArray("OK\x80\x0C", 4), nullptr},
-      {"second entry active", {{0x00, 0x0C, 1024}, {0x80, 0x07, 4096}}, true, QByteArray("OK\x80\x07", 4), nullptr},
-      {"stray indicator before the active entry", {{0x01, 0x0C, 1024}, {0x80, 0x07, 4096}}, true, {},
+      {"second entry active",
+       {{0x00, 0x0C, 1024}, {0x80, 0x07, 4096}},
+       true,
+       QByteArray("OK\x80\x07", 4),
+       nullptr},
+      {"stray indicator before the active entry",
+       {{0x01, 0x0C, 1024}, {0x80, 0x07, 4096}},
+       true,
+       {},
        "Invalid partition table"},
       {"partition sector without 0x55 0xAA", {{0x80, 0x0C, 2048}}, false, {}, "Missing operating system"},
       // INT 18h hands back to the BIOS, which has nothing else to boot.
@@ -98,9 +105,9 @@ TEST(BootCode, ChainsToTheActivePartitionOrSaysWhy) {
       file.write(make_disk(c));
     }
     QProcess vm;
-    vm.start(qemu, {"-machine", "pc", "-m", "16", "-display", "none", "-nic", "none", "-no-reboot", "-monitor", "stdio",
-                    "-drive", "file=" + image + ",format=raw,if=ide", "-debugcon", "file:" + debug,
-                    "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-boot", "c"});
+    vm.start(qemu, {"-machine", "pc", "-m", "16", "-display", "none", "-nic", "none", "-no-reboot",
+                    "-monitor", "stdio", "-drive", "file=" + image + ",format=raw,if=ide", "-debugcon",
+                    "file:" + debug, "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04", "-boot", "c"});
     ASSERT_TRUE(vm.waitForStarted());
     bool seen = false;
     // Poll the debug console (chain) or the text screen (messages); QEMU is slow to boot under

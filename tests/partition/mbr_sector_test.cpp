@@ -15,7 +15,9 @@ partition_item_s ntfs(uint64_t start, uint64_t end) { return {"NTFS", 7, start, 
 
 const uint8_t* entry(const sector_bytes_t& sector, int k) { return sector.data() + 446 + 16 * k; }
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 sector_bytes_t old_sector_with(uint8_t fill) {
   sector_bytes_t old;
@@ -130,7 +132,9 @@ TEST(MbrSector, FindsThatFitTheTable) {
       {"start past 32 bits", {ntfs(1ull << 32, (1ull << 32) + 10)}, false},
       {"size of 2^32 sectors", {ntfs(0, UINT32_MAX)}, false},
       {"largest size, end past 32 bits is fine", {ntfs(100, 100ull + UINT32_MAX - 1)}, true},
-      {"a fifth find past 32 bits is not written", {fat32(1, 2), fat32(3, 4), fat32(5, 6), fat32(7, 8), ntfs(1ull << 40, 1ull << 41)}, true},
+      {"a fifth find past 32 bits is not written",
+       {fat32(1, 2), fat32(3, 4), fat32(5, 6), fat32(7, 8), ntfs(1ull << 40, 1ull << 41)},
+       true},
   };
   for (const auto& c : cases) EXPECT_EQ(finds_fit_table(c.finds), c.fits) << c.name;
 }

@@ -1,11 +1,11 @@
+#include "results/recovered_name.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <unistd.h>
-
-#include "results/recovered_name.h"
 
 TEST(RecoveredName, SafeNames) {
   const struct {
@@ -23,8 +23,8 @@ TEST(RecoveredName, SafeNames) {
       {"..", "_"},
       {"", "_"},
       {"...", "..."},
-      {QString(QChar(0xD800)) + "x", "_x"},                   // a high surrogate alone
-      {QString("x") + QChar(0xDC00), "x_"},                   // a low surrogate alone
+      {QString(QChar(0xD800)) + "x", "_x"},  // a high surrogate alone
+      {QString("x") + QChar(0xDC00), "x_"},  // a low surrogate alone
       {QString::fromUtf16(u"\U0001F600.txt"), QString::fromUtf16(u"\U0001F600.txt")},
   };
   for (const auto& c : cases) EXPECT_EQ(safe_file_name(c.name), c.safe) << c.name.toStdString();

@@ -1,6 +1,9 @@
 // The recovery writer over an engine whose items are made up in the test: where files go, what
 // is never replaced or written through, and how a failure is told.
+#include "results/recovery_writer.h"
+
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -8,10 +11,8 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <map>
-#include <sys/resource.h>
 
 #include "engines/recovery_base_c.h"
-#include "results/recovery_writer.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ class fake_engine_c : public recovery_base_c {
   }
 };
 
-scan_row_s file_row(uint64_t id, const QString& name, QStringList folders = {}, QList<uint64_t> folder_ids = {}) {
+scan_row_s file_row(uint64_t id, const QString& name, QStringList folders = {},
+                    QList<uint64_t> folder_ids = {}) {
   scan_row_s row;
   row.id = id;
   row.name = name;
@@ -89,8 +91,9 @@ TEST_F(RecoveryWriter, KeepsTheTreeWithSafeNamesAndNeverReplaces) {
   QFile old(dir.filePath("docs/a.txt"));
   ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
   old.close();
-  const QList<file_result_s> r = write({file_row(1, "a.txt", {"docs"}, {10}), file_row(2, "a.txt", {"docs"}, {10}),
-                                        file_row(3, "x/..", {"..", "sub"}, {11, 12}), file_row(4, "b", {})});
+  const QList<file_result_s> r =
+      write({file_row(1, "a.txt", {"docs"}, {10}), file_row(2, "a.txt", {"docs"}, {10}),
+             file_row(3, "x/..", {"..", "sub"}, {11, 12}), file_row(4, "b", {})});
   ASSERT_EQ(r.size(), 4);
   for (const file_result_s& f : r) EXPECT_TRUE(f.outcome.written()) << f.outcome.reason.toStdString();
   EXPECT_EQ(tree(dir.path()), (std::map<QString, QByteArray>{{"docs/a.txt", "old"},
@@ -139,7 +142,8 @@ TEST_F(RecoveryWriter, NeverWritesThroughALinkBelowTheDestination) {
 
 TEST_F(RecoveryWriter, FailedAndTruncatedFilesAreToldApart) {
   engine.data = {{1, "whole"}, {800, "cut"}};
-  const QList<file_result_s> r = write({file_row(1, "a", {}), file_row(900, "b", {}), file_row(800, "c", {})});
+  const QList<file_result_s> r =
+      write({file_row(1, "a", {}), file_row(900, "b", {}), file_row(800, "c", {})});
   ASSERT_EQ(r.size(), 3);
   EXPECT_TRUE(r[0].outcome.written());
   EXPECT_FALSE(r[1].outcome.written());

@@ -1,11 +1,11 @@
+#include "platform/same_volume.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QTemporaryDir>
-#include <sys/stat.h>
-
-#include "platform/same_volume.h"
 
 TEST(SameVolume, FolderOnAMountedVolume) {
   QTemporaryDir dir;

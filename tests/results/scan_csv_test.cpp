@@ -1,9 +1,9 @@
+#include "results/scan_csv.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
-
-#include "results/scan_csv.h"
 
 namespace {
 
@@ -24,9 +24,12 @@ QList<QStringList> parse_csv(const QString& text) {
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
     if (quoted) {
-      if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') field += u'"', ++i;
-      else if (c == u'"') quoted = false;
-      else field += c;
+      if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
+        field += u'"', ++i;
+      else if (c == u'"')
+        quoted = false;
+      else
+        field += c;
     } else if (c == u'"' && field.isEmpty() && !was_quoted) {
       quoted = was_quoted = true;
     } else if (c == u',') {
@@ -47,14 +50,8 @@ QList<QStringList> parse_csv(const QString& text) {
 
 TEST(ScanCsv, QuotesWhatNeedsItAndReadsBack) {
   const QList<QString> paths = {
-      "/plain/name.txt",
-      "/a,b/c.txt",
-      "/say \"hi\".txt",
-      "/two\nlines.txt",
-      "/cr\rreturn.txt",
-      "/\"\",\n,\"",
-      "/数据目录/説明 ü.txt",
-      " /leading space",
+      "/plain/name.txt", "/a,b/c.txt",  "/say \"hi\".txt",      "/two\nlines.txt",
+      "/cr\rreturn.txt", "/\"\",\n,\"", "/数据目录/説明 ü.txt", " /leading space",
   };
   QList<scan_row_s> rows;
   for (qsizetype i = 0; i < paths.size(); ++i) rows << row(uint64_t(i + 1), "x", paths[i]);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "results/scan_filter.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -26,23 +26,23 @@ TEST(NamePattern, WildcardsAndCase) {
       {u"", u"anything.txt", true},
       {u"*.jpg", u"photo.jpg", true},
       {u"*.jpg", u"PHOTO.JPG", true},
-      {u"*.jpg", u"photo.jpg.txt", false},      // a wildcard pattern matches the whole name
-      {u"*.jpg", u".jpg", true},                 // '*' takes nothing
+      {u"*.jpg", u"photo.jpg.txt", false},  // a wildcard pattern matches the whole name
+      {u"*.jpg", u".jpg", true},            // '*' takes nothing
       {u"photo?.jpg", u"photo1.jpg", true},
-      {u"photo?.jpg", u"photo.jpg", false},      // '?' takes exactly one
+      {u"photo?.jpg", u"photo.jpg", false},  // '?' takes exactly one
       {u"photo?.jpg", u"photo12.jpg", false},
-      {u"*a*b*c", u"xxaxxbxxbxxc", true},        // backtracking over several stars
+      {u"*a*b*c", u"xxaxxbxxbxxc", true},  // backtracking over several stars
       {u"*a*b*c", u"xxaxxbxxbxxcx", false},
       {u"**", u"", true},
       {u"?", u"", false},
-      {u"report", u"old_REPORT.txt", true},      // without wildcards: anywhere in the name
+      {u"report", u"old_REPORT.txt", true},  // without wildcards: anywhere in the name
       {u"report", u"repo.txt", false},
       {u"#eport*", u"#eport.txt", true},         // a deleted FAT name's mark is an ordinary character
       {u"ÜNÏCÖDÉ*", u"ünïcödé 名前.txt", true},  // Unicode case folding
       {u"*名前*", u"ünïcödé 名前.txt", true},
-      {u"straße", u"STRASSE.txt", false},        // folding is per character: ß stays ß
+      {u"straße", u"STRASSE.txt", false},  // folding is per character: ß stays ß
       {u"ΣΟΦΊΑ.txt", u"σοφία.TXT", true},
-      {u"?.txt", u"\U0001F600.txt", true},       // '?' takes a whole character beyond the BMP
+      {u"?.txt", u"\U0001F600.txt", true},  // '?' takes a whole character beyond the BMP
       {u"файл.TXT", u"ФАЙЛ.txt", true},
   };
   for (const auto& c : cases) {
@@ -54,12 +54,12 @@ TEST(NamePattern, WildcardsAndCase) {
 
 TEST(ScanFilter, RangesTypesConditionsAndTheirCombination) {
   const QList<scan_row_s> rows = {
-      file("a.jpg", 10 * 1024, 1704067200),                                 // 2024-01-01 00:00 UTC
-      file("b.JPG", 10 * 1024 - 1, 1704067199),                             // a byte and a second less
+      file("a.jpg", 10 * 1024, 1704067200),      // 2024-01-01 00:00 UTC
+      file("b.JPG", 10 * 1024 - 1, 1704067199),  // a byte and a second less
       file("c.docx", 500000, 1710000000, scan_condition_e::partly),
       file("d.mkv", 3000000000ull, 1720000000, scan_condition_e::overwritten),
       file("e.xyz", 1, 1720000000, scan_condition_e::unknown),
-      file("f", 1, 0, scan_condition_e::unknown),                            // no extension, no date
+      file("f", 1, 0, scan_condition_e::unknown),  // no extension, no date
   };
   const auto names = [&](const scan_filter_s& f) {
     QStringList out;
@@ -88,9 +88,15 @@ TEST(ScanFilter, RangesTypesConditionsAndTheirCombination) {
       {"condition", {.conditions = {scan_condition_e::good}}, "a.jpg b.JPG"},
       {"conditions", {.conditions = {scan_condition_e::partly, scan_condition_e::unknown}}, "c.docx e.xyz f"},
       {"name and size", {.name = "*.jpg", .min_size = 10 * 1024}, "a.jpg"},
-      {"every part", {.name = "?.*", .types = {type_group_e::documents, type_group_e::pictures}, .min_size = 1,
-                      .max_size = 1000000, .since = 1704067200, .until = 1720000000,
-                      .conditions = {scan_condition_e::good, scan_condition_e::partly}}, "a.jpg c.docx"},
+      {"every part",
+       {.name = "?.*",
+        .types = {type_group_e::documents, type_group_e::pictures},
+        .min_size = 1,
+        .max_size = 1000000,
+        .since = 1704067200,
+        .until = 1720000000,
+        .conditions = {scan_condition_e::good, scan_condition_e::partly}},
+       "a.jpg c.docx"},
       {"nothing passes", {.name = "*.png"}, ""},
       {"empty range", {.min_size = 2, .max_size = 1}, ""},
   };

@@ -1,11 +1,12 @@
+#include "text/language.h"
+
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "text/language.h"
-#include "text/language_line.h"
 #include "temp_cwd.h"
+#include "text/language_line.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(LanguageLine, ClassifiesLinesAsTheFilePatternsDo) {
       {"k=\"a=b\"\n", language_line_s::text_line, "k", "a=b"},
       {";comment=\"text\"\n", language_line_s::other_line, "", ""},
       {" ;key=\"text\"\n", language_line_s::text_line, " ;key", "text"},  // blanks then ';' is no comment
-      {"key=\"\"\n", language_line_s::other_line, "", ""},  // empty text is no text line
+      {"key=\"\"\n", language_line_s::other_line, "", ""},                // empty text is no text line
       {"key=text\n", language_line_s::other_line, "", ""},
       {"=\"text\"\n", language_line_s::other_line, "", ""},
       {"garbage\n", language_line_s::other_line, "", ""},
@@ -108,7 +109,7 @@ TEST_F(LanguageFile, MissingFileLeavesEverythingEmpty) {
 TEST_F(LanguageFile, CodesFollowTheDisplayNames) {
   const std::pair<const char*, const char*> cases[] = {
       {"Português", "pt"}, {"简体中文", "cn"}, {"繁體中文", "hk"}, {"日本語", "jp"},
-      {"FRANÇAIS", "fr"},  {"English", "en"}, {"Other", "en"},   {"Nederlands", "nl"}};
+      {"FRANÇAIS", "fr"},  {"English", "en"},  {"Other", "en"},    {"Nederlands", "nl"}};
   for (auto [name, code] : cases) {
     reset_table();
     cwd.write("language.ini", QByteArray("[") + name + "]\n");
@@ -120,8 +121,8 @@ TEST_F(LanguageFile, CodesFollowTheDisplayNames) {
 TEST_F(LanguageFile, HostileFilesLoadWithoutHarm) {
   QByteArray junk;
   for (int i = 0; i < 200000; ++i) junk.append(static_cast<char>((i * 7919) % 256));
-  QByteArray long_line = "[English]\n" + QByteArray(100000, '=') + "\"x\"\n" +
-                         "k=\"" + QByteArray(5000, 'a') + "\"\n" + "ok=\"yes\"\n";
+  QByteArray long_line = "[English]\n" + QByteArray(100000, '=') + "\"x\"\n" + "k=\"" +
+                         QByteArray(5000, 'a') + "\"\n" + "ok=\"yes\"\n";
   for (const QByteArray& bytes : {junk, long_line, QByteArray("no sections at all\nk=\"v\"\n")}) {
     reset_table();
     cwd.write("language.ini", bytes);

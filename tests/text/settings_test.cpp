@@ -1,10 +1,11 @@
+#include "text/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <QSettings>
 
-#include "text/language.h"
-#include "text/settings.h"
 #include "temp_cwd.h"
+#include "text/language.h"
 
 namespace {
 

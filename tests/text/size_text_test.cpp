@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "text/size_text.h"
+
+#include <gtest/gtest.h>
 
 TEST(SizeText, Thresholds) {
   const std::pair<uint64_t, const char*> cases[] = {

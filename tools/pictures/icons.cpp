@@ -7,7 +7,9 @@
 
 namespace {
 
-QPen ink_pen(const QColor& ink, double width) { return QPen(ink, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+QPen ink_pen(const QColor& ink, double width) {
+  return QPen(ink, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
 
 // A sheet of paper with a folded corner.
 void sheet(QPainter& p, const QRectF& r, const QColor& ink, const QColor& fill) {
@@ -22,7 +24,8 @@ void sheet(QPainter& p, const QRectF& r, const QColor& ink, const QColor& fill) 
   p.setPen(ink_pen(ink, 4));
   p.setBrush(fill);
   p.drawPath(path);
-  p.drawPolyline(QPolygonF{{r.right() - fold, r.top()}, {r.right() - fold, r.top() + fold}, {r.right(), r.top() + fold}});
+  p.drawPolyline(QPolygonF{
+      {r.right() - fold, r.top()}, {r.right() - fold, r.top() + fold}, {r.right(), r.top() + fold}});
 }
 
 // A circular arrow turning back (restore), centred at c.
@@ -35,7 +38,8 @@ void return_arrow(QPainter& p, const QPointF& c, double radius, const QColor& co
   QPointF tip(c.x() - radius * 0.17, c.y() - radius);
   p.setPen(Qt::NoPen);
   p.setBrush(colour);
-  p.drawPolygon(QPolygonF{{tip.x() + head * 0.9, tip.y()}, {tip.x() - head * 0.2, tip.y() - head * 0.7},
+  p.drawPolygon(QPolygonF{{tip.x() + head * 0.9, tip.y()},
+                          {tip.x() - head * 0.2, tip.y() - head * 0.7},
                           {tip.x() - head * 0.2, tip.y() + head * 0.7}});
 }
 
@@ -47,7 +51,8 @@ void drive_body(QPainter& p, const QRectF& r, const QColor& ink, const QColor& f
   p.drawLine(QPointF(r.left() + 6, r.center().y()), QPointF(r.right() - 6, r.center().y()));
   p.setPen(Qt::NoPen);
   p.setBrush(palette::green);
-  p.drawEllipse(QPointF(r.right() - r.height() * 0.3, r.top() + r.height() * 0.75), r.height() * 0.1, r.height() * 0.1);
+  p.drawEllipse(QPointF(r.right() - r.height() * 0.3, r.top() + r.height() * 0.75), r.height() * 0.1,
+                r.height() * 0.1);
 }
 
 void magnifier(QPainter& p, const QPointF& c, double radius, const QColor& ink) {

@@ -2,13 +2,13 @@
 // command line. Every picture comes from the palette in palette.h and the icons in icons.cpp.
 #include <QDir>
 #include <QFile>
-#include <QTextStream>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextStream>
 #include <cstdio>
 #include <functional>
 
@@ -108,8 +108,9 @@ void make_frame() {
   auto edge = [](bool left) {
     return [left](QPainter& p) {
       p.setRenderHint(QPainter::Antialiasing, false);
-      const QColor columns[3] = {QColor(palette::shadow.red(), palette::shadow.green(), palette::shadow.blue(), 140),
-                                 palette::band_bottom, palette::border};
+      const QColor columns[3] = {
+          QColor(palette::shadow.red(), palette::shadow.green(), palette::shadow.blue(), 140),
+          palette::band_bottom, palette::border};
       for (int i = 0; i < 3; ++i) p.fillRect(left ? i : 2 - i, 0, 1, 539, columns[i]);
     };
   };
@@ -144,19 +145,30 @@ void system_button(const QString& name, const std::function<void(QPainter&)>& gl
 }
 
 void make_system_buttons() {
-  system_button("quiButton", [](QPainter& p) {
-    p.drawLine(QPointF(11, 6), QPointF(19, 14));
-    p.drawLine(QPointF(19, 6), QPointF(11, 14));
-  }, true);
-  system_button("maxButton", [](QPainter& p) { p.drawRect(QRectF(10.5, 5.5, 9, 9)); }, false);
-  system_button("resumeButton", [](QPainter& p) {
-    p.drawRect(QRectF(10.5, 7.5, 7, 7));
-    p.drawPolyline(QPolygonF{{12.5, 5.5}, {19.5, 5.5}, {19.5, 12.5}});
-  }, false);
-  system_button("minButton", [](QPainter& p) { p.drawLine(QPointF(10.5, 14.5), QPointF(19.5, 14.5)); }, false);
-  system_button("settingButton", [](QPainter& p) {
-    for (int i = 0; i < 3; ++i) p.drawLine(QPointF(10.5, 6.5 + i * 4), QPointF(19.5, 6.5 + i * 4));
-  }, false);
+  system_button(
+      "quiButton",
+      [](QPainter& p) {
+        p.drawLine(QPointF(11, 6), QPointF(19, 14));
+        p.drawLine(QPointF(19, 6), QPointF(11, 14));
+      },
+      true);
+  system_button(
+      "maxButton", [](QPainter& p) { p.drawRect(QRectF(10.5, 5.5, 9, 9)); }, false);
+  system_button(
+      "resumeButton",
+      [](QPainter& p) {
+        p.drawRect(QRectF(10.5, 7.5, 7, 7));
+        p.drawPolyline(QPolygonF{{12.5, 5.5}, {19.5, 5.5}, {19.5, 12.5}});
+      },
+      false);
+  system_button(
+      "minButton", [](QPainter& p) { p.drawLine(QPointF(10.5, 14.5), QPointF(19.5, 14.5)); }, false);
+  system_button(
+      "settingButton",
+      [](QPainter& p) {
+        for (int i = 0; i < 3; ++i) p.drawLine(QPointF(10.5, 6.5 + i * 4), QPointF(19.5, 6.5 + i * 4));
+      },
+      false);
 }
 
 // ---- localised buttons -------------------------------------------------------------------------
@@ -201,7 +213,8 @@ void home_button(const QString& path, int w, int h, icon_e icon, const QString& 
     p.drawRoundedRect(face, 12, 12);
     const double side = face.height() - 24;
     draw_icon(p, icon, QRectF(face.left() + 16, face.top() + 12, side, side), palette::deep, palette::white);
-    QRectF text_box(face.left() + side + 30, face.top() + 6, face.right() - face.left() - side - 42, face.height() - 12);
+    QRectF text_box(face.left() + side + 30, face.top() + 6, face.right() - face.left() - side - 42,
+                    face.height() - 12);
     p.setFont(fitting_font(caption, text_box, 24, true));
     p.setPen(state == 1 ? palette::accent : palette::deep);
     p.drawText(text_box, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, caption);
@@ -247,8 +260,11 @@ void make_home() {
     p.drawRoundedRect(QRectF(4, 4, 6, 180), 3, 3);  // accent strip; the page's text starts at x 15
   });
   // The form's first style sheets name these; the constructor replaces them at once.
-  const struct { const char* name; int w; icon_e icon; } plain[] = {{"buttonscan", 111, icon_e::scan},
-                                                                    {"buttonrecovery", 121, icon_e::resume}};
+  const struct {
+    const char* name;
+    int w;
+    icon_e icon;
+  } plain[] = {{"buttonscan", 111, icon_e::scan}, {"buttonrecovery", 121, icon_e::resume}};
   for (const auto& button : plain) {
     for (int state = 1; state <= 3; ++state) {
       home_button(QString("home/%1%2.png").arg(button.name).arg(state), button.w, 41, button.icon, "", state);
@@ -288,12 +304,10 @@ void make_lists() {
       }
     });
   }
-  make("partition_search/drives.png", 20, 20, [](QPainter& p) {
-    draw_icon(p, icon_e::drive, QRectF(0, 0, 20, 20), palette::deep, palette::light);
-  });
-  make("partition_search/icon_found1.png", 48, 48, [](QPainter& p) {
-    draw_icon(p, icon_e::found, QRectF(0, 0, 48, 48), palette::deep, palette::light);
-  });
+  make("partition_search/drives.png", 20, 20,
+       [](QPainter& p) { draw_icon(p, icon_e::drive, QRectF(0, 0, 20, 20), palette::deep, palette::light); });
+  make("partition_search/icon_found1.png", 48, 48,
+       [](QPainter& p) { draw_icon(p, icon_e::found, QRectF(0, 0, 48, 48), palette::deep, palette::light); });
   for (const auto& [name, colour] : {std::pair{"green", palette::green}, std::pair{"red", palette::red}}) {
     make(QString("partition_search/%1.png").arg(name), 6, 18, [colour](QPainter& p) {
       QLinearGradient g(0, 0, 0, 18);
@@ -307,7 +321,8 @@ void make_lists() {
     p.fillRect(0, 0, 24, 12, palette::border);
     p.setPen(Qt::NoPen);
     p.setBrush(palette::accent);
-    for (int x = -24; x < 48; x += 12) p.drawPolygon(QPolygonF{{double(x), 12}, {x + 6.0, 12}, {x + 18.0, 0}, {x + 12.0, 0}});
+    for (int x = -24; x < 48; x += 12)
+      p.drawPolygon(QPolygonF{{double(x), 12}, {x + 6.0, 12}, {x + 18.0, 0}, {x + 12.0, 0}});
     QLinearGradient gloss(0, 0, 0, 12);
     gloss.setColorAt(0, QColor(255, 255, 255, 90));
     gloss.setColorAt(0.5, QColor(255, 255, 255, 0));

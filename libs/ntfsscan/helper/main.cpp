@@ -58,7 +58,8 @@ void serve(helper_channel_c& channel, tsk_volume_c& volume, source_s& source) {
     if (header.type == msg_scan && payload.size() == sizeof(range_s)) {
       range_s range;
       std::memcpy(&range, payload.data(), sizeof range);
-      uint64_t end = range.first + std::min(range.count, volume.end_record() - std::min(range.first, volume.end_record()));
+      uint64_t end = range.first +
+                     std::min(range.count, volume.end_record() - std::min(range.first, volume.end_record()));
       volume.scan(range.first, end, [&](const ntfs_record_s& r, int condition) {
         channel.send(msg_record, &r, sizeof r);
         if (condition == ntfs_condition_unknown) return;
@@ -76,7 +77,8 @@ void serve(helper_channel_c& channel, tsk_volume_c& volume, source_s& source) {
         return true;
       });
       tell_unreadable(channel, source);
-      if (const uint64_t damaged = platform::zero_filled_bytes()) channel.send(msg_damaged, &damaged, sizeof damaged);
+      if (const uint64_t damaged = platform::zero_filled_bytes())
+        channel.send(msg_damaged, &damaged, sizeof damaged);
       int32_t status = whole ? 0 : EIO;
       channel.send(msg_data_end, &status, sizeof status);
     } else {

@@ -6,9 +6,9 @@
 
 namespace {
 
-const auto allocated_blocks = static_cast<TSK_FS_BLOCK_WALK_FLAG_ENUM>(
-    TSK_FS_BLOCK_WALK_FLAG_ALLOC | TSK_FS_BLOCK_WALK_FLAG_META | TSK_FS_BLOCK_WALK_FLAG_CONT |
-    TSK_FS_BLOCK_WALK_FLAG_AONLY);
+const auto allocated_blocks =
+    static_cast<TSK_FS_BLOCK_WALK_FLAG_ENUM>(TSK_FS_BLOCK_WALK_FLAG_ALLOC | TSK_FS_BLOCK_WALK_FLAG_META |
+                                             TSK_FS_BLOCK_WALK_FLAG_CONT | TSK_FS_BLOCK_WALK_FLAG_AONLY);
 
 TSK_WALK_RET_ENUM on_allocated(const TSK_FS_BLOCK* block, void* found) {
   *static_cast<TSK_DADDR_T*>(found) = block->addr;
@@ -45,8 +45,8 @@ int ntfs_file_condition(TSK_FS_FILE* file) {
     const TSK_DADDR_T length = std::min(run->len, blocks - run->offset);
     const bool starts_file = first_block;
     first_block = false;
-    const bool outside = run->addr < fs->first_block || run->addr > fs->last_block ||
-                         length - 1 > fs->last_block - run->addr;
+    const bool outside =
+        run->addr < fs->first_block || run->addr > fs->last_block || length - 1 > fs->last_block - run->addr;
     if ((run->flags & TSK_FS_ATTR_RUN_FLAG_FILLER) || outside)
       return starts_file ? ntfs_condition_overwritten : ntfs_condition_partly;
     TSK_DADDR_T used = 0;

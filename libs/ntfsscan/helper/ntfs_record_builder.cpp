@@ -34,10 +34,11 @@ bool pick_attribute_name(TSK_FS_FILE* file, name_s& best) {
   int count = tsk_fs_file_attr_getsize(file);
   for (int i = 0; i < count; ++i) {
     const TSK_FS_ATTR* attr = tsk_fs_file_attr_get_idx(file, i);
-    if (!attr || raw_value(attr->type) != TSK_FS_ATTR_TYPE_NTFS_FNAME || !(raw_value(attr->flags) & TSK_FS_ATTR_RES) ||
-        !attr->rd.buf)
+    if (!attr || raw_value(attr->type) != TSK_FS_ATTR_TYPE_NTFS_FNAME ||
+        !(raw_value(attr->flags) & TSK_FS_ATTR_RES) || !attr->rd.buf)
       continue;
-    const size_t size = std::min<size_t>(attr->rd.buf_size, attr->size < 0 ? 0 : static_cast<size_t>(attr->size));
+    const size_t size =
+        std::min<size_t>(attr->rd.buf_size, attr->size < 0 ? 0 : static_cast<size_t>(attr->size));
     if (size < name_offset) continue;
     const uint8_t* content = attr->rd.buf;
     name_s name;

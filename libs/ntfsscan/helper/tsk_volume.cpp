@@ -2,9 +2,8 @@
 
 #include <tsk/libtsk.h>
 
-#include <cstring>
-
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -52,8 +51,8 @@ TSK_WALK_RET_ENUM on_record(TSK_FS_FILE* file, void* data) {
   return TSK_WALK_CONT;
 }
 
-const auto every_record = static_cast<TSK_FS_META_FLAG_ENUM>(TSK_FS_META_FLAG_ALLOC | TSK_FS_META_FLAG_UNALLOC |
-                                                              TSK_FS_META_FLAG_USED | TSK_FS_META_FLAG_UNUSED);
+const auto every_record = static_cast<TSK_FS_META_FLAG_ENUM>(
+    TSK_FS_META_FLAG_ALLOC | TSK_FS_META_FLAG_UNALLOC | TSK_FS_META_FLAG_USED | TSK_FS_META_FLAG_UNUSED);
 
 }  // namespace
 
@@ -105,7 +104,7 @@ void tsk_volume_c::scan(uint64_t first, uint64_t end, const record_sink& sink) {
 bool tsk_volume_c::read(uint64_t number, const data_sink& sink) {
   if (number < first_record() || number >= end_record()) return false;
   std::unique_ptr<TSK_FS_FILE, void (*)(TSK_FS_FILE*)> file(tsk_fs_file_open_meta(fs_, nullptr, number),
-                                                           tsk_fs_file_close);
+                                                            tsk_fs_file_close);
   if (!file || !file->meta) return false;
   uint32_t type = 0;  // read as an integer: a damaged record may hold any number there
   std::memcpy(&type, &file->meta->type, sizeof type);

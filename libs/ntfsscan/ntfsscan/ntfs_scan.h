@@ -13,14 +13,14 @@ extern "C" {
 /* A scan context: zero-filled by the caller before the first start-up. Fields not named here
  * belong to the library. */
 typedef struct ntfs_scan_context_s {
-  uint32_t open;          /* non-zero while the context is open */
-  uint32_t failed;        /* set when the listing ended early because the volume could not be read */
-  int64_t total;          /* amount of work of the scan: records in the master file table */
-  void* session;          /* library-private */
+  uint32_t open;   /* non-zero while the context is open */
+  uint32_t failed; /* set when the listing ended early because the volume could not be read */
+  int64_t total;   /* amount of work of the scan: records in the master file table */
+  void* session;   /* library-private */
   uint8_t reserved1[8200];
-  uint32_t progress_a;    /* progress = (c + 8 * (a + b)) / total */
+  uint32_t progress_a; /* progress = (c + 8 * (a + b)) / total */
   uint32_t progress_b;
-  uint32_t progress_c;    /* records examined so far */
+  uint32_t progress_c; /* records examined so far */
   uint32_t reserved2[3];
 } ntfs_scan_context_s;
 
@@ -28,34 +28,34 @@ enum ntfs_record_flag_e { ntfs_record_directory = 0x01, ntfs_record_file = 0x02,
 
 /* One record of the master file table as the library returns it (576 bytes, little-endian). */
 typedef struct ntfs_record_s {
-  uint64_t number;        /* record number in the master file table */
-  uint64_t parent;        /* record number of the directory holding the chosen name */
-  uint64_t size;          /* bytes of the unnamed data stream; 0 for directories */
-  int64_t created;        /* creation time, seconds since 1970 */
-  int64_t changed;        /* record change time, seconds since 1970 */
-  int64_t modified;       /* data modification time, seconds since 1970 */
-  uint32_t flags;         /* ntfs_record_flag_e */
-  uint32_t sequence;      /* sequence number of the record */
-  uint16_t name[260];     /* UTF-16, NUL-terminated */
+  uint64_t number;    /* record number in the master file table */
+  uint64_t parent;    /* record number of the directory holding the chosen name */
+  uint64_t size;      /* bytes of the unnamed data stream; 0 for directories */
+  int64_t created;    /* creation time, seconds since 1970 */
+  int64_t changed;    /* record change time, seconds since 1970 */
+  int64_t modified;   /* data modification time, seconds since 1970 */
+  uint32_t flags;     /* ntfs_record_flag_e */
+  uint32_t sequence;  /* sequence number of the record */
+  uint16_t name[260]; /* UTF-16, NUL-terminated */
 } ntfs_record_s;
 
 /* Whether a deleted file's data can still be whole, from the volume's cluster bitmap as it is now
  * for the clusters of the file's runs (resident data is always good). */
 enum ntfs_condition_e {
-  ntfs_condition_unknown = 0,     /* not rated: not a deleted file, or the bitmap could not be read */
-  ntfs_condition_good = 1,        /* no cluster is in use again */
-  ntfs_condition_partly = 2,      /* the first cluster is free, a later one is in use again */
-  ntfs_condition_overwritten = 3  /* the first cluster is in use again */
+  ntfs_condition_unknown = 0,    /* not rated: not a deleted file, or the bitmap could not be read */
+  ntfs_condition_good = 1,       /* no cluster is in use again */
+  ntfs_condition_partly = 2,     /* the first cluster is free, a later one is in use again */
+  ntfs_condition_overwritten = 3 /* the first cluster is in use again */
 };
 
 /* Results of ntfs_scan_startup below zero. */
 enum ntfs_startup_error_e {
-  ntfs_error_device = -1,     /* the device name does not resolve or cannot be opened */
-  ntfs_error_helper = -2,     /* the helper program cannot be started */
-  ntfs_error_not_ntfs = -3,   /* no readable NTFS file system there */
-  ntfs_error_no_answer = -4,  /* the helper failed or gave no answer while opening */
-  ntfs_error_in_use = -5,     /* the context is already open */
-  ntfs_error_source = -6      /* a file write: the file's data could not be read from the volume */
+  ntfs_error_device = -1,    /* the device name does not resolve or cannot be opened */
+  ntfs_error_helper = -2,    /* the helper program cannot be started */
+  ntfs_error_not_ntfs = -3,  /* no readable NTFS file system there */
+  ntfs_error_no_answer = -4, /* the helper failed or gave no answer while opening */
+  ntfs_error_in_use = -5,    /* the context is already open */
+  ntfs_error_source = -6     /* a file write: the file's data could not be read from the volume */
 };
 
 /* Opens a scan of the device `name` ("/dev/hd%c%d": drive letter from 'a', partition number;
@@ -71,7 +71,8 @@ void ntfs_scan_release(ntfs_scan_context_s* context);
 /* Writes the unnamed data of `record` to `destination` (created or truncated). 0 when the whole
  * file was written; else non-zero and no file is left behind. `result` (may be null) gets the
  * errno of the destination or a negative library code of the failure. */
-int ntfs_recover_file(ntfs_scan_context_s* context, uint64_t record, const char* destination, int32_t* result);
+int ntfs_recover_file(ntfs_scan_context_s* context, uint64_t record, const char* destination,
+                      int32_t* result);
 /* The same into `fd`, an open file the caller made and closes (and removes when this fails). */
 int ntfs_recover_fd(ntfs_scan_context_s* context, uint64_t record, int fd, int32_t* result);
 

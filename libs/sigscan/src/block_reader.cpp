@@ -32,7 +32,8 @@ bool block_reader::ended() const { return failed_ || (next_offset_ >= device_.si
 void block_reader::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return quit_ || (!free_.empty() && !failed_ && next_offset_ < device_.size()); });
+    changed_.wait(lock,
+                  [&] { return quit_ || (!free_.empty() && !failed_ && next_offset_ < device_.size()); });
     if (quit_) return;
     const size_t index = free_.front();
     free_.pop_front();

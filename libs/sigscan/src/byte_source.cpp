@@ -5,7 +5,9 @@
 namespace sigscan {
 
 byte_source::byte_source(const uint8_t* prefix, size_t prefix_length, uint64_t limit)
-    : prefix_(prefix), prefix_length_(static_cast<size_t>(std::min<uint64_t>(prefix_length, limit))), limit_(limit) {}
+    : prefix_(prefix),
+      prefix_length_(static_cast<size_t>(std::min<uint64_t>(prefix_length, limit))),
+      limit_(limit) {}
 
 const uint8_t* byte_source::at_hand(uint64_t, size_t* got) {
   *got = 0;

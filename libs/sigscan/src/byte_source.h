@@ -38,7 +38,8 @@ class byte_source {
   const uint8_t* prefix_;
   size_t prefix_length_;
   uint64_t limit_;
-  std::unique_ptr<uint8_t[]> cache_;  // max_get bytes at most, left uninitialised: most candidates never fill it
+  std::unique_ptr<uint8_t[]>
+      cache_;  // max_get bytes at most, left uninitialised: most candidates never fill it
   uint64_t cache_offset_ = 0;
   size_t cache_length_ = 0;
 };

@@ -21,22 +21,25 @@ void carver::report(const char* ext, uint64_t offset, uint64_t size) {
 }
 
 void carver::reach(uint64_t position) {
-  if (reached_) reached_(control_.context()->user, static_cast<uint32_t>(position), static_cast<uint32_t>(position >> 32));
+  if (reached_)
+    reached_(control_.context()->user, static_cast<uint32_t>(position),
+             static_cast<uint32_t>(position >> 32));
 }
 
 uint64_t carver::examine(uint64_t offset, const uint8_t* data, size_t in_memory) {
   uint64_t next = offset + sector;
-  const bool reported = dispatch_->match(data, std::min<size_t>(in_memory, sector), [&](const header_dispatch::candidate& c) {
-    const file_type& type = table_.types[c.type];
-    const uint64_t limit = std::min(type.max_size, device_.size() - offset);
-    device_source source(*blocks_, offset, data, in_memory, limit, control_);
-    walk_result found = type.walk(source);
-    if (found.length == 0 || found.length > limit || control_.stopped()) return false;
-    report(found.ext ? found.ext : type.ext.c_str(), offset, found.length);
-    // A file without a checked structure proves nothing about what follows its header.
-    if (type.walk != walk_plain) next = round_up(offset + found.length);
-    return true;
-  });
+  const bool reported =
+      dispatch_->match(data, std::min<size_t>(in_memory, sector), [&](const header_dispatch::candidate& c) {
+        const file_type& type = table_.types[c.type];
+        const uint64_t limit = std::min(type.max_size, device_.size() - offset);
+        device_source source(*blocks_, offset, data, in_memory, limit, control_);
+        walk_result found = type.walk(source);
+        if (found.length == 0 || found.length > limit || control_.stopped()) return false;
+        report(found.ext ? found.ext : type.ext.c_str(), offset, found.length);
+        // A file without a checked structure proves nothing about what follows its header.
+        if (type.walk != walk_plain) next = round_up(offset + found.length);
+        return true;
+      });
   // A walk cut short by a stop decided nothing: a continued scan looks at this sector again.
   return !reported && control_.stopped() ? 0 : next;
 }

@@ -9,8 +9,8 @@ namespace sigscan {
 
 class device_source : public byte_source {
  public:
-  device_source(block_reader& blocks, uint64_t start, const uint8_t* prefix, size_t prefix_length, uint64_t limit,
-                const scan_control& control)
+  device_source(block_reader& blocks, uint64_t start, const uint8_t* prefix, size_t prefix_length,
+                uint64_t limit, const scan_control& control)
       : byte_source(prefix, prefix_length, limit), blocks_(blocks), start_(start), control_(control) {}
 
  protected:

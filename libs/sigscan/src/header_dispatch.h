@@ -50,7 +50,7 @@ class header_dispatch {
   }
   struct key_table {
     uint32_t offset;
-    std::vector<int32_t> slots;  // 65536 entries: bucket index or -1
+    std::vector<int32_t> slots;         // 65536 entries: bucket index or -1
     std::array<uint64_t, 1024> used{};  // bit `key` set where slots[key] >= 0
   };
   std::vector<key_table> tables_;

@@ -21,8 +21,12 @@ class scan_control {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
-  bool stopped() const { return std::atomic_ref<int32_t>(context_->state).load(std::memory_order_relaxed) != 0; }
-  void set_progress(double value) { std::atomic_ref<double>(context_->progress).store(value, std::memory_order_relaxed); }
+  bool stopped() const {
+    return std::atomic_ref<int32_t>(context_->state).load(std::memory_order_relaxed) != 0;
+  }
+  void set_progress(double value) {
+    std::atomic_ref<double>(context_->progress).store(value, std::memory_order_relaxed);
+  }
   raw_scan_context_s* context() const { return context_; }
 
  private:

@@ -53,13 +53,14 @@ int sc_scan(raw_scan_context_s* context, const char* device_path) {
   return sc_scan_from(context, device_path, 0, 0, nullptr);
 }
 
-int sc_scan_from(raw_scan_context_s* context, const char* device_path, uint32_t start_low, uint32_t start_high,
-                 sc_reached_callback_t reached) {
+int sc_scan_from(raw_scan_context_s* context, const char* device_path, uint32_t start_low,
+                 uint32_t start_high, sc_reached_callback_t reached) {
   if (!context || !device_path) return -1;
   auto device = platform::device::open(device_path);
   if (!device) return -1;
   auto table = current_config();
-  return sigscan::carver(*table, *device, context, reached).run(uint64_t{start_high} << 32 | start_low) ? 0 : -2;
+  return sigscan::carver(*table, *device, context, reached).run(uint64_t{start_high} << 32 | start_low) ? 0
+                                                                                                        : -2;
 }
 
 sc_handle sc_open(const char* device_path) {

@@ -8,7 +8,8 @@ namespace {
 struct text_table {
   bool is_text[256];
   text_table() {
-    for (int c = 0; c < 256; ++c) is_text[c] = c >= 0x20 ? c != 0x7F : (c == '\t' || c == '\n' || c == '\r' || c == '\f');
+    for (int c = 0; c < 256; ++c)
+      is_text[c] = c >= 0x20 ? c != 0x7F : (c == '\t' || c == '\n' || c == '\r' || c == '\f');
   }
 };
 const text_table table;
@@ -36,7 +37,8 @@ bool line_reader::next() {
     if (!p) return false;
     size_t i = 0;
     while (i < got && p[i] != '\n' && accept(p[i])) ++i;
-    if (text_.size() < max_text) text_.append(reinterpret_cast<const char*>(p), std::min(i, max_text - text_.size()));
+    if (text_.size() < max_text)
+      text_.append(reinterpret_cast<const char*>(p), std::min(i, max_text - text_.size()));
     at += i;
     if (i == got) continue;
     if (p[i] != '\n') return false;
@@ -57,7 +59,9 @@ bool unit_reader::fill() {
 
 int32_t unit_reader::peek() {
   if (!fill()) return -1;
-  const int32_t u = width_ == 1 ? chunk_[0] : big_ ? (chunk_[0] << 8 | chunk_[1]) : (chunk_[1] << 8 | chunk_[0]);
+  const int32_t u = width_ == 1 ? chunk_[0]
+                    : big_      ? (chunk_[0] << 8 | chunk_[1])
+                                : (chunk_[1] << 8 | chunk_[0]);
   if (u < 0x100 && !table.is_text[u]) return -1;
   return u;
 }

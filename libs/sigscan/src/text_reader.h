@@ -15,7 +15,8 @@ namespace sigscan {
 // valid sequences (random bytes rarely do, so text of that kind ends soon after its last line).
 class line_reader {
  public:
-  explicit line_reader(byte_source& s, uint64_t from = 0, bool utf8 = false) : s_(s), pos_(from), start_(from), utf8_(utf8) {}
+  explicit line_reader(byte_source& s, uint64_t from = 0, bool utf8 = false)
+      : s_(s), pos_(from), start_(from), utf8_(utf8) {}
   static constexpr size_t max_text = 4096;  // of a line kept for the caller; longer lines are cut
 
   // Moves to the next whole line; false when the text ends before its LF.
@@ -44,7 +45,8 @@ class line_reader {
 class unit_reader {
  public:
   enum encoding { bytes, utf16le, utf16be };
-  unit_reader(byte_source& s, uint64_t from, encoding e) : s_(s), pos_(from), width_(e == bytes ? 1 : 2), big_(e == utf16be) {}
+  unit_reader(byte_source& s, uint64_t from, encoding e)
+      : s_(s), pos_(from), width_(e == bytes ? 1 : 2), big_(e == utf16be) {}
 
   // The next code unit, or -1 at the end of the text (the unit is then not consumed).
   int32_t next();

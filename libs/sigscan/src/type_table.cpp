@@ -13,10 +13,14 @@ bool parse_size(const std::string& text, uint64_t* out) {
   if (end == text.c_str() || text[0] == '-') return false;
   uint64_t scale = 1;
   std::string unit(end);
-  if (unit == "K") scale = 1ull << 10;
-  else if (unit == "M") scale = 1ull << 20;
-  else if (unit == "G") scale = 1ull << 30;
-  else if (!unit.empty()) return false;
+  if (unit == "K")
+    scale = 1ull << 10;
+  else if (unit == "M")
+    scale = 1ull << 20;
+  else if (unit == "G")
+    scale = 1ull << 30;
+  else if (!unit.empty())
+    return false;
   if (value == 0 || value > (1ull << 50) / scale) return false;
   *out = value * scale;
   return true;
@@ -60,7 +64,8 @@ bool parse_header(const std::string& text, header_spec* out) {
 bool valid_ext(const std::string& ext) {
   if (ext.empty() || ext.size() > 7) return false;
   for (char c : ext) {
-    if (!std::islower(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c))) return false;
+    if (!std::islower(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c)))
+      return false;
   }
   return true;
 }

@@ -15,7 +15,8 @@ walk_result walk_7z(byte_source& s) {
   uint64_t offset = le64(h + 12), size = le64(h + 20);
   if (size == 0 || offset > s.limit() || size > s.limit()) return {};
   uint64_t end = 32 + offset + size;
-  const uint8_t* next = size <= byte_source::max_get ? s.get(32 + offset, static_cast<size_t>(size)) : nullptr;
+  const uint8_t* next =
+      size <= byte_source::max_get ? s.get(32 + offset, static_cast<size_t>(size)) : nullptr;
   if (!next || crc32(0, next, static_cast<uInt>(size)) != le32(h + 28)) return {};
   return {end, nullptr};
 }

@@ -13,7 +13,8 @@ walk_result walk_au(byte_source& s) {
   const uint32_t data_at = be32(p + 4), size = be32(p + 8), encoding = be32(p + 12);
   const uint32_t rate = be32(p + 16), channels = be32(p + 20);
   if (data_at < 24 || data_at > (1u << 20) || size == 0xFFFFFFFF || size == 0) return {};
-  if (encoding == 0 || encoding > 27 || rate == 0 || rate > 1000000 || channels == 0 || channels > 64) return {};
+  if (encoding == 0 || encoding > 27 || rate == 0 || rate > 1000000 || channels == 0 || channels > 64)
+    return {};
   const uint64_t end = uint64_t{data_at} + size;
   return source_holds(s, end) ? walk_result{end, nullptr} : walk_result{};
 }

@@ -12,7 +12,8 @@ walk_result walk_bmp(byte_source& s) {
   if (le32(p + 6) != 0 || data < 14 + dib || data >= size) return {};
   uint16_t planes = dib == 12 ? le16(p + 22) : le16(p + 26);
   uint16_t bits = dib == 12 ? le16(p + 24) : le16(p + 28);
-  if (planes != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)) return {};
+  if (planes != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+    return {};
   return source_holds(s, size) ? walk_result{size, nullptr} : walk_result{};
 }
 

@@ -10,7 +10,8 @@ namespace sigscan {
 walk_result walk_bzip2(byte_source& s) {
   static const uint8_t block_magic[6] = {0x31, 0x41, 0x59, 0x26, 0x53, 0x59};
   const uint8_t* h = s.get(0, 10);
-  if (!h || memcmp(h, "BZh", 3) != 0 || h[3] < '1' || h[3] > '9' || memcmp(h + 4, block_magic, 6) != 0) return {};
+  if (!h || memcmp(h, "BZh", 3) != 0 || h[3] < '1' || h[3] > '9' || memcmp(h + 4, block_magic, 6) != 0)
+    return {};
   constexpr uint64_t end_magic = 0x177245385090ull, mask = (1ull << 48) - 1;
   uint64_t window = 0, pos = 4;
   for (;;) {

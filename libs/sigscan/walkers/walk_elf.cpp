@@ -20,7 +20,12 @@ struct elf_reader {
 
 walk_result walk_elf(byte_source& s) {
   const uint8_t* h = s.get(0, 64);
-  if (!h || memcmp(h, "\x7F" "ELF", 4) != 0 || (h[4] != 1 && h[4] != 2) || (h[5] != 1 && h[5] != 2) || h[6] != 1) {
+  if (!h ||
+      memcmp(h,
+             "\x7F"
+             "ELF",
+             4) != 0 ||
+      (h[4] != 1 && h[4] != 2) || (h[5] != 1 && h[5] != 2) || h[6] != 1) {
     return {};
   }
   const elf_reader r{h[4] == 2, h[5] == 1};
@@ -34,7 +39,8 @@ walk_result walk_elf(byte_source& s) {
   }
   const uint64_t limit = s.limit();
   if (ph_off > limit || sh_off > limit) return {};
-  uint64_t end = std::max<uint64_t>({header_size, ph_off + uint64_t{ph_size} * ph_count, sh_off + uint64_t{sh_size} * sh_count});
+  uint64_t end = std::max<uint64_t>(
+      {header_size, ph_off + uint64_t{ph_size} * ph_count, sh_off + uint64_t{sh_size} * sh_count});
   for (uint16_t i = 0; i < ph_count; ++i) {
     const uint8_t* e = s.get(ph_off + uint64_t{ph_size} * i, ph_size);
     if (!e) return {};

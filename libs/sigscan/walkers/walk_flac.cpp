@@ -20,7 +20,8 @@ uint8_t crc8(const uint8_t* p, size_t n) {
   uint8_t crc = 0;
   for (size_t i = 0; i < n; ++i) {
     crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = (crc & 0x80) ? static_cast<uint8_t>((crc << 1) ^ 0x07) : static_cast<uint8_t>(crc << 1);
+    for (int k = 0; k < 8; ++k)
+      crc = (crc & 0x80) ? static_cast<uint8_t>((crc << 1) ^ 0x07) : static_cast<uint8_t>(crc << 1);
   }
   return crc;
 }
@@ -30,7 +31,8 @@ struct crc16_table {
   crc16_table() {
     for (uint32_t i = 0; i < 256; ++i) {
       uint16_t r = static_cast<uint16_t>(i << 8);
-      for (int k = 0; k < 8; ++k) r = (r & 0x8000) ? static_cast<uint16_t>((r << 1) ^ 0x8005) : static_cast<uint16_t>(r << 1);
+      for (int k = 0; k < 8; ++k)
+        r = (r & 0x8000) ? static_cast<uint16_t>((r << 1) ^ 0x8005) : static_cast<uint16_t>(r << 1);
       t[i] = r;
     }
   }
@@ -52,7 +54,12 @@ bool parse_frame(const uint8_t* p, frame_header* out) {
   int extra = 0;
   uint64_t number = p[pos];
   if (p[pos] >= 0xC0) {
-    extra = p[pos] >= 0xFE ? 6 : p[pos] >= 0xFC ? 5 : p[pos] >= 0xF8 ? 4 : p[pos] >= 0xF0 ? 3 : p[pos] >= 0xE0 ? 2 : 1;
+    extra = p[pos] >= 0xFE   ? 6
+            : p[pos] >= 0xFC ? 5
+            : p[pos] >= 0xF8 ? 4
+            : p[pos] >= 0xF0 ? 3
+            : p[pos] >= 0xE0 ? 2
+                             : 1;
     number = p[pos] & (0x3F >> extra);
   } else if (p[pos] >= 0x80) {
     return false;
@@ -63,13 +70,20 @@ bool parse_frame(const uint8_t* p, frame_header* out) {
   }
   pos += 1 + extra;
   uint32_t samples = 0;
-  if (size_code == 1) samples = 192;
-  else if (size_code <= 5) samples = 576u << (size_code - 2);
-  else if (size_code == 6) samples = p[pos++] + 1u;
-  else if (size_code == 7) samples = be16(p + pos) + 1u, pos += 2;
-  else samples = 256u << (size_code - 8);
-  if (rate_code == 12) pos += 1;
-  else if (rate_code == 13 || rate_code == 14) pos += 2;
+  if (size_code == 1)
+    samples = 192;
+  else if (size_code <= 5)
+    samples = 576u << (size_code - 2);
+  else if (size_code == 6)
+    samples = p[pos++] + 1u;
+  else if (size_code == 7)
+    samples = be16(p + pos) + 1u, pos += 2;
+  else
+    samples = 256u << (size_code - 8);
+  if (rate_code == 12)
+    pos += 1;
+  else if (rate_code == 13 || rate_code == 14)
+    pos += 2;
   if (crc8(p, pos) != p[pos]) return false;
   *out = {samples, number, (p[1] & 1) != 0};
   return true;
@@ -81,7 +95,8 @@ uint64_t find_frame(byte_source& s, uint64_t from, uint64_t to, uint64_t number,
   const uint8_t second = variable ? 0xF9 : 0xF8;
   while (from < to) {
     size_t got = 0;
-    const uint8_t* p = s.view(from, static_cast<size_t>(std::min<uint64_t>(byte_source::max_get, to - from)), &got);
+    const uint8_t* p =
+        s.view(from, static_cast<size_t>(std::min<uint64_t>(byte_source::max_get, to - from)), &got);
     if (!p) return UINT64_MAX;
     const uint8_t* sync = static_cast<const uint8_t*>(memchr(p, 0xFF, got));
     if (!sync) {
@@ -104,7 +119,8 @@ uint64_t frame_end(byte_source& s, uint64_t pos, uint64_t to) {
   uint16_t sum = 0;
   for (uint64_t at = pos; at < to;) {
     size_t got = 0;
-    const uint8_t* p = s.view(at, static_cast<size_t>(std::min<uint64_t>(byte_source::max_get, to - at)), &got);
+    const uint8_t* p =
+        s.view(at, static_cast<size_t>(std::min<uint64_t>(byte_source::max_get, to - at)), &got);
     if (!p) return UINT64_MAX;
     for (size_t i = 0; i < got; ++i) {
       sum = static_cast<uint16_t>((sum << 8) ^ crc.t[(sum >> 8) ^ p[i]]);
@@ -144,7 +160,8 @@ walk_result walk_flac(byte_source& s) {
     }
     done += h.samples;
     ++frame;
-    const uint64_t next = find_frame(s, pos + std::max<uint64_t>(min_frame, 2), to, variable ? done : frame, variable);
+    const uint64_t next =
+        find_frame(s, pos + std::max<uint64_t>(min_frame, 2), to, variable ? done : frame, variable);
     if (next == UINT64_MAX) return {};
     pos = next;
     p = s.get(pos, 16);

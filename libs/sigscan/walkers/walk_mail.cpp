@@ -2,8 +2,8 @@
 // message is a block of header fields ("Name: value", continued on lines that start with a blank),
 // which must hold at least two fields and one of From, Date, Received or Message-ID, then a blank
 // line and the body. Text has no length field: the file ends after the last whole line of text.
-// Mail is 7-bit or UTF-8 text. Every multipart boundary that was opened must also have been closed ("--boundary--"), so a
-// multipart message cut short is no file.
+// Mail is 7-bit or UTF-8 text. Every multipart boundary that was opened must also have been closed
+// ("--boundary--"), so a multipart message cut short is no file.
 #include <cctype>
 #include <set>
 #include <string>
@@ -23,7 +23,9 @@ std::string lower(std::string_view text) {
 // The length of the field name before the colon, or 0 when the line is no header field.
 size_t field_name(std::string_view line) {
   size_t i = 0;
-  while (i < line.size() && i < 80 && (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '-' || line[i] == '_')) ++i;
+  while (i < line.size() && i < 80 &&
+         (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '-' || line[i] == '_'))
+    ++i;
   return i > 0 && i < line.size() && line[i] == ':' ? i : 0;
 }
 

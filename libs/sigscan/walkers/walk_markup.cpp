@@ -14,7 +14,9 @@ namespace sigscan {
 namespace {
 
 bool is_space(int32_t u) { return u == ' ' || u == '\t' || u == '\r' || u == '\n'; }
-bool is_name(int32_t u) { return u >= 0x80 || std::isalnum(u) || u == '-' || u == '_' || u == ':' || u == '.'; }
+bool is_name(int32_t u) {
+  return u >= 0x80 || std::isalnum(u) || u == '-' || u == '_' || u == ':' || u == '.';
+}
 int32_t lower(int32_t u) { return u >= 'A' && u <= 'Z' ? u + 32 : u; }
 
 // Consumes units up to and including `pattern` (ASCII, at most 3 characters); false when the
@@ -95,8 +97,10 @@ bool skip_to_html_end(unit_reader& r) {
       if (!is_space(u)) matched = 0;
       continue;
     }
-    if (lower(u) == close[matched]) ++matched;
-    else matched = u == '<' ? 1 : 0;
+    if (lower(u) == close[matched])
+      ++matched;
+    else
+      matched = u == '<' ? 1 : 0;
   }
   return false;
 }
@@ -134,11 +138,16 @@ walk_result walk_markup(byte_source& s) {
   if (!h) return {};
   unit_reader::encoding e = unit_reader::bytes;
   uint64_t from = 0;
-  if (h[0] == 0xEF && h[1] == 0xBB && h[2] == 0xBF) from = 3;
-  else if (h[0] == 0xFF && h[1] == 0xFE) e = unit_reader::utf16le, from = 2;
-  else if (h[0] == 0xFE && h[1] == 0xFF) e = unit_reader::utf16be, from = 2;
-  else if (h[0] == '<' && h[1] == 0 && h[2] != 0 && h[3] == 0) e = unit_reader::utf16le;
-  else if (h[0] == 0 && h[1] == '<' && h[2] == 0 && h[3] != 0) e = unit_reader::utf16be;
+  if (h[0] == 0xEF && h[1] == 0xBB && h[2] == 0xBF)
+    from = 3;
+  else if (h[0] == 0xFF && h[1] == 0xFE)
+    e = unit_reader::utf16le, from = 2;
+  else if (h[0] == 0xFE && h[1] == 0xFF)
+    e = unit_reader::utf16be, from = 2;
+  else if (h[0] == '<' && h[1] == 0 && h[2] != 0 && h[3] == 0)
+    e = unit_reader::utf16le;
+  else if (h[0] == 0 && h[1] == '<' && h[2] == 0 && h[3] != 0)
+    e = unit_reader::utf16be;
   unit_reader r(s, from, e);
   // The prolog, up to the root element.
   std::string root;

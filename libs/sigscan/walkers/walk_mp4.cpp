@@ -11,9 +11,9 @@ namespace sigscan {
 namespace {
 
 bool is_top_level(const uint8_t* t) {
-  static const char* const types[] = {"ftyp", "moov", "mdat", "free", "skip", "wide", "uuid", "meta", "pdin",
-                                      "moof", "mfra", "sidx", "styp", "ssix", "prft", "emsg", "udta", "pnot",
-                                      "junk"};
+  static const char* const types[] = {"ftyp", "moov", "mdat", "free", "skip", "wide", "uuid",
+                                      "meta", "pdin", "moof", "mfra", "sidx", "styp", "ssix",
+                                      "prft", "emsg", "udta", "pnot", "junk"};
   for (const char* type : types) {
     if (memcmp(t, type, 4) == 0) return true;
   }

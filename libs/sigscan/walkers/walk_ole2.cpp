@@ -51,13 +51,15 @@ walk_result walk_ole2(byte_source& s) {
   // The sectors of the allocation table: 109 in the header, the rest in the DIFAT chain.
   std::vector<uint32_t> fat_sectors;
   uint64_t highest = 0;
-  for (uint32_t i = 0; i < 109 && fat_sectors.size() < fat_count; ++i) fat_sectors.push_back(le32(h + 76 + 4 * i));
+  for (uint32_t i = 0; i < 109 && fat_sectors.size() < fat_count; ++i)
+    fat_sectors.push_back(le32(h + 76 + 4 * i));
   for (uint64_t hops = 0; fat_sectors.size() < fat_count && difat_next <= max_regular_sector; ++hops) {
     if (hops > max_sectors) return {};
     highest = std::max<uint64_t>(highest, difat_next);
     const uint8_t* d = s.get((difat_next + 1ull) * sector, sector);
     if (!d) return {};
-    for (uint32_t i = 0; i + 1 < per_sector && fat_sectors.size() < fat_count; ++i) fat_sectors.push_back(le32(d + 4 * i));
+    for (uint32_t i = 0; i + 1 < per_sector && fat_sectors.size() < fat_count; ++i)
+      fat_sectors.push_back(le32(d + 4 * i));
     difat_next = le32(d + sector - 4);
   }
   if (fat_sectors.size() < fat_count) return {};

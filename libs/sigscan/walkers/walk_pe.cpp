@@ -20,7 +20,8 @@ struct section {
 uint64_t file_offset(const std::vector<section>& sections, uint32_t rva) {
   for (const section& s : sections) {
     const uint32_t span = std::max(s.virtual_size, s.raw_size);
-    if (rva >= s.address && rva - s.address < span && rva - s.address < s.raw_size) return uint64_t{s.raw_at} + (rva - s.address);
+    if (rva >= s.address && rva - s.address < span && rva - s.address < s.raw_size)
+      return uint64_t{s.raw_at} + (rva - s.address);
   }
   return 0;
 }

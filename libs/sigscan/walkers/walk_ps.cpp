@@ -15,7 +15,9 @@
 namespace sigscan {
 namespace {
 
-bool starts(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
+bool starts(std::string_view line, std::string_view prefix) {
+  return line.substr(0, prefix.size()) == prefix;
+}
 
 // The byte count of a binary section that starts after this line, or 0.
 uint64_t binary_length(std::string_view line) {
@@ -56,11 +58,16 @@ walk_result walk_ps(byte_source& s) {
   while (lines.next()) {
     const std::string_view line = lines.text();
     if (line.size() < 2 || line[0] != '%' || line[1] != '%') continue;
-    if (starts(line, "%%BeginDocument")) ++depth;
-    else if (starts(line, "%%EndDocument") && depth) --depth;
-    else if (depth == 0 && starts(line, "%%Trailer")) trailer = true, lines.set_utf8(true);
-    else if (depth == 0 && starts(line, "%%EOF")) return {lines.end(), ext};
-    else if (const uint64_t skip = binary_length(line)) lines.skip_to(lines.end() + skip);
+    if (starts(line, "%%BeginDocument"))
+      ++depth;
+    else if (starts(line, "%%EndDocument") && depth)
+      --depth;
+    else if (depth == 0 && starts(line, "%%Trailer"))
+      trailer = true, lines.set_utf8(true);
+    else if (depth == 0 && starts(line, "%%EOF"))
+      return {lines.end(), ext};
+    else if (const uint64_t skip = binary_length(line))
+      lines.skip_to(lines.end() + skip);
   }
   // The text ended: on a last "%%EOF" without a line end, or after a trailer.
   if (depth == 0 && lines.text() == "%%EOF") return {lines.end() + 5, ext};

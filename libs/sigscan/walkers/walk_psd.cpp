@@ -17,7 +17,8 @@ walk_result walk_psd(byte_source& s) {
   if ((version != 1 && !big) || memcmp(h + 6, "\0\0\0\0\0\0", 6) != 0) return {};
   const uint64_t channels = be16(h + 12), height = be32(h + 14), width = be32(h + 18), depth = be16(h + 22);
   const uint32_t max_side = big ? 300000 : 30000;
-  if (channels == 0 || channels > 56 || height == 0 || width == 0 || height > max_side || width > max_side) return {};
+  if (channels == 0 || channels > 56 || height == 0 || width == 0 || height > max_side || width > max_side)
+    return {};
   if (depth != 1 && depth != 8 && depth != 16 && depth != 32) return {};
   if (be16(h + 24) > 9) return {};  // colour mode
   uint64_t pos = 26;

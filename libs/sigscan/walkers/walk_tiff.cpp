@@ -16,7 +16,7 @@ namespace {
 // Bounds on the work of one walk: a crafted file can list the same large arrays of offsets from
 // every entry of every directory.
 constexpr size_t max_directories = 256;
-constexpr uint32_t max_values = 1 << 20;       // in one entry
+constexpr uint32_t max_values = 1 << 20;              // in one entry
 constexpr uint64_t max_values_read = 4 * max_values;  // in all entries of the walk
 
 struct tiff_walk {
@@ -47,7 +47,8 @@ struct tiff_walk {
     uint16_t type = u16(entry + 2);
     uint32_t count = u32(entry + 4), size = type_size(type);
     std::vector<uint32_t> out;
-    if ((type != 3 && type != 4 && type != 13) || count == 0 || count > max_values || count > values_left) return out;
+    if ((type != 3 && type != 4 && type != 13) || count == 0 || count > max_values || count > values_left)
+      return out;
     values_left -= count;
     const uint8_t* v = entry + 8;
     uint8_t copy[4];
@@ -94,15 +95,34 @@ struct tiff_walk {
       uint64_t size = uint64_t{u32(e + 4)} * type_size(type);
       if (size > 4) end = std::max<uint64_t>(end, u32(e + 8) + size);
       switch (tag) {
-        case 271: note_make(e); break;
-        case 273: strips = values(e); break;
-        case 279: strip_lengths = values(e); break;
-        case 324: tiles = values(e); break;
-        case 325: tile_lengths = values(e); break;
-        case 513: jpeg = values(e); break;
-        case 514: jpeg_length = values(e); break;
-        case 50706: ext = "dng"; break;
-        case 330: case 34665: case 34853: case 40965:
+        case 271:
+          note_make(e);
+          break;
+        case 273:
+          strips = values(e);
+          break;
+        case 279:
+          strip_lengths = values(e);
+          break;
+        case 324:
+          tiles = values(e);
+          break;
+        case 325:
+          tile_lengths = values(e);
+          break;
+        case 513:
+          jpeg = values(e);
+          break;
+        case 514:
+          jpeg_length = values(e);
+          break;
+        case 50706:
+          ext = "dng";
+          break;
+        case 330:
+        case 34665:
+        case 34853:
+        case 40965:
           for (uint32_t sub : values(e)) queue(sub);
           break;
       }
@@ -124,9 +144,12 @@ walk_result walk_tiff(byte_source& s) {
   if (!little && !(h[0] == 'M' && h[1] == 'M')) return {};
   tiff_walk w(s, little);
   uint16_t magic = w.u16(h + 2);
-  if (magic == 0x4F52 || magic == 0x5352) w.ext = "orf";
-  else if (magic == 0x55) w.ext = "rw2";
-  else if (magic != 42) return {};
+  if (magic == 0x4F52 || magic == 0x5352)
+    w.ext = "orf";
+  else if (magic == 0x55)
+    w.ext = "rw2";
+  else if (magic != 42)
+    return {};
   if (magic == 42 && little && h[8] == 'C' && h[9] == 'R') w.ext = "cr2";
   uint32_t first = w.u32(h + 4);
   if (first < 8) return {};

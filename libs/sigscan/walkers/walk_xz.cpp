@@ -83,7 +83,8 @@ uint64_t index_end(byte_source& s, uint64_t pos) {
 walk_result walk_xz(byte_source& s) {
   static const uint8_t magic[6] = {0xFD, '7', 'z', 'X', 'Z', 0x00};
   const uint8_t* h = s.get(0, 12);
-  if (!h || memcmp(h, magic, 6) != 0 || crc32(0, h + 6, 2) != le32(h + 8) || h[6] != 0 || h[7] > 0x0F) return {};
+  if (!h || memcmp(h, magic, 6) != 0 || crc32(0, h + 6, 2) != le32(h + 8) || h[6] != 0 || h[7] > 0x0F)
+    return {};
   const uint8_t flags[2] = {h[6], h[7]};
   static const uint8_t check_sizes[16] = {0, 4, 4, 4, 8, 8, 8, 16, 16, 16, 32, 32, 32, 64, 64, 64};
   const uint64_t check_size = check_sizes[flags[1]];
@@ -101,8 +102,8 @@ walk_result walk_xz(byte_source& s) {
   const uint64_t footer = index_end(s, index);
   if (footer == fail) return {};
   const uint8_t* f = s.get(footer, 12);
-  if (!f || memcmp(f + 10, "YZ", 2) != 0 || f[8] != flags[0] || f[9] != flags[1] || crc32(0, f + 4, 6) != le32(f) ||
-      (uint64_t{le32(f + 4)} + 1) * 4 != footer - index)
+  if (!f || memcmp(f + 10, "YZ", 2) != 0 || f[8] != flags[0] || f[9] != flags[1] ||
+      crc32(0, f + 4, 6) != le32(f) || (uint64_t{le32(f + 4)} + 1) * 4 != footer - index)
     return {};
   return {footer + 12, nullptr};
 }

@@ -88,7 +88,8 @@ uint64_t deflated_descriptor_end(byte_source& s, uint64_t data, bool zip64) {
   if (!d || le32(d) != crc) return UINT64_MAX;
   const uint64_t compressed = zip64 ? le64(d + 4) : le32(d + 4);
   const uint64_t original = zip64 ? le64(d + 12) : le32(d + 8);
-  if (compressed != data_end - data || original != (zip64 ? produced : produced & 0xFFFFFFFFu)) return UINT64_MAX;
+  if (compressed != data_end - data || original != (zip64 ? produced : produced & 0xFFFFFFFFu))
+    return UINT64_MAX;
   return at + 4 + 2 * field;
 }
 
@@ -101,7 +102,8 @@ walk_result walk_zip(byte_source& s) {
   while (has_signature(s, pos, 3, 4)) {
     const uint8_t* h = s.get(pos, 30);
     if (!h) return {};
-    uint16_t flags = le16(h + 6), method = le16(h + 8), name_length = le16(h + 26), extra_length = le16(h + 28);
+    uint16_t flags = le16(h + 6), method = le16(h + 8), name_length = le16(h + 26),
+             extra_length = le16(h + 28);
     uint64_t compressed = le32(h + 18);
     const uint8_t* name = s.get(pos + 30, name_length);
     if (!name) return {};

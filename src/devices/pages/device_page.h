@@ -30,7 +30,8 @@ class device_page_c : public QWidget {
   };
   // After the form is set up. The slots are SLOT(...) names of the main window's page flow; the
   // page knows the window only as the QObject that has them.
-  void set_up(const controls_s& controls, const char* back_slot, const char* refresh_slot, const char* scan_slot);
+  void set_up(const controls_s& controls, const char* back_slot, const char* refresh_slot,
+              const char* scan_slot);
   // Runs `job` off the GUI thread; `show` then runs on the GUI thread. A second refresh while
   // one runs is not started.
   void run_refresh(std::function<void()> job, std::function<void()> show);

@@ -10,7 +10,9 @@ void fill_row(QPainter* painter, const QStyleOptionViewItem& option, int row) {
   if (option.state & QStyle::State_Selected) painter->fillRect(option.rect, selected_fill);
 }
 
-QPen column_pen() { return QPen(QBrush(QColor(211, 231, 255)), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin); }
+QPen column_pen() {
+  return QPen(QBrush(QColor(211, 231, 255)), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
 
 void draw_column_lines(QPainter* painter, const QRect& row, int top, double first, double second) {
   painter->setPen(column_pen());

@@ -12,7 +12,8 @@ constexpr double size_column = 0.5;
 constexpr double number_column = 0.85;
 }  // namespace
 
-void drive_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void drive_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
   const QVariant data = index.data();
   if (data.metaType() != QMetaType::fromType<drive_item_s>()) {
     QStyledItemDelegate::paint(painter, option, index);

@@ -6,8 +6,7 @@
 class drive_delegate_c : public QStyledItemDelegate {
   Q_OBJECT  // for tr() of the two titles the language table does not hold
 
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+      public : using QStyledItemDelegate::QStyledItemDelegate;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -34,7 +34,8 @@ void draw_volume(QPainter* painter, const QRect& row, const volume_item_s& v) {
   painter->setPen(Qt::black);
   // A long mount path is shortened in its middle rather than run into the size column.
   const QString name = volume_display_name(v, language_text("local_disk"));
-  painter->drawText(x + 45, y + 20, painter->fontMetrics().elidedText(name, Qt::ElideMiddle, int(w * size_column) - 50));
+  painter->drawText(x + 45, y + 20,
+                    painter->fontMetrics().elidedText(name, Qt::ElideMiddle, int(w * size_column) - 50));
 
   const double bar_width = w * 0.53 - 170;
   painter->setPen(QColor(139, 184, 241));
@@ -45,19 +46,21 @@ void draw_volume(QPainter* painter, const QRect& row, const volume_item_s& v) {
     const QPixmap red(":/images/partition_search/red.png");
     const QPixmap strip = free_share <= 0.2f ? red : QPixmap(":/images/partition_search/green.png");
     painter->setBrushOrigin(0, y + 6);
-    painter->fillRect(x + int(w * size_column + 11), y + 6, int((1 - free_share) * bar_width - 2), red.height() + 1,
-                      QBrush(strip));
+    painter->fillRect(x + int(w * size_column + 11), y + 6, int((1 - free_share) * bar_width - 2),
+                      red.height() + 1, QBrush(strip));
   }
   painter->setPen(Qt::black);
-  const QString sizes = known ? format_size(v.free_bytes) + language_text("recovery_free") + format_size(v.total_bytes)
-                              : format_size(v.total_bytes);
+  const QString sizes =
+      known ? format_size(v.free_bytes) + language_text("recovery_free") + format_size(v.total_bytes)
+            : format_size(v.total_bytes);
   painter->drawText(x + int(w * size_column + bar_width + 20), y + 20, sizes);
   painter->drawText(x + int(w * file_system_column + 20), y + 20, v.file_system);
 }
 
 }  // namespace
 
-void volume_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void volume_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
   const QVariant data = index.data();
   if (data.metaType() != QMetaType::fromType<volume_item_s>()) {
     QStyledItemDelegate::paint(painter, option, index);

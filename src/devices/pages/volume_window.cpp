@@ -38,7 +38,8 @@ void volume_window_c::refresh_volumes() {
 
 std::optional<volume_item_s> volume_window_c::selected_volume() {
   const QModelIndex current = ui->lv_volumes->currentIndex();
-  const volume_item_s* item = current_model && current.isValid() ? current_model->item(current.row()) : nullptr;
+  const volume_item_s* item =
+      current_model && current.isValid() ? current_model->item(current.row()) : nullptr;
   if (!item) {
     show_warning(this, "Tovadrin", "scan_nosel_warning", QMessageBox::Ok);
     return std::nullopt;

@@ -183,7 +183,8 @@ int disk_read_sectors(uint8_t drive, void* destination, uint32_t first_sector, u
   return disk_read_ok;
 }
 
-int locate_volume(const QString& device_name, int* disk_number, int* partition_number, uint32_t* start_sector) {
+int locate_volume(const QString& device_name, int* disk_number, int* partition_number,
+                  uint32_t* start_sector) {
   std::string name = device_name.toStdString();
   if (name.size() > 1 && (name.back() == '\\' || name.back() == '/')) name.pop_back();
   platform::device_location_s at;

@@ -9,12 +9,18 @@
 enum disk_status_e : uint8_t { disk_not_ready = 0x01, disk_write_protected = 0x04 };
 
 // disk_read_sectors return codes
-enum disk_read_result_e { disk_read_ok = 0, disk_read_failed = 1, disk_read_unavailable = 3, disk_read_too_large = 4 };
+enum disk_read_result_e {
+  disk_read_ok = 0,
+  disk_read_failed = 1,
+  disk_read_unavailable = 3,
+  disk_read_too_large = 4
+};
 
-int disk_open_all();    // opens the drive table and starts the media poll; number of drives
-int disk_reopen_all();  // closes and reopens every drive; number of drives
-void disk_close_all();  // stops the poll thread and closes the drives (at exit)
+int disk_open_all();                  // opens the drive table and starts the media poll; number of drives
+int disk_reopen_all();                // closes and reopens every drive; number of drives
+void disk_close_all();                // stops the poll thread and closes the drives (at exit)
 uint8_t disk_refresh(uint8_t drive);  // status byte; 0x01 set = not usable
 int disk_read_sectors(uint8_t drive, void* destination, uint32_t first_sector, uint8_t count);
 // Where a volume lies: its drive number, partition number and first 512-byte sector. 0 or -1.
-int locate_volume(const QString& device_name, int* disk_number, int* partition_number, uint32_t* start_sector);
+int locate_volume(const QString& device_name, int* disk_number, int* partition_number,
+                  uint32_t* start_sector);

@@ -4,7 +4,7 @@
 
 // Code page 936 (simplified Chinese) to Unicode, for short names stored by Chinese systems.
 struct cp936_pair_s {
-  uint16_t code;     // single byte 0x80.. or lead << 8 | trail
+  uint16_t code;  // single byte 0x80.. or lead << 8 | trail
   char16_t unicode;
 };
 extern const cp936_pair_s cp936_table[];  // sorted by code (generated)

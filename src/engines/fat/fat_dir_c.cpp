@@ -154,7 +154,8 @@ int fat_dir_c::read_entry() {
 
 void fat_dir_c::fill_info(const uint8_t* entry, fat_entry_info_s& info) const {
   info.size = le32(entry + 28);
-  info.start_cluster = le16(entry + 26) | (fs_->type == fat_fs_c::fat32 ? uint32_t{le16(entry + 20)} << 16 : 0);
+  info.start_cluster =
+      le16(entry + 26) | (fs_->type == fat_fs_c::fat32 ? uint32_t{le16(entry + 20)} << 16 : 0);
   info.write_time = le16(entry + 22);
   info.write_date = le16(entry + 24);
   info.create_time = le16(entry + 14);

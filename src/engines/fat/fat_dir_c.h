@@ -10,8 +10,8 @@ struct fat_entry_info_s {
   uint32_t start_cluster = 0;
   uint16_t write_date = 0, write_time = 0;
   uint16_t create_date = 0, create_time = 0;
-  uint8_t attributes = 0;        // 0x40 added for a deleted entry
-  char16_t short_name[13] = {};  // empty at the end of the directory
+  uint8_t attributes = 0;         // 0x40 added for a deleted entry
+  char16_t short_name[13] = {};   // empty at the end of the directory
   char16_t* long_name = nullptr;  // caller's buffer: the long name, or empty
   size_t long_name_size = 0;      // in units
 };
@@ -47,9 +47,9 @@ class fat_dir_c {
   fat_fs_c* fs_ = nullptr;
   uint16_t mount_id_ = 0;
   uint16_t index_ = 0;
-  uint32_t start_cluster_ = 0;   // 0 = the root
-  uint32_t current_cluster_ = 0;  // 0 = the fixed FAT12/16 root region
-  uint32_t sector_ = 0;           // 0 = end reached
+  uint32_t start_cluster_ = 0;         // 0 = the root
+  uint32_t current_cluster_ = 0;       // 0 = the fixed FAT12/16 root region
+  uint32_t sector_ = 0;                // 0 = end reached
   uint16_t long_name_start_ = 0xFFFF;  // index where the long name began, 0xFFFF = none
   bool deleted_ = false;
   bool consecutive_ = false;

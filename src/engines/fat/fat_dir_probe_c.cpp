@@ -13,9 +13,7 @@ constexpr uint8_t deleted_mark = 0xE5, kanji_e5 = 0x05;
 constexpr uint8_t directory_bit = 0x10, label_bit = 0x08;
 constexpr int slot_bytes = 32;
 
-bool name_byte(uint8_t c) {
-  return c >= 0x20 && !std::memchr("\"*+,./:;<=>?[\\]|", c, 16);
-}
+bool name_byte(uint8_t c) { return c >= 0x20 && !std::memchr("\"*+,./:;<=>?[\\]|", c, 16); }
 
 bool valid_date(uint16_t date) {
   const unsigned month = date >> 5 & 15, day = date & 31;
@@ -36,8 +34,8 @@ bool fat_dir_probe_c::short_entry_fits(const uint8_t* slot) const {
   if (attributes & 0xC0) return false;
   // A volume label carries no other bits than archive.
   if ((attributes & label_bit) && (attributes & ~0x28) != 0) return false;
-  if (slot[13] > 199 || !valid_time(le16(slot + 14)) || !valid_date(le16(slot + 16)) || !valid_date(le16(slot + 18)) ||
-      !valid_time(le16(slot + 22)) || !valid_date(le16(slot + 24)))
+  if (slot[13] > 199 || !valid_time(le16(slot + 14)) || !valid_date(le16(slot + 16)) ||
+      !valid_date(le16(slot + 18)) || !valid_time(le16(slot + 22)) || !valid_date(le16(slot + 24)))
     return false;
   const uint32_t cluster = slot_cluster(slot, fs_), size = le32(slot + 28);
   if (cluster == 1 || cluster >= fs_.cluster_limit) return false;

@@ -12,8 +12,8 @@ class fat_dir_probe_c {
  public:
   enum kind_e {
     not_directory,
-    first_cluster,   // starts with the "." and ".." pair of a directory
-    later_cluster,   // entries without the pair: a directory's second or later cluster
+    first_cluster,  // starts with the "." and ".." pair of a directory
+    later_cluster,  // entries without the pair: a directory's second or later cluster
   };
   struct result_s {
     kind_e kind = not_directory;

@@ -8,21 +8,27 @@
 // One directory or deleted file of a FAT scan, keyed by its start cluster (0 = the root).
 struct fat_entry_s {
   uint32_t start_cluster = 0;
-  uint32_t parent = 0;    // start cluster of the directory it was found in; 0 = root
+  uint32_t parent = 0;  // start cluster of the directory it was found in; 0 = root
   uint32_t size = 0;
-  int64_t modified = 0;   // seconds since 1970, the FAT time read as local time; 0 = invalid
+  int64_t modified = 0;  // seconds since 1970, the FAT time read as local time; 0 = invalid
   int64_t created = 0;
   uint8_t attributes = 0;  // FAT attribute byte; 0x40 marks a deleted (or inherited) entry
   uint8_t in_deleted_directory = 0;
-  char16_t name[260] = {};  // NUL-terminated; a deleted entry's first character is '#'
-  uint8_t has_files = 0;    // a file entry exists somewhere below this directory
+  char16_t name[260] = {};       // NUL-terminated; a deleted entry's first character is '#'
+  uint8_t has_files = 0;         // a file entry exists somewhere below this directory
   QList<fat_entry_s*> children;  // entries of the same table whose parent is this entry
   scan_condition_e condition = scan_condition_e::unknown;  // a deleted file's, rated after the scan
 };
 
 enum fat_attribute_e : uint8_t {
-  fat_read_only = 0x01, fat_hidden = 0x02, fat_system = 0x04, fat_volume_label = 0x08,
-  fat_directory = 0x10, fat_archive = 0x20, fat_deleted = 0x40, fat_long_name = 0x0F,
+  fat_read_only = 0x01,
+  fat_hidden = 0x02,
+  fat_system = 0x04,
+  fat_volume_label = 0x08,
+  fat_directory = 0x10,
+  fat_archive = 0x20,
+  fat_deleted = 0x40,
+  fat_long_name = 0x0F,
 };
 
 // What the shared table helpers need to know about an entry.

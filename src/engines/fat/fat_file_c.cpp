@@ -23,9 +23,12 @@ int fat_file_c::fail(int result) {
 // Steps onto the cluster that holds the current position (at a cluster boundary).
 int fat_file_c::next_cluster(bool deleted) {
   uint32_t cluster;
-  if (position_ == 0) cluster = start_cluster_;
-  else if (deleted) cluster = cluster_ + 1;
-  else cluster = fs_->fat_entry(cluster_);
+  if (position_ == 0)
+    cluster = start_cluster_;
+  else if (deleted)
+    cluster = cluster_ + 1;
+  else
+    cluster = fs_->fat_entry(cluster_);
   if (cluster == 0xFFFFFFFF) return fat_disk_error;
   if (cluster < 2) return fat_broken;
   cluster_ = cluster;

@@ -40,8 +40,9 @@ int fat_fs_c::move_window(uint32_t sector) {
 }
 
 int fat_fs_c::read_sectors(void* destination, uint32_t sector, uint32_t count) {
-  return source_->read(location_.drive, destination, sector, static_cast<uint8_t>(count)) == 0 ? fat_ok
-                                                                                            : fat_disk_error;
+  return source_->read(location_.drive, destination, sector, static_cast<uint8_t>(count)) == 0
+             ? fat_ok
+             : fat_disk_error;
 }
 
 // Reads a candidate boot sector straight into the window and says what it holds.
@@ -130,7 +131,8 @@ uint32_t fat_fs_c::fat_entry(uint32_t cluster) {
     case fat32:
       if (move_window(fat_start + cluster / 128) != fat_ok) break;
       return le32(window_ + cluster % 128 * 4) & 0x0FFFFFFF;
-    case not_mounted: return 1;
+    case not_mounted:
+      return 1;
   }
   return 0xFFFFFFFF;
 }

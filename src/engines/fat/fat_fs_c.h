@@ -41,7 +41,7 @@ class fat_fs_c {
   uint32_t cluster_limit = 0;  // data clusters + 2: valid clusters are 2 .. limit - 1
   uint32_t sectors_per_fat = 0;
   uint32_t fat_start = 0;
-  uint32_t root_start = 0;     // FAT12/16: root region sector; FAT32: root cluster
+  uint32_t root_start = 0;  // FAT12/16: root region sector; FAT32: root cluster
   uint32_t data_start = 0;
   char16_t long_name[256] = {};  // long-name work buffer shared by the cursors of this volume
 

@@ -66,7 +66,8 @@ void fat_recovery_c::find_lost_folders() {
       }
       fat_entry_s folder;
       folder.start_cluster = find.cluster;
-      folder.parent = parent_found && lies_below_lost_folders(find.probe.parent) ? find.probe.parent : lost_folders_key;
+      folder.parent =
+          parent_found && lies_below_lost_folders(find.probe.parent) ? find.probe.parent : lost_folders_key;
       folder.modified = fat_time_to_seconds(find.probe.write_date, find.probe.write_time);
       folder.created = fat_time_to_seconds(find.probe.create_date, find.probe.create_time);
       folder.attributes = fat_directory | fat_deleted;

@@ -23,10 +23,14 @@ constexpr size_t max_name = 259;
 
 QString mount_failure(int result) {
   switch (result) {
-    case fat_disk_error: return QStringLiteral("the volume could not be read");
-    case fat_not_ready: return QStringLiteral("the drive is not ready");
-    case fat_not_fat: return QStringLiteral("no FAT file system with 512-byte sectors was found");
-    default: return QStringLiteral("the root directory could not be opened (code %1)").arg(result);
+    case fat_disk_error:
+      return QStringLiteral("the volume could not be read");
+    case fat_not_ready:
+      return QStringLiteral("the drive is not ready");
+    case fat_not_fat:
+      return QStringLiteral("no FAT file system with 512-byte sectors was found");
+    default:
+      return QStringLiteral("the root directory could not be opened (code %1)").arg(result);
   }
 }
 
@@ -124,7 +128,8 @@ void fat_recovery_c::walk_stack(std::vector<frame_s>& stack) {
     if (info.short_name[0] == 0) continue;
 
     fat_entry_s entry;
-    if (!record(info, parent, inherited, entry) || !enter(entry) || !(entry.attributes & fat_directory)) continue;
+    if (!record(info, parent, inherited, entry) || !enter(entry) || !(entry.attributes & fat_directory))
+      continue;
     frame_s child;
     if (open_directory(entry.start_cluster, entry.attributes & fat_deleted, child)) stack.push_back(child);
   }
@@ -152,8 +157,10 @@ void fat_recovery_c::add_lost_folder(const fat_entry_s& folder) {
 }
 
 // Builds the table entry for a directory or deleted file; false for what is not recorded.
-bool fat_recovery_c::record(const fat_entry_info_s& info, uint32_t parent, bool inherited, fat_entry_s& entry) {
-  if (info.start_cluster == 0 || info.start_cluster == lost_folders_key || info.short_name[0] == u'.') return false;
+bool fat_recovery_c::record(const fat_entry_info_s& info, uint32_t parent, bool inherited,
+                            fat_entry_s& entry) {
+  if (info.start_cluster == 0 || info.start_cluster == lost_folders_key || info.short_name[0] == u'.')
+    return false;
   // Everything inside a deleted directory counts as deleted, its unmarked files included.
   const uint8_t attributes = info.attributes | (inherited ? fat_deleted : 0);
   if (!(attributes & (fat_directory | fat_deleted))) return false;  // live files are not recorded
@@ -191,10 +198,14 @@ bool fat_recovery_c::enter(const fat_entry_s& entry) {
   const bool directory = entry.attributes & fat_directory, deleted = entry.attributes & fat_deleted;
   const bool old_live_directory = (old.attributes & fat_directory) && !(old.attributes & fat_deleted);
   bool replace;
-  if (!old.in_deleted_directory && entry.in_deleted_directory) replace = false;
-  else if (directory && !deleted) replace = true;
-  else if (directory && old_live_directory) replace = false;
-  else replace = old.created < entry.created;
+  if (!old.in_deleted_directory && entry.in_deleted_directory)
+    replace = false;
+  else if (directory && !deleted)
+    replace = true;
+  else if (directory && old_live_directory)
+    replace = false;
+  else
+    replace = old.created < entry.created;
   if (replace) *it = entry;
   return false;
 }
@@ -204,7 +215,8 @@ int32_t fat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome
   if (isRunning()) return outcome->reason = QStringLiteral("the scan is still running"), -1;
   const auto it = entries.constFind(static_cast<uint32_t>(id));
   if (it == entries.constEnd() || it.key() == 0) return outcome->reason = QStringLiteral("no such item"), -1;
-  if (it->attributes & fat_directory) return outcome->reason = QStringLiteral("a folder has no data of its own"), -1;
+  if (it->attributes & fat_directory)
+    return outcome->reason = QStringLiteral("a folder has no data of its own"), -1;
   fat_file_c file;
   file.open(fs_, it->start_cluster, it->size);
   std::vector<char> buffer(65536);
@@ -220,7 +232,8 @@ int32_t fat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome
   if (result == fat_broken && outcome->bytes < it->size) {
     // Its clusters run past the end of the volume: what lies before the end is written, marked.
     outcome->truncated = true;
-    outcome->note = QStringLiteral("the volume ends after %1 of its %2 bytes").arg(outcome->bytes).arg(it->size);
+    outcome->note =
+        QStringLiteral("the volume ends after %1 of its %2 bytes").arg(outcome->bytes).arg(it->size);
     return 0;
   }
   if (result != fat_ok) return outcome->reason = QStringLiteral("read error on the source volume"), -1;

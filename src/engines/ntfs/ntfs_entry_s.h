@@ -10,8 +10,15 @@
 // 576-byte record is filled by the NTFS library; the program reads only the fields below.
 struct ntfs_entry_s {
   static constexpr size_t record_size = 576;
-  enum offset_e : size_t { at_number = 0, at_parent = 8, at_size = 16, at_second_time = 24,
-                           at_first_time = 40, at_flags = 48, at_name = 56 };
+  enum offset_e : size_t {
+    at_number = 0,
+    at_parent = 8,
+    at_size = 16,
+    at_second_time = 24,
+    at_first_time = 40,
+    at_flags = 48,
+    at_name = 56
+  };
   enum flag_e : uint32_t { flag_directory = 0x01, flag_file = 0x02, flag_deleted = 0x80 };
 
   alignas(8) uint8_t record[record_size] = {};
@@ -27,12 +34,16 @@ struct ntfs_entry_s {
   uint32_t flags() const { return get<uint32_t>(at_flags); }
   QString name() const;  // up to the first NUL unit or the end of the record
 
-  template <class T> T get(size_t offset) const {  // little-endian hosts only
+  template <class T>
+  T get(size_t offset) const {  // little-endian hosts only
     T value;
     std::memcpy(&value, record + offset, sizeof value);
     return value;
   }
-  template <class T> void set(size_t offset, T value) { std::memcpy(record + offset, &value, sizeof value); }
+  template <class T>
+  void set(size_t offset, T value) {
+    std::memcpy(record + offset, &value, sizeof value);
+  }
 };
 
 inline QString ntfs_entry_s::name() const {

@@ -14,27 +14,40 @@ ntfs_recovery_c::~ntfs_recovery_c() {
 }
 
 QByteArray ntfs_recovery_c::device_name(const volume_item_s& volume) {
-  return QString::asprintf("/dev/hd%c%d", 'a' + volume.disk_number, volume.partition_number).toLatin1().left(259);
+  return QString::asprintf("/dev/hd%c%d", 'a' + volume.disk_number, volume.partition_number)
+      .toLatin1()
+      .left(259);
 }
 
 namespace {
 
 QString startup_failure(int code) {
   switch (code) {
-    case ntfs_error_device: return QStringLiteral("the volume cannot be opened");
-    case ntfs_error_helper: return QStringLiteral("the NTFS helper (tovadrin-ntfs-helper) cannot be started; it must be installed beside the programs");
-    case ntfs_error_not_ntfs: return QStringLiteral("no readable NTFS file system on the volume");
-    case ntfs_error_no_answer: return QStringLiteral("the NTFS helper failed while opening the volume (see the log)");
-    default: return QStringLiteral("the NTFS scan cannot start (%1)").arg(code);
+    case ntfs_error_device:
+      return QStringLiteral("the volume cannot be opened");
+    case ntfs_error_helper:
+      return QStringLiteral(
+          "the NTFS helper (tovadrin-ntfs-helper) cannot be started; it must be installed beside the "
+          "programs");
+    case ntfs_error_not_ntfs:
+      return QStringLiteral("no readable NTFS file system on the volume");
+    case ntfs_error_no_answer:
+      return QStringLiteral("the NTFS helper failed while opening the volume (see the log)");
+    default:
+      return QStringLiteral("the NTFS scan cannot start (%1)").arg(code);
   }
 }
 
 scan_condition_e condition_of(int library_condition) {
   switch (library_condition) {
-    case ntfs_condition_good: return scan_condition_e::good;
-    case ntfs_condition_partly: return scan_condition_e::partly;
-    case ntfs_condition_overwritten: return scan_condition_e::overwritten;
-    default: return scan_condition_e::unknown;
+    case ntfs_condition_good:
+      return scan_condition_e::good;
+    case ntfs_condition_partly:
+      return scan_condition_e::partly;
+    case ntfs_condition_overwritten:
+      return scan_condition_e::overwritten;
+    default:
+      return scan_condition_e::unknown;
   }
 }
 
@@ -49,8 +62,9 @@ void ntfs_recovery_c::run() {
   }
   const int started = ntfs_scan_startup(name.constData(), &context_);
   if (started < 0) {
-    ntfs_log_line(__FILE_NAME__, __LINE__,
-                  QString::asprintf("ntfs_scan_startup failed with return value (%d)", started).toStdString());
+    ntfs_log_line(
+        __FILE_NAME__, __LINE__,
+        QString::asprintf("ntfs_scan_startup failed with return value (%d)", started).toStdString());
     set_failure(startup_failure(started));
     return;
   }
@@ -59,10 +73,12 @@ void ntfs_recovery_c::run() {
     std::memset(entry.record, 0, sizeof entry.record);
     if (!ntfs_scan_next(&context_, entry.record)) {
       if (context_.failed)
-        set_failure(QStringLiteral("the NTFS helper failed part-way (see the log); what was found before is listed"));
+        set_failure(
+            QStringLiteral("the NTFS helper failed part-way (see the log); what was found before is listed"));
       break;
     }
-    const auto done = static_cast<int32_t>(context_.progress_c + 8 * (context_.progress_a + context_.progress_b));
+    const auto done =
+        static_cast<int32_t>(context_.progress_c + 8 * (context_.progress_a + context_.progress_b));
     if (context_.total > 0) set_progress(static_cast<double>(done) / static_cast<double>(context_.total));
     count_read();
     const uint32_t flags = entry.flags();
@@ -95,16 +111,27 @@ int32_t ntfs_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcom
   int32_t result = 0;
   if (ntfs_recover_fd(&context_, id, fd, &result) == 0) {
     struct stat written {};
-    if (fstat(fd, &written) == 0) outcome->bytes = static_cast<uint64_t>(written.st_size);  // the file was empty before
+    if (fstat(fd, &written) == 0)
+      outcome->bytes = static_cast<uint64_t>(written.st_size);  // the file was empty before
     return 0;
   }
   switch (result) {
-    case ntfs_error_source: outcome->reason = QStringLiteral("read error on the source volume"); break;
-    case ntfs_error_device: outcome->reason = QStringLiteral("the volume is not open (scan it first)"); break;
+    case ntfs_error_source:
+      outcome->reason = QStringLiteral("read error on the source volume");
+      break;
+    case ntfs_error_device:
+      outcome->reason = QStringLiteral("the volume is not open (scan it first)");
+      break;
     case ntfs_error_helper:
-    case ntfs_error_no_answer: outcome->reason = QStringLiteral("the NTFS helper failed while writing (see the log)"); break;
-    case ENOENT: outcome->reason = QStringLiteral("no such record"); break;
-    default: outcome->reason = result > 0 ? destination_error_text(result) : QStringLiteral("the file could not be read");
+    case ntfs_error_no_answer:
+      outcome->reason = QStringLiteral("the NTFS helper failed while writing (see the log)");
+      break;
+    case ENOENT:
+      outcome->reason = QStringLiteral("no such record");
+      break;
+    default:
+      outcome->reason =
+          result > 0 ? destination_error_text(result) : QStringLiteral("the file could not be read");
   }
   return -1;
 }

@@ -33,11 +33,17 @@ void raw_recovery_c::set_volume(const volume_item_s& volume) {
 }
 
 double raw_recovery_c::get_progress() { return shared(context_.progress).load(std::memory_order_relaxed); }
-void raw_recovery_c::set_progress(double progress) { shared(context_.progress).store(progress, std::memory_order_relaxed); }
-void raw_recovery_c::set_state(int32_t state) { shared(context_.state).store(state, std::memory_order_relaxed); }
+void raw_recovery_c::set_progress(double progress) {
+  shared(context_.progress).store(progress, std::memory_order_relaxed);
+}
+void raw_recovery_c::set_state(int32_t state) {
+  shared(context_.state).store(state, std::memory_order_relaxed);
+}
 int32_t raw_recovery_c::get_state() { return shared(context_.state).load(std::memory_order_relaxed); }
 int32_t raw_recovery_c::get_pause() { return shared(context_.pause).load(std::memory_order_relaxed); }
-void raw_recovery_c::set_pause(int32_t pause) { shared(context_.pause).store(pause, std::memory_order_relaxed); }
+void raw_recovery_c::set_pause(int32_t pause) {
+  shared(context_.pause).store(pause, std::memory_order_relaxed);
+}
 
 void raw_recovery_c::reset() {
   clear_failure();
@@ -79,13 +85,16 @@ void raw_recovery_c::run() {
   context_.user = this;
   context_.callback = &raw_recovery_c::found;
   last_save_ = std::chrono::steady_clock::now();
-  const int scanned = sc_scan_from(&context_, device_path_.toLocal8Bit().constData(), static_cast<uint32_t>(start),
-                                   static_cast<uint32_t>(start >> 32), &raw_recovery_c::reached);
-  if (scanned == -1) return set_failure(QStringLiteral("the volume %1 cannot be opened for reading").arg(device_path_));
+  const int scanned =
+      sc_scan_from(&context_, device_path_.toLocal8Bit().constData(), static_cast<uint32_t>(start),
+                   static_cast<uint32_t>(start >> 32), &raw_recovery_c::reached);
+  if (scanned == -1)
+    return set_failure(QStringLiteral("the volume %1 cannot be opened for reading").arg(device_path_));
   if (scanned != 0)
-    set_failure(QStringLiteral("the volume %1 could not be read past byte %2; the scan file can continue from there")
-                    .arg(device_path_)
-                    .arg(info_.position));
+    set_failure(
+        QStringLiteral("the volume %1 could not be read past byte %2; the scan file can continue from there")
+            .arg(device_path_)
+            .arg(info_.position));
   info_.finished = info_.position >= info_.volume_size;
   autosave(true);
 }
@@ -118,8 +127,10 @@ void raw_recovery_c::autosave(bool force) {
   if (!force && (now - last_save_ < autosave_interval_ || records_.empty())) return;
   last_save_ = now;
   QString why;
-  if (scan_file::save(autosave_path_, device_path_.toLocal8Bit(), info_, records_, &why) != 0) autosave_error_ = why;
-  else autosave_error_.clear();
+  if (scan_file::save(autosave_path_, device_path_.toLocal8Bit(), info_, records_, &why) != 0)
+    autosave_error_ = why;
+  else
+    autosave_error_.clear();
 }
 
 void raw_recovery_c::set_autosave(const QByteArray& path, int interval_seconds) {
@@ -149,8 +160,10 @@ int32_t raw_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome
   const raw_record_s record = records_[index];
   const uint64_t start = record.offset & ~uint64_t{511};
   uint64_t skip = record.offset - start;
-  std::unique_ptr<sc_device_s, void (*)(sc_handle)> device(sc_open(device_path_.toLocal8Bit().constData()), sc_close);
-  if (!device) return outcome->reason = QStringLiteral("the volume %1 cannot be opened").arg(device_path_), -1;
+  std::unique_ptr<sc_device_s, void (*)(sc_handle)> device(sc_open(device_path_.toLocal8Bit().constData()),
+                                                           sc_close);
+  if (!device)
+    return outcome->reason = QStringLiteral("the volume %1 cannot be opened").arg(device_path_), -1;
   if (sc_seek(device.get(), static_cast<uint32_t>(start), static_cast<uint32_t>(start >> 32), 0) < 0)
     return outcome->reason = QStringLiteral("the volume cannot be read at byte %1").arg(start), -1;
   std::vector<char> buffer(copy_chunk);
@@ -168,9 +181,11 @@ int32_t raw_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome
     outcome->bytes += take;
   }
   if (remaining == 0) return 0;
-  if (outcome->bytes == 0) return outcome->reason = QStringLiteral("it starts past the end of the volume"), -1;
+  if (outcome->bytes == 0)
+    return outcome->reason = QStringLiteral("it starts past the end of the volume"), -1;
   outcome->truncated = true;
-  outcome->note = QStringLiteral("the volume ends after %1 of its %2 bytes").arg(outcome->bytes).arg(record.size);
+  outcome->note =
+      QStringLiteral("the volume ends after %1 of its %2 bytes").arg(outcome->bytes).arg(record.size);
   return 0;
 }
 
@@ -225,11 +240,18 @@ bool raw_recovery_c::check_volume(QString* reason) const {
   if (!read_volume_identity(device_path_, &now, reason)) return false;
   if (!now.volume_like) return *reason = QStringLiteral("it is neither a volume nor a disk image"), false;
   if (info_.has_info && now.size != info_.volume_size)
-    return *reason = QStringLiteral("it holds %1 bytes, but the scan was made on %2 bytes").arg(now.size).arg(info_.volume_size), false;
+    return *reason = QStringLiteral("it holds %1 bytes, but the scan was made on %2 bytes")
+                         .arg(now.size)
+                         .arg(info_.volume_size),
+           false;
   if (info_.has_info && now.head_checksum != info_.head_checksum)
     return *reason = QStringLiteral("its first sectors changed since the scan"), false;
   for (const raw_record_s& r : records_)
     if (r.offset >= now.size)
-      return *reason = QStringLiteral("record %1 starts past its end (byte %2 of %3)").arg(r.number).arg(r.offset).arg(now.size), false;
+      return *reason = QStringLiteral("record %1 starts past its end (byte %2 of %3)")
+                           .arg(r.number)
+                           .arg(r.offset)
+                           .arg(now.size),
+             false;
   return true;
 }

@@ -72,7 +72,10 @@ bool check_record(const raw_record_s& r, const scan_file_info_s& info, QString* 
   if (r.size == 0) return *reason = QStringLiteral("record %1 has size 0").arg(r.number), false;
   if (info.has_info && r.offset >= info.volume_size)
     return *reason = QStringLiteral("record %1 starts at byte %2, past the end of the volume (%3 bytes)")
-                         .arg(r.number).arg(r.offset).arg(info.volume_size), false;
+                         .arg(r.number)
+                         .arg(r.offset)
+                         .arg(info.volume_size),
+           false;
   return true;
 }
 
@@ -125,14 +128,17 @@ int save(const QByteArray& path, const QByteArray& device, const scan_file_info_
 
 bool load(const QByteArray& path, contents_s* contents, QString* reason) {
   QFile file(QFile::decodeName(path));
-  if (!file.open(QIODevice::ReadOnly)) return fail(reason, QStringLiteral("cannot be opened (%1)").arg(file.errorString()));
+  if (!file.open(QIODevice::ReadOnly))
+    return fail(reason, QStringLiteral("cannot be opened (%1)").arg(file.errorString()));
   const qint64 body = file.size() - header_size;
-  if (body < 32 || body % 32 != 0) return fail(reason, QStringLiteral("not a scan file (not a header and whole records)"));
+  if (body < 32 || body % 32 != 0)
+    return fail(reason, QStringLiteral("not a scan file (not a header and whole records)"));
   if (body > max_body) return fail(reason, QStringLiteral("more records than any scan makes"));
   const QByteArray header = file.read(header_size);
   if (header.size() != header_size) return fail(reason, QStringLiteral("cannot be read"));
   contents_s loaded;
-  loaded.device_path = QByteArray(header.constData(), static_cast<int>(strnlen(header.constData(), header_size)));
+  loaded.device_path =
+      QByteArray(header.constData(), static_cast<int>(strnlen(header.constData(), header_size)));
   if (loaded.device_path.isEmpty()) return fail(reason, QStringLiteral("names no volume"));
   const qint64 info_at = loaded.device_path.size() + 1;
   QString why;

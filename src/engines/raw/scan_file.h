@@ -42,8 +42,8 @@ int save(const QByteArray& path, const QByteArray& device_path, const scan_file_
 
 // True when `path` is a valid scan file; then fills *contents. Each record's number is set to its
 // position and its extension is made a safe file-name part. An empty device path, a record of
-// size 0, or one starting past the end of the volume the file describes, makes the file invalid. False with *reason, which
-// never quotes the file's bytes.
+// size 0, or one starting past the end of the volume the file describes, makes the file invalid. False with
+// *reason, which never quotes the file's bytes.
 bool load(const QByteArray& path, contents_s* contents, QString* reason = nullptr);
 
 // The extension text of a record: its field up to the NUL, at most 7 characters.

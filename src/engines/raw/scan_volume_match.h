@@ -1,6 +1,6 @@
 #pragma once
-#include <vector>
 #include <QString>
+#include <vector>
 
 #include "devices/volume_item.h"
 

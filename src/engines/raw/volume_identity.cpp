@@ -13,8 +13,10 @@ uint64_t fnv1a64(const void* data, size_t length, uint64_t hash) {
 
 bool read_volume_identity(const QString& device_path, volume_identity_s* identity, QString* reason) {
   std::string error;
-  auto device = platform::device::open(device_path.toLocal8Bit().toStdString(), platform::open_mode::read_only, &error);
-  if (!device) return *reason = QStringLiteral("cannot be opened (%1)").arg(QString::fromStdString(error)), false;
+  auto device =
+      platform::device::open(device_path.toLocal8Bit().toStdString(), platform::open_mode::read_only, &error);
+  if (!device)
+    return *reason = QStringLiteral("cannot be opened (%1)").arg(QString::fromStdString(error)), false;
   std::vector<unsigned char> head(static_cast<size_t>(std::min(device->size(), identity_head_bytes)));
   if (device->read(0, head.data(), head.size()) != static_cast<int64_t>(head.size()))
     return *reason = QStringLiteral("cannot be read at its start"), false;

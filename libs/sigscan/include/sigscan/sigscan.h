@@ -15,10 +15,10 @@ typedef void (*raw_found_callback_t)(void* user, const char* extension, uint32_t
 /* 32 bytes on 64-bit targets. The caller writes pause and state from another thread while a scan
    runs; the library writes progress. All three are accessed atomically on both sides. */
 typedef struct raw_scan_context_s {
-  void* user;                    /* handed back to the callback */
-  double progress;               /* 0.0 .. 1.0, written by the scan */
-  int32_t pause;                 /* 1 = paused */
-  int32_t state;                 /* nonzero = end the scan */
+  void* user;      /* handed back to the callback */
+  double progress; /* 0.0 .. 1.0, written by the scan */
+  int32_t pause;   /* 1 = paused */
+  int32_t state;   /* nonzero = end the scan */
   raw_found_callback_t callback;
 } raw_scan_context_s;
 
@@ -40,8 +40,8 @@ int sc_scan(raw_scan_context_s* context, const char* device_path);
 /* The same from `start` (a position a reached callback gave, rounded down to a 512-byte sector):
    a scan stopped there and taken up again reports exactly the files of one uninterrupted scan.
    `reached` may be null. */
-int sc_scan_from(raw_scan_context_s* context, const char* device_path, uint32_t start_low, uint32_t start_high,
-                 sc_reached_callback_t reached);
+int sc_scan_from(raw_scan_context_s* context, const char* device_path, uint32_t start_low,
+                 uint32_t start_high, sc_reached_callback_t reached);
 
 /* Reading of carved files: 0 = failure. */
 sc_handle sc_open(const char* device_path);
