@@ -14,6 +14,11 @@
 #include "shell/init.h"
 #include "shell/main_window.h"
 #include "devices/pages/volume_window.h"
+#include "results/pages/filter_bar.h"
+#include <QContextMenuEvent>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QMenu>
 #include "text/language.h"
 #include "text/settings.h"
 
@@ -165,6 +170,66 @@ class scan_page_e2e_test : public QObject {
     QVERIFY(!QDir(written).entryList(QDir::Files).isEmpty());
     for (const QString& name : QDir(written).entryList(QDir::Files))
       QCOMPARE(file_bytes(written + "/" + name), file_bytes(dir.filePath("expected/" + folder + "/" + name)));
+  }
+
+  // A search over a 3 000-file scan finds the one file with its folder; Recover folder, from the
+  // tree's context menu, writes that folder's tree.
+  void search_and_recover_folder_on_a_big_scan() {
+    QTemporaryDir dir;
+    if (!run_tool("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_many_files_fat.sh", dir.path()}))
+      QSKIP("mkfs.fat or mtools missing");
+    start_from_home(dir.filePath("many.img"), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 120000);
+    QVERIFY(page()->engine()->get_found_count() >= 3000);
+    QLineEdit* search = page()->filters()->search();
+    click(search, {10, 10});
+    QTest::keyClicks(search, "*SUNSET*");
+    QCOMPARE(page()->rows().size(), 1);
+    const recovery_item_s found = page()->rows()[0];
+    QVERIFY2(found.name.endsWith("each-sunset.png") && found.folder.endsWith("/trip"),
+             qPrintable(found.folder + " " + found.name));
+    QVERIFY(!page()->list()->isColumnHidden(6));
+    QTest::qWait(300);
+    shoot("scan_page_filter.png");
+    // The tree holds just the folders down to the match; the album is the one above "trip".
+    QModelIndex album = tree()->model()->index(0, 0);
+    while (tree()->model()->rowCount(album) == 1 && tree()->model()->index(0, 0, album).data().toString() != "#rip" &&
+           !tree()->model()->index(0, 0, album).data().toString().endsWith("rip"))
+      album = tree()->model()->index(0, 0, album);
+    QVERIFY2(album.data().toString().endsWith("lbum 17"), qPrintable(album.data().toString()));
+    search->clear();  // the whole tree again; the album node by its name
+    QModelIndex node;
+    std::function<void(const QModelIndex&)> find = [&](const QModelIndex& at) {
+      for (int r = 0; r < tree()->model()->rowCount(at); ++r) {
+        const QModelIndex child = tree()->model()->index(r, 0, at);
+        if (child.data().toString().endsWith("lbum 17")) node = child;
+        find(child);
+      }
+    };
+    find(tree()->model()->index(0, 0));
+    QVERIFY(node.isValid());
+    tree()->scrollTo(node);
+    const QString out = cwd->path() + "/album";
+    QDir().mkpath(out);
+    QSignalSpy done(page(), &recovery_window_c::write_finished);
+    message_answerer report;
+    file_dialog_answerer folder(out);
+    QTimer::singleShot(200, [] {  // the context menu, answered with its one entry
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) menu->actions().first()->trigger();
+    });
+    const QPoint at = tree()->visualRect(node).center();
+    QContextMenuEvent right_click(QContextMenuEvent::Mouse, at, tree()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree()->viewport(), &right_click);
+    QVERIFY(done.wait(60000));
+    QSet<QByteArray> originals, written;
+    QDirIterator o(dir.filePath("files/photos/album 17"), QDir::Files, QDirIterator::Subdirectories);
+    while (o.hasNext()) originals << file_bytes(o.next());
+    QStringList paths;
+    QDirIterator w(out, QDir::Files, QDirIterator::Subdirectories);
+    while (w.hasNext()) paths << w.next(), written << file_bytes(paths.last());
+    QCOMPARE(paths.size(), 101);
+    QCOMPARE(written, originals);
+    QVERIFY(std::any_of(paths.begin(), paths.end(), [](const QString& p) { return p.contains("lbum 17/") && p.contains("rip/"); }));
   }
 
   void deep_scan() {
