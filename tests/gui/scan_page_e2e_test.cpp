@@ -183,26 +183,25 @@ class scan_page_e2e_test : public QObject {
     QVERIFY(page()->engine()->get_found_count() >= 3000);
     QLineEdit* search = page()->filters()->search();
     click(search, {10, 10});
-    QTest::keyClicks(search, "*SUNSET*");
+    QTest::keyClicks(search, "*unset.p?g");  // a deleted name lost its first letter
     QCOMPARE(page()->rows().size(), 1);
     const recovery_item_s found = page()->rows()[0];
-    QVERIFY2(found.name.endsWith("each-sunset.png") && found.folder.endsWith("/trip"),
+    QVERIFY2(found.name == "#UNSET.PNG" && found.folder == "/#HOTOS/#LBUM17/#RIP",
              qPrintable(found.folder + " " + found.name));
     QVERIFY(!page()->list()->isColumnHidden(6));
     QTest::qWait(300);
     shoot("scan_page_filter.png");
-    // The tree holds just the folders down to the match; the album is the one above "trip".
-    QModelIndex album = tree()->model()->index(0, 0);
-    while (tree()->model()->rowCount(album) == 1 && tree()->model()->index(0, 0, album).data().toString() != "#rip" &&
-           !tree()->model()->index(0, 0, album).data().toString().endsWith("rip"))
-      album = tree()->model()->index(0, 0, album);
-    QVERIFY2(album.data().toString().endsWith("lbum 17"), qPrintable(album.data().toString()));
+    // The tree holds just the folders down to the match.
+    QModelIndex at = tree()->model()->index(0, 0);
+    QStringList chain;
+    while (tree()->model()->rowCount(at) == 1) chain << (at = tree()->model()->index(0, 0, at)).data().toString();
+    QCOMPARE(chain, QStringList({"#HOTOS", "#LBUM17", "#RIP"}));
     search->clear();  // the whole tree again; the album node by its name
     QModelIndex node;
     std::function<void(const QModelIndex&)> find = [&](const QModelIndex& at) {
       for (int r = 0; r < tree()->model()->rowCount(at); ++r) {
         const QModelIndex child = tree()->model()->index(r, 0, at);
-        if (child.data().toString().endsWith("lbum 17")) node = child;
+        if (child.data().toString() == "#LBUM17") node = child;
         find(child);
       }
     };
@@ -214,22 +213,28 @@ class scan_page_e2e_test : public QObject {
     QSignalSpy done(page(), &recovery_window_c::write_finished);
     message_answerer report;
     file_dialog_answerer folder(out);
-    QTimer::singleShot(200, [] {  // the context menu, answered with its one entry
-      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) menu->actions().first()->trigger();
+    QTimer menu_answer;  // the context menu, answered with its one entry
+    QObject::connect(&menu_answer, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu || !menu->isVisible()) return;
+      menu_answer.stop();
+      menu->setActiveAction(menu->actions().first());
+      QTest::keyClick(menu, Qt::Key_Return);
     });
-    const QPoint at = tree()->visualRect(node).center();
-    QContextMenuEvent right_click(QContextMenuEvent::Mouse, at, tree()->viewport()->mapToGlobal(at));
+    menu_answer.start(50);
+    const QPoint spot = tree()->visualRect(node).center();
+    QContextMenuEvent right_click(QContextMenuEvent::Mouse, spot, tree()->viewport()->mapToGlobal(spot));
     QApplication::sendEvent(tree()->viewport(), &right_click);
     QVERIFY(done.wait(60000));
     QSet<QByteArray> originals, written;
-    QDirIterator o(dir.filePath("files/photos/album 17"), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator o(dir.filePath("files/PHOTOS/ALBUM17"), QDir::Files, QDirIterator::Subdirectories);
     while (o.hasNext()) originals << file_bytes(o.next());
     QStringList paths;
     QDirIterator w(out, QDir::Files, QDirIterator::Subdirectories);
     while (w.hasNext()) paths << w.next(), written << file_bytes(paths.last());
     QCOMPARE(paths.size(), 101);
     QCOMPARE(written, originals);
-    QVERIFY(std::any_of(paths.begin(), paths.end(), [](const QString& p) { return p.contains("lbum 17/") && p.contains("rip/"); }));
+    QVERIFY(std::any_of(paths.begin(), paths.end(), [](const QString& p) { return p.contains("/#HOTOS/#LBUM17/#RIP/"); }));
   }
 
   void deep_scan() {

@@ -416,7 +416,7 @@ void recovery_window_c::replace_list_model() {
   // The folder column only while a filter lists files of many folders; the name gives it room.
   const bool folders = results.filtering();
   list_view->setColumnHidden(recovery_model_c::folder_column, !folders);
-  const int widths[] = {33, folders ? 135 : 235, 70, 80, 80, 50, 100};
+  const int widths[] = {33, folders ? 130 : 235, 70, 80, 80, 50, 120};
   for (int column = 0; column < recovery_model_c::column_count; ++column) list_header->resizeSection(column, widths[column]);
   list_header->moveSection(list_header->visualIndex(recovery_model_c::folder_column), 2);
 }
