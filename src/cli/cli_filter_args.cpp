@@ -1,45 +1,5 @@
 #include "cli/cli_filter_args.h"
 
-#include <QDateTime>
-#include <QRegularExpression>
-#include <cmath>
-
-bool parse_size_arg(const QString& text, uint64_t* bytes) {
-  static const QRegularExpression form(QStringLiteral("^(\\d+(?:\\.\\d+)?)\\s*([kmgt]?)(?:i?b)?$"),
-                                       QRegularExpression::CaseInsensitiveOption);
-  const QRegularExpressionMatch m = form.match(text.trimmed());
-  if (!m.hasMatch()) return false;
-  const QString unit = m.captured(2).toLower();
-  if (unit.isEmpty()) {  // plain bytes, exactly
-    bool ok = false;
-    *bytes = m.captured(1).toULongLong(&ok);
-    return ok;
-  }
-  const long double value =
-      m.captured(1).toDouble() * std::pow(1024.0L, QStringLiteral("kmgt").indexOf(unit) + 1);
-  if (value >= 18446744073709551615.0L) return false;
-  *bytes = static_cast<uint64_t>(value + 0.5L);
-  return true;
-}
-
-bool parse_date_arg(const QString& text, bool end_of_day, int64_t* seconds) {
-  const QString t = text.trimmed();
-  const QDate date = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-  if (date.isValid()) {
-    const QDateTime at = end_of_day ? date.endOfDay() : date.startOfDay();
-    *seconds = at.toSecsSinceEpoch();
-    return true;
-  }
-  for (const char* format :
-       {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm"}) {
-    const QDateTime at = QDateTime::fromString(t, QLatin1String(format));
-    if (!at.isValid()) continue;
-    *seconds = at.toSecsSinceEpoch();
-    return true;
-  }
-  return false;
-}
-
 namespace {
 
 // Each comma-separated word through `parse` into `set`; false at the first word it rejects.

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "results/filter_values.h"
 #include "results/scan_filter.h"
 
 // The filter options `scan` and `recover` share:
@@ -19,9 +20,3 @@ enum class filter_arg_e { other, taken, bad };
 // `taken`; `other` when args[*i] is no filter option; `bad`, with *error, for a missing or
 // wrong value.
 filter_arg_e take_filter_arg(const QStringList& args, qsizetype* i, scan_filter_s* filter, QString* error);
-
-// Bytes from "1234", "10k", "1.5M", "2G" (1024-based; a trailing "B" or "iB" is allowed).
-bool parse_size_arg(const QString& text, uint64_t* bytes);
-// Seconds since 1970 from a local date (its first second, or with end_of_day its last) or date
-// and time.
-bool parse_date_arg(const QString& text, bool end_of_day, int64_t* seconds);

@@ -14,6 +14,11 @@
 #include "shell/init.h"
 #include "shell/main_window.h"
 #include "devices/pages/volume_window.h"
+#include "results/pages/filter_bar.h"
+#include <QContextMenuEvent>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QMenu>
 #include "text/language.h"
 #include "text/settings.h"
 
@@ -166,6 +171,71 @@ class scan_page_e2e_test : public QObject {
     QVERIFY(!QDir(written).entryList(QDir::Files).isEmpty());
     for (const QString& name : QDir(written).entryList(QDir::Files))
       QCOMPARE(file_bytes(written + "/" + name), file_bytes(dir.filePath("expected/" + folder + "/" + name)));
+  }
+
+  // A search over a 3 000-file scan finds the one file with its folder; Recover folder, from the
+  // tree's context menu, writes that folder's tree.
+  void search_and_recover_folder_on_a_big_scan() {
+    QTemporaryDir dir;
+    if (!run_tool("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_many_files_fat.sh", dir.path()}))
+      QSKIP("mkfs.fat or mtools missing");
+    start_from_home(dir.filePath("many.img"), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 120000);
+    QVERIFY(page()->engine()->get_found_count() >= 3000);
+    QLineEdit* search = page()->filters()->search();
+    click(search, {10, 10});
+    QTest::keyClicks(search, "*unset.p?g");  // a deleted name lost its first letter
+    QCOMPARE(page()->rows().size(), 1);
+    const recovery_item_s found = page()->rows()[0];
+    QVERIFY2(found.name == "#UNSET.PNG" && found.folder == "/#HOTOS/#LBUM17/#RIP",
+             qPrintable(found.folder + " " + found.name));
+    QVERIFY(!page()->list()->isColumnHidden(6));
+    QTest::qWait(300);
+    shoot("scan_page_filter.png");
+    // The tree holds just the folders down to the match.
+    QModelIndex at = tree()->model()->index(0, 0);
+    QStringList chain;
+    while (tree()->model()->rowCount(at) == 1) chain << (at = tree()->model()->index(0, 0, at)).data().toString();
+    QCOMPARE(chain, QStringList({"#HOTOS", "#LBUM17", "#RIP"}));
+    search->clear();  // the whole tree again; the album node by its name
+    QModelIndex node;
+    std::function<void(const QModelIndex&)> find = [&](const QModelIndex& at) {
+      for (int r = 0; r < tree()->model()->rowCount(at); ++r) {
+        const QModelIndex child = tree()->model()->index(r, 0, at);
+        if (child.data().toString() == "#LBUM17") node = child;
+        find(child);
+      }
+    };
+    find(tree()->model()->index(0, 0));
+    QVERIFY(node.isValid());
+    tree()->scrollTo(node);
+    const QString out = cwd->path() + "/album";
+    QDir().mkpath(out);
+    QSignalSpy done(page(), &recovery_window_c::write_finished);
+    message_answerer report;
+    file_dialog_answerer folder(out);
+    QTimer menu_answer;  // the context menu, answered with its one entry
+    QObject::connect(&menu_answer, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu || !menu->isVisible()) return;
+      menu_answer.stop();
+      menu->setActiveAction(menu->actions().first());
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    menu_answer.start(50);
+    const QPoint spot = tree()->visualRect(node).center();
+    QContextMenuEvent right_click(QContextMenuEvent::Mouse, spot, tree()->viewport()->mapToGlobal(spot));
+    QApplication::sendEvent(tree()->viewport(), &right_click);
+    QVERIFY(done.wait(60000));
+    QSet<QByteArray> originals, written;
+    QDirIterator o(dir.filePath("files/PHOTOS/ALBUM17"), QDir::Files, QDirIterator::Subdirectories);
+    while (o.hasNext()) originals << file_bytes(o.next());
+    QStringList paths;
+    QDirIterator w(out, QDir::Files, QDirIterator::Subdirectories);
+    while (w.hasNext()) paths << w.next(), written << file_bytes(paths.last());
+    QCOMPARE(paths.size(), 101);
+    QCOMPARE(written, originals);
+    QVERIFY(std::any_of(paths.begin(), paths.end(), [](const QString& p) { return p.contains("/#HOTOS/#LBUM17/#RIP/"); }));
   }
 
   void deep_scan() {

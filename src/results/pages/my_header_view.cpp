@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "results/pages/recovery_model.h"
 #include "text/language.h"
 
 MyHeaderView::MyHeaderView(Qt::Orientation orientation, QWidget* parent)
@@ -24,9 +25,11 @@ void MyHeaderView::mousePressEvent(QMouseEvent* event) {
     check_state = !check_state;
     emit check_all(check_state);
   } else {
-    for (int column = 1; column <= 4; ++column) {
+    for (int visual = 1; visual < count(); ++visual) {  // in the order shown, hidden ones left out
+      const int column = logicalIndex(visual);
+      if (isSectionHidden(column)) continue;
       const int right = left + sectionSize(column);
-      if ((column == 1 ? x >= left : x > left) && x < right) {
+      if ((visual == 1 ? x >= left : x > left) && x < right) {
         emit sort_column(column);
         break;
       }
@@ -38,7 +41,6 @@ void MyHeaderView::mousePressEvent(QMouseEvent* event) {
 }
 
 void MyHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
-  static const char* const keys[] = {nullptr, "recovery_name", "drive_size", "recovery_date1", "recovery_date2"};
   painter->save();
   painter->fillRect(rect, QColor(232, 246, 255));
   painter->setPen(QPen(QColor(211, 231, 255), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
@@ -49,8 +51,8 @@ void MyHeaderView::paintSection(QPainter* painter, const QRect& rect, int logica
   if (logicalIndex == 0) {
     const int side = unchecked_pixmap.width();
     painter->drawPixmap(QRect(rect.x() + 10, rect.y() + 5, side, side), check_state ? checked_pixmap : unchecked_pixmap);
-  } else if (logicalIndex <= 4) {
-    painter->drawText(rect.x() + (logicalIndex <= 2 ? 15 : 10), rect.y() + 14, language_text(keys[logicalIndex]));
+  } else if (const char* key = recovery_model_c::column_key(logicalIndex)) {
+    painter->drawText(rect.x() + (logicalIndex <= 2 ? 15 : 10), rect.y() + 14, language_text(key));
   }
   painter->restore();
 }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QPainter>
+#include <algorithm>
 
 #include "results/pages/recovery_item.h"
 #include "text/size_text.h"
@@ -15,6 +16,26 @@ QString recovery_delegate_c::date_text(int64_t seconds) {
   if (seconds == 0) return {};
   const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
   return time.isValid() ? time.toString("yyyy-MM-dd") : QString();
+}
+
+// A dot in the condition's colour (grey: not rated), and a red warning triangle beside it once a
+// write found unreadable sectors in the file.
+void recovery_delegate_c::paint_condition(QPainter* painter, const QRect& cell, const recovery_item_s& item) {
+  static const QColor colours[] = {QColor(170, 170, 170), QColor(40, 160, 60), QColor(235, 150, 20),
+                                   QColor(210, 40, 40)};
+  painter->setRenderHint(QPainter::Antialiasing);
+  const QPoint centre(cell.x() + 16, cell.center().y());
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(colours[std::min<size_t>(size_t(item.condition), 3)]);
+  painter->drawEllipse(centre, 5, 5);
+  if (!item.damaged) return;
+  const QPointF top(cell.x() + 32, centre.y() - 6);
+  const QPolygonF triangle{top, top + QPointF(6, 11), top + QPointF(-6, 11)};
+  painter->setBrush(QColor(210, 30, 30));
+  painter->drawPolygon(triangle);
+  painter->setPen(Qt::white);
+  painter->drawLine(QPointF(top.x(), top.y() + 3.5), QPointF(top.x(), top.y() + 7));
+  painter->drawPoint(QPointF(top.x(), top.y() + 9));
 }
 
 void recovery_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -41,7 +62,12 @@ void recovery_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& o
     case 2: text = format_size(item.size); break;
     case 3: text = date_text(item.date1); break;
     case 4: text = date_text(item.date2); break;
+    case 5: paint_condition(painter, option.rect, item); break;
+    case 6: text = item.folder; break;
   }
-  if (!text.isEmpty()) painter->drawText(text_rect, Qt::AlignVCenter | Qt::AlignJustify, text);
+  if (item.damaged && index.column() == 1) painter->setPen(QColor(190, 0, 0));
+  if (!text.isEmpty())
+    painter->drawText(text_rect, Qt::AlignVCenter | Qt::AlignJustify,
+                      painter->fontMetrics().elidedText(text, Qt::ElideMiddle, text_rect.width() - 2));
   painter->restore();
 }

@@ -2,7 +2,10 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
-// Paints every cell of the file list: banded rows, the check box picture, name, size and dates.
+struct recovery_item_s;
+
+// Paints every cell of the file list: banded rows, the check box picture, name, size, dates, the
+// condition as a coloured dot (with a warning mark for a file written damaged) and the folder.
 class recovery_delegate_c : public QStyledItemDelegate {
   Q_OBJECT
 
@@ -14,5 +17,6 @@ class recovery_delegate_c : public QStyledItemDelegate {
   static QString date_text(int64_t seconds);
 
  private:
+  static void paint_condition(QPainter* painter, const QRect& cell, const recovery_item_s& item);
   QPixmap unchecked_pixmap, checked_pixmap;
 };

@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "engines/scan_condition.h"
+
 struct scan_row_s;
 
 // One row of the file list: a found file as the list shows it, and whether it is ticked.
@@ -14,6 +16,9 @@ struct recovery_item_s {
   uint32_t flags = 0;
   bool checked = false;
   int source = -1;  // position of the file's row in the scan's snapshot
+  scan_condition_e condition = scan_condition_e::unknown;
+  uint64_t damaged = 0;  // bytes the last write of it found unreadable (written as zeros)
+  QString folder;        // the folder path it was found in, "/" for the root, "?" when unknown
 
   static recovery_item_s from_row(const scan_row_s& row, int source);
 };

@@ -14,6 +14,9 @@ recovery_item_s recovery_item_s::from_row(const scan_row_s& row, int source) {
   item.location = row.id;
   item.flags = row.flags;
   item.source = source;
+  item.condition = row.condition;
+  const qsizetype slash = row.path.lastIndexOf(u'/');
+  item.folder = slash > 0 ? row.path.left(slash) : slash == 0 ? QStringLiteral("/") : QStringLiteral("?");
   return item;
 }
 
@@ -27,17 +30,30 @@ int recovery_model_c::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(rows_->size());
 }
 
-int recovery_model_c::columnCount(const QModelIndex&) const { return 5; }
+int recovery_model_c::columnCount(const QModelIndex&) const { return column_count; }
+
+const char* recovery_model_c::column_key(int column) {
+  static const char* const keys[] = {nullptr,          "recovery_name",         "drive_size",          "recovery_date1",
+                                     "recovery_date2", "recovery_condition_column", "recovery_folder_column"};
+  return column >= 0 && column < column_count ? keys[column] : nullptr;
+}
 
 QVariant recovery_model_c::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || role != Qt::DisplayRole || index.row() >= rows_->size()) return {};
-  return QVariant::fromValue(rows_->at(index.row()));
+  if (!index.isValid() || index.row() >= rows_->size()) return {};
+  const recovery_item_s& item = rows_->at(index.row());
+  if (role == Qt::DisplayRole) return QVariant::fromValue(item);
+  if (role != Qt::ToolTipRole) return {};
+  QString tip;
+  if (index.column() == condition_column) tip = language_text(condition_key(item.condition));
+  if (index.column() == folder_column) tip = item.folder;
+  if (item.damaged && (index.column() == name_column || index.column() == condition_column))
+    tip += (tip.isEmpty() ? "" : "\n") + language_text("recovery_damaged_mark").arg(item.damaged);
+  return tip.isEmpty() ? QVariant() : QVariant(tip);
 }
 
 QVariant recovery_model_c::headerData(int section, Qt::Orientation orientation, int role) const {
-  static const char* const keys[] = {nullptr, "recovery_name", "drive_size", "recovery_date1", "recovery_date2"};
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 4) return {};
-  return section == 0 ? QString("checkbox") : language_text(keys[section]);
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= column_count) return {};
+  return section == 0 ? QString("checkbox") : language_text(column_key(section));
 }
 
 void recovery_model_c::set_checked(int row, bool value) {
@@ -47,7 +63,7 @@ void recovery_model_c::set_checked(int row, bool value) {
 }
 
 void recovery_model_c::sort_by_column(int column) {
-  if (column < 0 || column > 4) return;
+  if (column < 0 || column >= column_count) return;
   const bool ascending = (sort_ascending_[column] = !sort_ascending_[column]);
   auto by = [&](auto key) {
     std::stable_sort(rows_->begin(), rows_->end(), [&](const recovery_item_s& a, const recovery_item_s& b) {
@@ -59,7 +75,9 @@ void recovery_model_c::sort_by_column(int column) {
     case 2: by([](const recovery_item_s& r) { return r.size; }); break;
     case 3: by([](const recovery_item_s& r) { return r.date1; }); break;
     case 4: by([](const recovery_item_s& r) { return r.date2; }); break;
+    case 5: by([](const recovery_item_s& r) { return r.condition; }); break;
+    case 6: by([](const recovery_item_s& r) { return r.folder; }); break;
     default: return;
   }
-  if (!rows_->isEmpty()) emit dataChanged(index(0, 0), index(int(rows_->size()) - 1, 4));
+  if (!rows_->isEmpty()) emit dataChanged(index(0, 0), index(int(rows_->size()) - 1, column_count - 1));
 }

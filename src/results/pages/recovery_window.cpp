@@ -1,6 +1,8 @@
 #include "results/pages/recovery_window.h"
 
 #include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QProgressDialog>
@@ -11,6 +13,7 @@
 #include "engines/engine_factory.h"
 #include "engines/raw/scan_volume_match.h"
 #include "platform/desktop.h"
+#include "results/pages/filter_bar.h"
 #include "results/pages/my_header_view.h"
 #include "results/pages/my_table_view.h"
 #include "results/pages/page_message.h"
@@ -19,7 +22,9 @@
 #include "results/pages/recovery_model.h"
 #include "results/pages/result_tree_model.h"
 #include "results/pages/scan_autosave.h"
+#include "results/pages/unreadable_line.h"
 #include "results/recovery_writer.h"
+#include "results/scan_csv.h"
 #include "results/scan_rows.h"
 #include "skin/button_style.h"
 #include "text/language.h"
@@ -33,6 +38,15 @@ const char* const scan_file_filter = "Tovadrin Scan files (*.sav);;All files (*.
 const char* const scan_file_selected = "Tovadrin Scan files (*.sav)";
 
 constexpr int text_left = 135;
+constexpr int filter_row = 30;  // the filter bar's height with its gap, taken from the preview
+
+// Shows at most `shown` lines, then how many more there are.
+QString first_lines(const QStringList& lines) {
+  constexpr int shown = 15;
+  QString text = lines.mid(0, shown).join('\n');
+  if (lines.size() > shown) text += QString("\n… (+%1)").arg(lines.size() - shown);
+  return text;
+}
 
 QString elapsed_text(qint64 seconds) {
   return seconds >= 3600 ? QString::asprintf("%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60)
@@ -98,10 +112,19 @@ recovery_window_c::recovery_window_c(QWidget* parent)
   list_view->verticalHeader()->hide();
   list_header = new MyHeaderView(Qt::Horizontal, this);
   list_view->setHorizontalHeader(list_header);
+  filter_bar = new filter_bar_c(this);
+  filter_bar->setObjectName("filter_bar");
+  unreadable_line = new QLabel(this);
+  unreadable_line->setObjectName("lbl_unreadable");
+  unreadable_line->setFont(QFont("Verdana", 8));
+  unreadable_line->setStyleSheet("color: #c00000;");
+  unreadable_line->setWordWrap(true);
+  unreadable_line->hide();
   clear_tree();
   clear_list();
   list_header->resizeSection(0, 33);
   list_header->resizeSection(1, 235);
+  form->tv_dirtree->setContextMenuPolicy(Qt::CustomContextMenu);
 
   progress.set_style(":/images/partition_search/loding_on.png", QColor(226, 240, 253));
   form->lbl_anime->setMovie(&animation);
@@ -120,6 +143,9 @@ recovery_window_c::recovery_window_c(QWidget* parent)
   connect(list_header, &MyHeaderView::check_all, this, &recovery_window_c::on_check_all);
   connect(list_header, &MyHeaderView::sort_column, this, &recovery_window_c::on_sort_column);
   connect(&preview, &preview_c::changed, this, qOverload<>(&QWidget::update));
+  connect(filter_bar, &filter_bar_c::changed, this, &recovery_window_c::on_filter_changed);
+  connect(filter_bar, &filter_bar_c::save_list_clicked, this, &recovery_window_c::on_save_list_clicked);
+  connect(form->tv_dirtree, &QWidget::customContextMenuRequested, this, &recovery_window_c::on_tree_menu);
   timer.start(200);
   raw_recovery_c::load_config();
 }
@@ -336,19 +362,29 @@ void recovery_window_c::finish_scan() {
   }
 }
 
+// A new scan's results come unfiltered, with no file checked.
 bool recovery_window_c::show_results() {
-  auto rows = std::make_shared<const QList<scan_row_s>>(scan_rows(*current_engine));
-  TreeModel* model = TreeModel::build(std::move(rows), this);
+  filter_bar->clear();
+  results.set_filter({});
+  results.set_rows(std::make_shared<const QList<scan_row_s>>(scan_rows(*current_engine)));
+  show_unreadable();
+  TreeModel* model = results.make_tree(this);
   if (model->empty()) {
     delete model;
     clear_tree();
     return false;
   }
-  std::swap(model, tree_model);
-  form->tv_dirtree->setModel(tree_model);
-  form->tv_dirtree->expandToDepth(0);
   delete model;
+  show_tree();
   return true;
+}
+
+void recovery_window_c::show_tree() {
+  TreeModel* old = tree_model;
+  tree_model = results.make_tree(this);
+  form->tv_dirtree->setModel(tree_model);
+  form->tv_dirtree->expandToDepth(results.filtering() ? 2 : 0);
+  delete old;
 }
 
 void recovery_window_c::clear_tree() {
@@ -356,6 +392,33 @@ void recovery_window_c::clear_tree() {
   tree_model = new TreeModel(this);
   form->tv_dirtree->setModel(tree_model);
   delete old;
+  results.set_rows(nullptr);
+  unreadable_line->hide();
+}
+
+void recovery_window_c::show_unreadable() {
+  const auto ranges = current_engine->unreadable_ranges();
+  unreadable_line->setText(unreadable_line_text(ranges));
+  unreadable_line->setToolTip(unreadable_line_tooltip(ranges));
+  unreadable_line->setVisible(!ranges.empty());
+}
+
+// The whole scan through the filter: the tree keeps the folders holding passing files and the
+// list shows every passing file with its folder; without a filter, the page as after the scan.
+void recovery_window_c::on_filter_changed() {
+  if (!results.rows()) return;
+  results.set_filter(filter_bar->filter());
+  show_tree();
+  if (results.filtering()) show_list(results.items(tree_model->node(tree_model->index(0, 0))));
+  else clear_list();
+}
+
+void recovery_window_c::show_list(const QList<recovery_item_s>& items) {
+  preview.clear();
+  file_list = items;
+  replace_list_model();
+  list_header->check_state = false;
+  list_header->viewport()->update();
 }
 
 void recovery_window_c::clear_list() {
@@ -369,6 +432,12 @@ void recovery_window_c::replace_list_model() {
   list_model = new recovery_model_c(&file_list, this);
   list_view->setModel(list_model);
   delete old;
+  // The folder column only while a filter lists files of many folders; the name gives it room.
+  const bool folders = results.filtering();
+  list_view->setColumnHidden(recovery_model_c::folder_column, !folders);
+  const int widths[] = {33, folders ? 130 : 235, 70, 80, 80, 50, 120};
+  for (int column = 0; column < recovery_model_c::column_count; ++column) list_header->resizeSection(column, widths[column]);
+  list_header->moveSection(list_header->visualIndex(recovery_model_c::folder_column), 2);
 }
 
 void recovery_window_c::reset_buttons() {
@@ -377,28 +446,25 @@ void recovery_window_c::reset_buttons() {
   form->btn_stop->show();
 }
 
-void recovery_window_c::on_tree_clicked(const QModelIndex& index) {
-  preview.clear();
-  file_list.clear();
-  const TreeNode* node = tree_model->node(index);
-  const QList<scan_row_s>& rows = *tree_model->rows();
-  file_list.reserve(node->files.size());
-  for (int source : node->files) file_list << recovery_item_s::from_row(rows[source], source);
-  replace_list_model();
-  list_header->check_state = false;
-  list_header->viewport()->update();
-}
+void recovery_window_c::on_tree_clicked(const QModelIndex& index) { show_list(results.items(tree_model->node(index))); }
 
 void recovery_window_c::on_list_clicked(const QModelIndex& index) {
   if (!index.isValid() || index.row() >= file_list.size()) return;
-  if (index.column() == 0) list_model->set_checked(index.row(), !file_list[index.row()].checked);
+  if (index.column() == 0) {
+    const bool checked = !file_list[index.row()].checked;
+    list_model->set_checked(index.row(), checked);
+    results.set_checked(file_list[index.row()].location, checked);
+  }
   const int source = file_list[index.row()].source;
   if (!scan_running && tree_model->rows() && source >= 0 && source < tree_model->rows()->size())
     preview.show(*current_engine, tree_model->rows()->at(source));
 }
 
 void recovery_window_c::on_check_all(const bool& value) {
-  for (recovery_item_s& item : file_list) item.checked = value;
+  for (recovery_item_s& item : file_list) {
+    item.checked = value;
+    results.set_checked(item.location, value);
+  }
   replace_list_model();
 }
 
@@ -412,8 +478,24 @@ void recovery_window_c::on_save_result_clicked() {
     page_message(this, language_text("recovery_save_failed_warning").arg(path));
 }
 
+// The list as it is shown (filtered and sorted), as CSV; like a recovery, not onto the volume
+// being recovered unless the user says so.
+void recovery_window_c::on_save_list_clicked() {
+  if (!results.rows()) return;
+  const QString path = QFileDialog::getSaveFileName(this, language_text("btn_save_list"), QDir::homePath(),
+                                                    language_text("save_list_filter") + " (*.csv)");
+  if (path.isEmpty()) return;
+  if (volume && destination_on_volume(QFileInfo(path).absolutePath(), *volume) &&
+      page_message(this, language_text("recovery_same_volume_warning"), QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::No) != QMessageBox::Yes)
+    return;
+  QString error;
+  if (!write_scan_csv(results.rows_of(file_list), path, &error))
+    page_message(this, language_text("recovery_save_list_failed").arg(path, error));
+}
+
 QRect recovery_window_c::preview_frame() const {
-  return QRect(212, 79, width() - 222, int((height() - 143) * 0.4));
+  return QRect(212, 79, width() - 222, int((height() - 143) * 0.4) - filter_row);
 }
 
 QString recovery_window_c::status_line() {
@@ -460,6 +542,9 @@ void recovery_window_c::resizeEvent(QResizeEvent* event) {
   form->tv_dirtree->setGeometry(10, 79, 193, h - 137);
   list_view->setGeometry(212, int((h - 143) * 0.4) + 86, w - 222, int((h - 143) * 0.6));
   autosave.place(QRect(360, 59, w - 380, 13));  // under Pause and Stop, inside the status band
+  filter_bar->setGeometry(212, preview_frame().bottom() + 5, w - 222, 24);
+  // Right of the buttons, so it never covers the scan file's line below them.
+  unreadable_line->setGeometry(560, 24, w - 575, 32);
 }
 
 // Asked before anything replaces the engine's results while files are being written from them.
@@ -473,15 +558,33 @@ bool recovery_window_c::end_write() {
   return true;
 }
 
+// Writes every checked file of the scan, the ones a filter or another folder hides too.
 void recovery_window_c::on_recovery_clicked() {
-  if (file_list.isEmpty()) return;
-  QList<scan_row_s> chosen;
-  for (const recovery_item_s& item : file_list)
-    if (item.checked) chosen << tree_model->rows()->at(item.source);
+  QList<scan_row_s> chosen = results.checked_rows();
+  if (file_list.isEmpty() && chosen.isEmpty()) return;
   if (chosen.isEmpty()) {
     page_message(this, language_text("recovery_check_warning"));
     return;
   }
+  write_rows(std::move(chosen));
+}
+
+void recovery_window_c::on_tree_menu(const QPoint& at) {
+  const QModelIndex index = form->tv_dirtree->indexAt(at);
+  if (!index.isValid() || scan_running) return;
+  QMenu menu(this);
+  QAction* recover = menu.addAction(language_text("menu_recover_folder"));
+  if (menu.exec(form->tv_dirtree->viewport()->mapToGlobal(at)) == recover) on_recover_folder(index);
+}
+
+// The folder's whole subtree, whatever the filter shows of it, written with its folders.
+void recovery_window_c::on_recover_folder(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  QList<scan_row_s> chosen = results.folder_rows(tree_model->node(index));
+  if (!chosen.isEmpty()) write_rows(std::move(chosen));
+}
+
+void recovery_window_c::write_rows(QList<scan_row_s> chosen) {
   if (writer && writer->isRunning()) return;  // one write at a time
   const QString folder =
       QFileDialog::getExistingDirectory(this, language_text("recovery_select"), QDir::homePath(),
@@ -532,21 +635,23 @@ void recovery_window_c::on_write_finished() {
     return;
   }
   int written = 0;
-  QStringList problems;
+  QStringList problems, damaged;
   for (const file_result_s& result : writer->results) {
     if (result.outcome.written()) ++written;
     if (!result.outcome.written())
       problems << QString("%1: %2").arg(result.source, result.outcome.reason);
     else if (result.outcome.truncated)
       problems << QString("%1: %2").arg(result.source, result.outcome.note);
+    if (result.outcome.written()) results.mark_damaged(result.id, result.outcome.damaged);
+    if (result.outcome.written() && result.outcome.damaged)
+      damaged << language_text("recovery_report_damaged_file").arg(result.source).arg(result.outcome.damaged);
   }
+  for (recovery_item_s& item : file_list) item.damaged = results.damaged(item.location);
+  list_view->viewport()->update();
   QString text = language_text("recovery_report").arg(written).arg(writer->results.size()).arg(writer->destination());
   if (writer->cancelled()) text += '\n' + language_text("recovery_report_cancelled");
-  if (!problems.isEmpty()) {
-    constexpr int shown = 15;
-    text += "\n\n" + language_text("recovery_report_problems") + '\n' + problems.mid(0, shown).join('\n');
-    if (problems.size() > shown) text += QString("\n… (+%1)").arg(problems.size() - shown);
-  }
+  if (!problems.isEmpty()) text += "\n\n" + language_text("recovery_report_problems") + '\n' + first_lines(problems);
+  if (!damaged.isEmpty()) text += "\n\n" + language_text("recovery_report_damaged") + '\n' + first_lines(damaged);
   page_message(this, text);
   if (written > 0 && open_folder) open_folder(writer->destination());
   emit write_finished();

@@ -14,6 +14,7 @@
 #include "results/pages/preview.h"
 #include "results/pages/recovery_item.h"
 #include "results/pages/scan_autosave.h"
+#include "results/pages/result_view.h"
 #include "skin/progress_bar.h"
 
 namespace Ui {
@@ -21,7 +22,9 @@ class RecoveryForm;
 }
 class MyHeaderView;
 class MyQTableView;
+class QLabel;
 class QProgressDialog;
+class filter_bar_c;
 class TreeModel;
 class recovery_file_c;
 class recovery_model_c;
@@ -63,6 +66,8 @@ class recovery_window_c : public QWidget {
   recovery_file_c* writer_thread() const { return writer.get(); }
   MyQTableView* list() const { return list_view; }
   MyHeaderView* header() const { return list_header; }
+  filter_bar_c* filters() const { return filter_bar; }
+  QLabel* unreadable_label() const { return unreadable_line; }
   const QList<recovery_item_s>& rows() const { return file_list; }
   const preview_c& previewer() const { return preview; }
   QRect preview_frame() const;
@@ -82,6 +87,9 @@ class recovery_window_c : public QWidget {
   void on_save_result_clicked();
   void on_check_all(const bool& value);
   void on_sort_column(int column);
+  void on_filter_changed();
+  void on_save_list_clicked();
+  void on_recover_folder(const QModelIndex& index);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -98,6 +106,11 @@ class recovery_window_c : public QWidget {
   void replace_list_model();
   void reset_buttons();
   void set_button_text(const char* name, const char* key);
+  void show_tree();
+  void show_list(const QList<recovery_item_s>& items);
+  void show_unreadable();
+  void on_tree_menu(const QPoint& at);
+  void write_rows(QList<scan_row_s> chosen);  // asks for the folder, then starts the writer
   void on_write_finished();
   void show_write_progress();
   bool end_write();  // asks while writing; true when no write runs any more
@@ -112,6 +125,9 @@ class recovery_window_c : public QWidget {
   TreeModel* tree_model = nullptr;
   recovery_model_c* list_model = nullptr;
   QList<recovery_item_s> file_list;
+  result_view_c results;
+  filter_bar_c* filter_bar = nullptr;
+  QLabel* unreadable_line = nullptr;
   progress_bar_c progress;
   QTimer timer;
   QMovie animation;

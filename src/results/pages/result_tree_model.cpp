@@ -16,11 +16,12 @@ namespace {
 struct tree_builder {
   QHash<const TreeNode*, QHash<QString, TreeNode*>> children;
 
-  TreeNode* child(TreeNode* node, const QString& key, const QString& name) {
+  TreeNode* child(TreeNode* node, const QString& key, const QString& name, std::optional<uint64_t> id = {}) {
     TreeNode*& found = children[node][key];
     if (!found) {
       found = new TreeNode;
       found->name = name;
+      found->id = id;
       found->parent = node;
       found->row = int(node->child_nodes.size());
       node->child_nodes << found;
@@ -31,23 +32,29 @@ struct tree_builder {
 
 }  // namespace
 
-TreeModel* TreeModel::build(scan_snapshot rows, QObject* parent) {
+TreeModel* TreeModel::build(scan_snapshot rows, QObject* parent, const QList<qsizetype>* only) {
   auto* model = new TreeModel(parent);
   model->rows_ = std::move(rows);
   if (!model->rows_) return model;
   tree_builder builder;
   TreeNode* top = nullptr;
-  for (int i = 0; i < model->rows_->size(); ++i) {
+  auto add = [&](int i) {
     const scan_row_s& row = model->rows_->at(i);
-    if (row.directory) continue;
+    if (row.directory) return;
     if (!top) top = builder.child(model->root_, QString(), "/");
     TreeNode* node = top;
     const bool by_id = row.folder_ids.size() == row.folders.size();
     for (int level = 0; level < row.folders.size(); ++level) {
       const QString key = by_id ? QString::number(row.folder_ids[level]) : u'n' + row.folders[level];
-      node = builder.child(node, key, row.folders[level]);
+      node = builder.child(node, key, row.folders[level], by_id ? std::optional(row.folder_ids[level]) : std::nullopt);
     }
     node->files << i;
+  };
+  if (only) {
+    for (qsizetype i : *only)
+      if (i >= 0 && i < model->rows_->size()) add(int(i));
+  } else {
+    for (int i = 0; i < model->rows_->size(); ++i) add(i);
   }
   return model;
 }

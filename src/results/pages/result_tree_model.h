@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "engines/scan_row.h"
 
@@ -19,6 +20,7 @@ struct TreeNode {
   TreeNode* parent = nullptr;
   int row = 0;  // position in the parent's child_nodes
   QList<int> files;
+  std::optional<uint64_t> id;  // the folder's item id, when the engine gives folders ids
 };
 
 // The one-column tree of the folders in which a finished scan found files ("/" on top; after a
@@ -32,8 +34,9 @@ class TreeModel : public QAbstractItemModel {
   ~TreeModel() override;
 
   // The tree of the files in `rows`: "/" and every folder that holds a file at any depth.
-  // Directory rows only name folders; a scan without files gives an empty tree.
-  static TreeModel* build(scan_snapshot rows, QObject* parent = nullptr);
+  // Directory rows only name folders; a scan without files gives an empty tree. With `only`,
+  // just those files (positions in `rows`) and the folders holding them.
+  static TreeModel* build(scan_snapshot rows, QObject* parent = nullptr, const QList<qsizetype>* only = nullptr);
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& index) const override;

@@ -1,0 +1,129 @@
+#include "results/pages/filter_bar.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidgetAction>
+
+#include "results/filter_values.h"
+#include "text/language.h"
+
+namespace {
+constexpr int row_height = 24;
+
+// Parses a bound's text; empty text is no bound, unreadable text is marked and no bound.
+template <class T, class Parse>
+std::optional<T> bound_value(QLineEdit* edit, Parse parse) {
+  T value{};
+  const bool empty = edit->text().trimmed().isEmpty();
+  const bool ok = !empty && parse(edit->text(), &value);
+  edit->setStyleSheet(empty || ok ? QString() : QStringLiteral("QLineEdit{color:#c00000;}"));
+  return ok ? std::optional<T>(value) : std::nullopt;
+}
+}  // namespace
+
+filter_bar_c::filter_bar_c(QWidget* parent)
+    : QWidget(parent),
+      search_(new QLineEdit(this)),
+      type_(new QComboBox(this)),
+      condition_(new QComboBox(this)),
+      more_(new QToolButton(this)),
+      save_(new QPushButton(language_text("btn_save_list"), this)) {
+  setFont(QFont("Arial", 9));
+  search_->setObjectName("le_search");
+  search_->setPlaceholderText(language_text("filter_search"));
+  search_->setClearButtonEnabled(true);
+  type_->setObjectName("cb_type");
+  type_->addItem(language_text("filter_all_types"), -1);
+  for (int g = 0; g < type_group_count; ++g) type_->addItem(language_text(type_group_key(type_group_e(g))), g);
+  condition_->setObjectName("cb_condition");
+  condition_->addItem(language_text("filter_any_condition"), -1);
+  for (auto c : {scan_condition_e::good, scan_condition_e::partly, scan_condition_e::overwritten,
+                 scan_condition_e::unknown})
+    condition_->addItem(language_text("filter_condition_" + condition_name(c).toLatin1()), int(c));
+  more_->setObjectName("tb_ranges");
+  more_->setText(language_text("filter_ranges"));
+  more_->setPopupMode(QToolButton::InstantPopup);
+  more_->setCheckable(true);  // shown pressed while a range is set
+  auto* menu = new QMenu(more_);
+  auto* action = new QWidgetAction(menu);
+  action->setDefaultWidget(make_ranges());
+  menu->addAction(action);
+  more_->setMenu(menu);
+  save_->setObjectName("btn_save_list");
+
+  connect(search_, &QLineEdit::textChanged, this, &filter_bar_c::on_edited);
+  for (QComboBox* box : {type_, condition_})
+    connect(box, &QComboBox::currentIndexChanged, this, &filter_bar_c::on_edited);
+  for (QLineEdit* edit : bounds_) connect(edit, &QLineEdit::textChanged, this, &filter_bar_c::on_edited);
+  connect(save_, &QPushButton::clicked, this, &filter_bar_c::save_list_clicked);
+}
+
+// Size from/to and modified from/to, in the drop-down of the ranges button.
+QWidget* filter_bar_c::make_ranges() {
+  auto* panel = new QWidget;
+  auto* grid = new QGridLayout(panel);
+  grid->setContentsMargins(8, 6, 8, 6);
+  const char* const hints[] = {"filter_size_min", "filter_size_max", "filter_date_since", "filter_date_until"};
+  const char* const names[] = {"le_min_size", "le_max_size", "le_since", "le_until"};
+  for (int i = 0; i < 4; ++i) {
+    bounds_[i] = new QLineEdit(panel);
+    bounds_[i]->setObjectName(names[i]);
+    bounds_[i]->setPlaceholderText(language_text(hints[i]));
+    bounds_[i]->setFixedWidth(120);
+    grid->addWidget(bounds_[i], i / 2, 1 + i % 2);
+  }
+  grid->addWidget(new QLabel(language_text("filter_size"), panel), 0, 0);
+  grid->addWidget(new QLabel(language_text("filter_date"), panel), 1, 0);
+  return panel;
+}
+
+void filter_bar_c::resizeEvent(QResizeEvent*) {
+  // Search takes what the fixed-width parts leave.
+  const int gap = 4, type_w = 92, condition_w = 108, more_w = 96, save_w = 100;
+  const int search_w = std::max(80, width() - type_w - condition_w - more_w - save_w - 4 * gap);
+  int x = 0;
+  for (auto [widget, w] : {std::pair<QWidget*, int>{search_, search_w}, {type_, type_w}, {condition_, condition_w},
+                           {more_, more_w}, {save_, save_w}}) {
+    widget->setGeometry(x, 0, w, row_height);
+    x += w + gap;
+  }
+}
+
+void filter_bar_c::on_edited() {
+  const scan_filter_s now = filter();
+  more_->setChecked(now.min_size || now.max_size || now.since || now.until);
+  emit changed();
+}
+
+scan_filter_s filter_bar_c::filter() const {
+  scan_filter_s filter;
+  filter.name = search_->text().trimmed();
+  if (const int group = type_->currentData().toInt(); group >= 0) filter.types = {type_group_e(group)};
+  if (const int c = condition_->currentData().toInt(); c >= 0) filter.conditions = {scan_condition_e(c)};
+  filter.min_size = bound_value<uint64_t>(bounds_[0], parse_size_arg);
+  filter.max_size = bound_value<uint64_t>(bounds_[1], parse_size_arg);
+  filter.since = bound_value<int64_t>(bounds_[2], [](const QString& t, int64_t* s) { return parse_date_arg(t, false, s); });
+  filter.until = bound_value<int64_t>(bounds_[3], [](const QString& t, int64_t* s) { return parse_date_arg(t, true, s); });
+  return filter;
+}
+
+void filter_bar_c::clear() {
+  const QSignalBlocker block(this);
+  for (QObject* child : children()) child->blockSignals(true);
+  search_->clear();
+  type_->setCurrentIndex(0);
+  condition_->setCurrentIndex(0);
+  for (QLineEdit* edit : bounds_) {
+    edit->blockSignals(true);
+    edit->clear();
+    edit->setStyleSheet({});
+    edit->blockSignals(false);
+  }
+  for (QObject* child : children()) child->blockSignals(false);
+  more_->setChecked(false);
+}
