@@ -27,8 +27,8 @@ void time_typing(const QList<scan_row_s>& rows, const char* what, const QString&
     total += ms;
     found = result.files.size();
   }
-  std::printf("%-44s %7.2f ms mean, %7.2f ms worst per keystroke (%lld found)\n", what, total / double(text.size()),
-              worst, static_cast<long long>(found));
+  std::printf("%-44s %7.2f ms mean, %7.2f ms worst per keystroke (%lld found)\n", what,
+              total / double(text.size()), worst, static_cast<long long>(found));
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include "engines/scan_row.h"
 
 inline QList<scan_row_s> make_rows(int files) {
-  const QStringList stems = {"IMG_", "holiday photo ", "Scan ", "Rechnung ", "写真 ", "Dokument ", "track ", "backup-"};
+  const QStringList stems = {"IMG_",  "holiday photo ", "Scan ",  "Rechnung ",
+                             "写真 ", "Dokument ",      "track ", "backup-"};
   const QStringList extensions = {"jpg", "JPG", "png", "docx", "pdf", "mp3", "mkv", "zip", "txt", "dat"};
   std::mt19937 random(20);
   QList<scan_row_s> rows;
@@ -24,7 +25,10 @@ inline QList<scan_row_s> make_rows(int files) {
   for (int i = 0; i < files; ++i) {
     scan_row_s row;
     row.id = uint64_t(i + 2);
-    row.name = QString("%1%2.%3").arg(stems[i % stems.size()]).arg(random() % 100000).arg(extensions[random() % extensions.size()]);
+    row.name = QString("%1%2.%3")
+                   .arg(stems[i % stems.size()])
+                   .arg(random() % 100000)
+                   .arg(extensions[random() % extensions.size()]);
     row.type = extension_of(row.name);
     row.size = random() % 50000000;
     row.modified = 1500000000 + int64_t(random() % 250000000);

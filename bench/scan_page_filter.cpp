@@ -36,8 +36,8 @@ void time_typing(result_view_c& view, const char* what, const QString& text, sca
     worst = std::max(worst, ms);
     total += ms;
   }
-  std::printf("%-44s %7.2f ms mean, %7.2f ms worst per keystroke (%lld listed)\n", what, total / double(text.size()),
-              worst, static_cast<long long>(shown));
+  std::printf("%-44s %7.2f ms mean, %7.2f ms worst per keystroke (%lld listed)\n", what,
+              total / double(text.size()), worst, static_cast<long long>(shown));
 }
 
 }  // namespace
@@ -64,6 +64,7 @@ int main(int argc, char* argv[]) {
   QElapsedTimer timer;
   timer.start();
   keystroke(view, {});
-  std::printf("%-44s %7.2f ms\n", "search cleared (the whole tree again)", double(timer.nsecsElapsed()) / 1e6);
+  std::printf("%-44s %7.2f ms\n", "search cleared (the whole tree again)",
+              double(timer.nsecsElapsed()) / 1e6);
   return 0;
 }

@@ -15,7 +15,8 @@ bool parse_size_arg(const QString& text, uint64_t* bytes) {
     *bytes = m.captured(1).toULongLong(&ok);
     return ok;
   }
-  const long double value = m.captured(1).toDouble() * std::pow(1024.0L, QStringLiteral("kmgt").indexOf(unit) + 1);
+  const long double value =
+      m.captured(1).toDouble() * std::pow(1024.0L, QStringLiteral("kmgt").indexOf(unit) + 1);
   if (value >= 18446744073709551615.0L) return false;
   *bytes = static_cast<uint64_t>(value + 0.5L);
   return true;
@@ -29,7 +30,8 @@ bool parse_date_arg(const QString& text, bool end_of_day, int64_t* seconds) {
     *seconds = at.toSecsSinceEpoch();
     return true;
   }
-  for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm"}) {
+  for (const char* format :
+       {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm"}) {
     const QDateTime at = QDateTime::fromString(t, QLatin1String(format));
     if (!at.isValid()) continue;
     *seconds = at.toSecsSinceEpoch();

@@ -165,7 +165,8 @@ class device_pages_test : public QObject {
 
     const QStringList names = model_device_names(page);
     QCOMPARE(names.first(), QString());  // the header row
-    const QStringList ours = {images->disk() + "#1", images->disk() + "#2", images->disk() + "#3", images->fat32()};
+    const QStringList ours = {images->disk() + "#1", images->disk() + "#2", images->disk() + "#3",
+                              images->fat32()};
     QStringList listed;
     for (const QString& name : names)
       if (ours.contains(name)) listed << name;
@@ -183,9 +184,10 @@ class device_pages_test : public QObject {
   void volume_rows_are_painted_in_their_colours() {
     auto* page = page_on_flow<volume_window_c>();
     const QString image = images->fat32();
-    page->set_volume_list(std::make_shared<const std::vector<volume_item_s>>(std::vector<volume_item_s>{
-        volume_item_s{}, volume("/dev/sdz1", "/media/red", 100, 10), volume("/dev/sdz2", "/media/green", 100, 30),
-        volume(image, image, 100, 0), volume(image + "#1", image + "#1", 100, 0)}));
+    page->set_volume_list(std::make_shared<const std::vector<volume_item_s>>(
+        std::vector<volume_item_s>{volume_item_s{}, volume("/dev/sdz1", "/media/red", 100, 10),
+                                   volume("/dev/sdz2", "/media/green", 100, 30), volume(image, image, 100, 0),
+                                   volume(image + "#1", image + "#1", 100, 0)}));
     QListView* view = list_of(page);
     view->setCurrentIndex(page->model()->index(3, 0));
     const QImage shot = view->viewport()->grab().toImage();
@@ -271,7 +273,8 @@ class device_pages_test : public QObject {
     volumes->set_volume_list(volume_items());
     QListView* view = list_of(volumes);
     const QRect row = view->visualRect(volumes->model()->index(1, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());  // the press a double click follows
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      row.center());  // the press a double click follows
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     QTest::mouseClick(button(volumes, "btn_scan"), Qt::LeftButton);
     QTest::mouseClick(button(volumes, "btn_back"), Qt::LeftButton);
@@ -338,9 +341,12 @@ class device_pages_test : public QObject {
   void a_file_that_cannot_be_opened_says_why_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "gone.img" << "no such file";
-    QTest::newRow("a folder") << "folder" << "not an image file";
-    QTest::newRow("empty") << "empty.img" << "the file is empty";
+    QTest::newRow("missing") << "gone.img"
+                             << "no such file";
+    QTest::newRow("a folder") << "folder"
+                              << "not an image file";
+    QTest::newRow("empty") << "empty.img"
+                           << "the file is empty";
   }
   void a_file_that_cannot_be_opened_says_why() {
     QFETCH(QString, name);

@@ -19,11 +19,11 @@
 #include "engines/disk/disk_access.h"
 #include "message_answerer.h"
 #include "page_images.h"
+#include "partition/pages/partition_window_c.h"
+#include "results/pages/recovery_window.h"
 #include "shell/home_window.h"
 #include "shell/init.h"
 #include "shell/main_window.h"
-#include "partition/pages/partition_window_c.h"
-#include "results/pages/recovery_window.h"
 #include "text/settings.h"
 
 namespace {

@@ -1,11 +1,12 @@
+#include "shell/home_window.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "shell/home_window.h"
-#include "text/language.h"
 #include "shell/main_window.h"
+#include "text/language.h"
 
 class home_window_test : public QObject {
   Q_OBJECT
@@ -42,7 +43,9 @@ class home_window_test : public QObject {
     page.resize(794, 496);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    QVERIFY(page.findChild<QPushButton*>("btn_start")->styleSheet().contains("/images/multilang/ar/btn_start_scan1.png"));
+    QVERIFY(page.findChild<QPushButton*>("btn_start")
+                ->styleSheet()
+                .contains("/images/multilang/ar/btn_start_scan1.png"));
     QSignalSpy start(page.findChild<QPushButton*>("btn_start"), &QPushButton::clicked);
     QSignalSpy resume(page.findChild<QPushButton*>("btn_resume"), &QPushButton::clicked);
     QTest::mouseClick(page.findChild<QPushButton*>("btn_start"), Qt::LeftButton);

@@ -1,24 +1,25 @@
+#include "shell/main_window.h"
+
 #include <QAbstractItemView>
-#include <QMenu>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QtTest>
 #include <QTemporaryDir>
+#include <QtTest>
 
 #include "../text/temp_cwd.h"
-#include "engines/disk/disk_access.h"
-#include "message_answerer.h"
 #include "devices/pages/drive_window.h"
 #include "devices/pages/volume_window.h"
+#include "engines/disk/disk_access.h"
+#include "message_answerer.h"
 #include "partition/pages/partition_window_c.h"
+#include "results/pages/recovery_window.h"
 #include "scan_page_fixture.h"
 #include "shell/home_window.h"
 #include "shell/init.h"
 #include "text/language.h"
-#include "shell/main_window.h"
-#include "results/pages/recovery_window.h"
 #include "text/settings.h"
 
 namespace {
@@ -176,7 +177,8 @@ class main_window_test : public QObject {
       scan_running = true;
       message_answerer answers({QMessageBox::StandardButton(answer)});
       if (route == 0) click_top_button(*window, 2);
-      if (route == 1) QTest::mouseClick(window->recovery()->findChild<QPushButton*>("btn_back"), Qt::LeftButton);
+      if (route == 1)
+        QTest::mouseClick(window->recovery()->findChild<QPushButton*>("btn_back"), Qt::LeftButton);
       QCOMPARE(answers.seen.size(), 1);
       QCOMPARE(answers.seen[0].text, QString("stop the scan?"));
       QCOMPARE(answers.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
@@ -221,11 +223,16 @@ class main_window_test : public QObject {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("page");
-    QTest::newRow("no row") << -1 << false << "nothing selected" << "Tovadrin" << 1;
-    QTest::newRow("header row") << 0 << false << "pick a volume" << "Quillmere" << 1;
-    QTest::newRow("FAT volume") << 1 << false << "" << "" << 4;
-    QTest::newRow("exFAT refused by the scan page") << 2 << false << "" << "" << 1;
-    QTest::newRow("exFAT in deep mode") << 2 << true << "" << "" << 4;
+    QTest::newRow("no row") << -1 << false << "nothing selected"
+                            << "Tovadrin" << 1;
+    QTest::newRow("header row") << 0 << false << "pick a volume"
+                                << "Quillmere" << 1;
+    QTest::newRow("FAT volume") << 1 << false << ""
+                                << "" << 4;
+    QTest::newRow("exFAT refused by the scan page") << 2 << false << ""
+                                                    << "" << 1;
+    QTest::newRow("exFAT in deep mode") << 2 << true << ""
+                                        << "" << 4;
   }
   void volume_scan() {
     QFETCH(int, row);
@@ -235,8 +242,9 @@ class main_window_test : public QObject {
     QFETCH(int, page);
     arrange(1, deep);
     window->recovery()->leave_page();
-    window->volumes()->set_volume_list(std::make_shared<const std::vector<volume_item_s>>(
-        std::vector<volume_item_s>{volume_item_s{}, volume("/dev/sdz1", "FAT16"), volume("/dev/sdz2", "exFAT")}));
+    window->volumes()->set_volume_list(
+        std::make_shared<const std::vector<volume_item_s>>(std::vector<volume_item_s>{
+            volume_item_s{}, volume("/dev/sdz1", "FAT16"), volume("/dev/sdz2", "exFAT")}));
     select_row(window->volumes(), "lv_volumes", row);
     message_answerer answers;
     QTest::mouseClick(window->volumes()->findChild<QPushButton*>("btn_scan"), Qt::LeftButton);
@@ -247,7 +255,8 @@ class main_window_test : public QObject {
     }
     QCOMPARE(window->current(), page == 4 ? static_cast<QWidget*>(window->recovery()) : window->volumes());
     if (page == 4) {
-      QCOMPARE(window->recovery()->volume->device_name, row == 1 ? QString("/dev/sdz1") : QString("/dev/sdz2"));
+      QCOMPARE(window->recovery()->volume->device_name,
+               row == 1 ? QString("/dev/sdz1") : QString("/dev/sdz2"));
       QCOMPARE(window->recovery()->deep_mode, deep);
     }
   }
@@ -265,8 +274,8 @@ class main_window_test : public QObject {
     arrange(2);
     const auto& searched = window->partitions()->searched_drive();
     const QString before = searched ? searched->path : QString();
-    window->drives()->set_drive_list(
-        std::make_shared<const std::vector<drive_item_s>>(std::vector<drive_item_s>{drive_item_s{}, drive("/dev/sdz")}));
+    window->drives()->set_drive_list(std::make_shared<const std::vector<drive_item_s>>(
+        std::vector<drive_item_s>{drive_item_s{}, drive("/dev/sdz")}));
     select_row(window->drives(), "lv_drives", row);
     message_answerer answers;
     QTest::mouseClick(window->drives()->findChild<QPushButton*>("btn_scan"), Qt::LeftButton);
@@ -326,7 +335,7 @@ class main_window_test : public QObject {
     QCOMPARE(QSettings(ini, QSettings::IniFormat).value("language").toString(), QString("Deutsch"));
     QCOMPARE(language_index, 1);
     QCOMPARE(window->menu()->actions()[4]->text(), QString("Help"));  // texts stay until restart
-    current_language = "English";  // back for the other tests
+    current_language = "English";                                     // back for the other tests
     language_index = 0;
   }
 

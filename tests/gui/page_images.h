@@ -14,7 +14,8 @@ class page_images {
     QProcess script;
     script.setProcessChannelMode(QProcess::MergedChannels);
     script.start("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_page_images.sh", dir.path()});
-    made = script.waitForFinished(120000) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
+    made = script.waitForFinished(120000) && script.exitStatus() == QProcess::NormalExit &&
+           script.exitCode() == 0;
     output = script.readAll();
   }
   bool ok() const { return made; }
@@ -24,7 +25,8 @@ class page_images {
   QString path(const QString& name) const { return dir.path() + "/" + name; }
   // Attaches both, as `tovadrin disk.img fat32.img` does.
   bool attach() const {
-    return platform::attach_image(disk().toStdString()) >= 0 && platform::attach_image(fat32().toStdString()) >= 0;
+    return platform::attach_image(disk().toStdString()) >= 0 &&
+           platform::attach_image(fat32().toStdString()) >= 0;
   }
 
  private:

@@ -10,9 +10,9 @@
 #include <QtTest>
 
 #include "devices/device_argument.h"
+#include "devices/pages/drive_window.h"
 #include "message_answerer.h"
 #include "partition/pages/partition_window_c.h"
-#include "devices/pages/drive_window.h"
 #include "shell/init.h"
 #include "shell/main_window.h"
 #include "text/settings.h"
@@ -32,7 +32,8 @@ class partition_flow_test : public QObject {
     QString error;
     QVERIFY2(drive_from_argument(image, &drive, &error), qPrintable(error));
     init_done.store(true);
-    window.drives()->set_drive_list(std::make_shared<const std::vector<drive_item_s>>(std::vector<drive_item_s>{drive_item_s{}, drive}));
+    window.drives()->set_drive_list(
+        std::make_shared<const std::vector<drive_item_s>>(std::vector<drive_item_s>{drive_item_s{}, drive}));
 
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(160, 60));  // Partition Recovery
     QCOMPARE(window.current(), static_cast<QWidget*>(window.drives()));

@@ -1,3 +1,5 @@
+#include "results/pages/recovery_window.h"
+
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeView>
@@ -8,7 +10,6 @@
 #include "results/pages/my_header_view.h"
 #include "results/pages/my_table_view.h"
 #include "results/pages/recovery_file.h"
-#include "results/pages/recovery_window.h"
 #include "results/pages/result_tree_model.h"
 #include "scan_images.h"
 #include "text/language.h"
@@ -33,7 +34,8 @@ class recovery_window_test : public QObject {
       const int rows = tree()->model()->rowCount(at);
       QModelIndex next;
       for (int r = 0; r < rows; ++r)
-        if (tree()->model()->index(r, 0, at).data().toString() == name) next = tree()->model()->index(r, 0, at);
+        if (tree()->model()->index(r, 0, at).data().toString() == name)
+          next = tree()->model()->index(r, 0, at);
       at = next;
     }
     return at;
@@ -112,7 +114,7 @@ class recovery_window_test : public QObject {
     QVERIFY(row_named("#eport.txt") >= 0);
     QCOMPARE(page->rows()[row_named("#eport.txt")].size, uint64_t(10000));
     QVERIFY(page->status_line().startsWith(language_text("recovery_reading")));
-    QCOMPARE(page->start_scan(image_volume(images->fat32), false), 0);  // ended: a new scan may start
+    QCOMPARE(page->start_scan(image_volume(images->fat32), false), 0);   // ended: a new scan may start
     QCOMPARE(page->start_scan(image_volume(images->fat32), false), -1);  // not while it runs
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
   }
@@ -184,8 +186,11 @@ class recovery_window_test : public QObject {
     click_row(row_named("#eport.txt"), 1);
     QTRY_VERIFY(!page->previewer().content().empty());
     // The fixture's contents are byte patterns: not text, so a hex dump.
-    QVERIFY2(page->previewer().content().text.startsWith("00000000  "), qPrintable(page->previewer().content().text.left(80)));
-    QVERIFY(QDir(page->previewer().folder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY2(page->previewer().content().text.startsWith("00000000  "),
+             qPrintable(page->previewer().content().text.left(80)));
+    QVERIFY(QDir(page->previewer().folder())
+                .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
+                .isEmpty());
     QCOMPARE(QFileInfo(page->previewer().folder()).permissions() & 0077, QFileDevice::Permissions());
     click_node("/docs");
     QVERIFY(page->previewer().content().empty());
@@ -264,8 +269,9 @@ class recovery_window_test : public QObject {
       file_dialog_answerer name(cwd->path() + "/" + file);
       QCOMPARE(page->load_scan_file(), -1);
       QCOMPARE(answers.seen.size(), 1);
-      QVERIFY2(answers.seen[0].text.contains(file[0] == 'b' ? QString("broken.sav") : QString("/dev/nothere")),
-               qPrintable(answers.seen[0].text));
+      QVERIFY2(
+          answers.seen[0].text.contains(file[0] == 'b' ? QString("broken.sav") : QString("/dev/nothere")),
+          qPrintable(answers.seen[0].text));
     }
   }
 };

@@ -27,10 +27,12 @@ struct scan_images {
         !run_tool("mkfs.fat", {"-F", "32", "-C", image, "70000"}))
       return;
     QStringList copied;
-    for (const QFileInfo& file : QDir(corpus + "/files").entryInfoList({"*.png", "*.jpg", "*.pdf"}, QDir::Files)) {
+    for (const QFileInfo& file :
+         QDir(corpus + "/files").entryInfoList({"*.png", "*.jpg", "*.pdf"}, QDir::Files)) {
       QFile::copy(file.filePath(), deep_files + "/" + file.fileName());
       copied << file.filePath();
     }
-    if (!copied.isEmpty() && run_tool("mcopy", QStringList{"-i", image} + copied + QStringList{"::/"})) deep = image;
+    if (!copied.isEmpty() && run_tool("mcopy", QStringList{"-i", image} + copied + QStringList{"::/"}))
+      deep = image;
   }
 };

@@ -95,7 +95,8 @@ class scan_models_test : public QObject {
     for (int i = 0; i < rows.size(); ++i) items << recovery_item_s::from_row(rows[i], i);
     recovery_model_c model(&items);
     QCOMPARE(model.rowCount(), 3);
-    QCOMPARE(model.columnCount(), int(recovery_model_c::column_count));  // check, name, size, two dates, condition, folder
+    QCOMPARE(model.columnCount(),
+             int(recovery_model_c::column_count));  // check, name, size, two dates, condition, folder
     const auto shown = model.index(1, 3).data().value<recovery_item_s>();
     QCOMPARE(shown.name, QString("a.txt"));
     QCOMPARE(shown.location, uint64_t(8));

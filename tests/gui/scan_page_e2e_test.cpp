@@ -1,11 +1,17 @@
 #include <QAbstractItemView>
+#include <QContextMenuEvent>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
 
 #include "../text/temp_cwd.h"
+#include "devices/pages/volume_window.h"
 #include "message_answerer.h"
+#include "results/pages/filter_bar.h"
 #include "results/pages/my_header_view.h"
 #include "results/pages/my_table_view.h"
 #include "results/pages/recovery_window.h"
@@ -13,12 +19,6 @@
 #include "shell/home_window.h"
 #include "shell/init.h"
 #include "shell/main_window.h"
-#include "devices/pages/volume_window.h"
-#include "results/pages/filter_bar.h"
-#include <QContextMenuEvent>
-#include <QDirIterator>
-#include <QLineEdit>
-#include <QMenu>
 #include "text/language.h"
 #include "text/settings.h"
 
@@ -69,7 +69,8 @@ class scan_page_e2e_test : public QObject {
     for (const QString& name : path.split('/', Qt::SkipEmptyParts)) {
       QModelIndex next;
       for (int r = 0; r < tree()->model()->rowCount(at); ++r)
-        if (tree()->model()->index(r, 0, at).data().toString() == name) next = tree()->model()->index(r, 0, at);
+        if (tree()->model()->index(r, 0, at).data().toString() == name)
+          next = tree()->model()->index(r, 0, at);
       at = next;
     }
     QVERIFY2(at.isValid(), qPrintable(path));
@@ -81,7 +82,8 @@ class scan_page_e2e_test : public QObject {
   // the files were written to.
   QString recover_all(const QString& name) {
     click(page()->header()->viewport(), {10, 10});
-    for (const recovery_item_s& item : page()->rows()) if (!item.checked) return {};
+    for (const recovery_item_s& item : page()->rows())
+      if (!item.checked) return {};
     const QString out = cwd->path() + "/" + name;
     QDir().mkpath(out);
     QSignalSpy done(page(), &recovery_window_c::write_finished);
@@ -137,13 +139,14 @@ class scan_page_e2e_test : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
     open_folder("/#lddir");
     page()->list()->setFocus();
-    click(page()->list()->viewport(), page()->list()->visualRect(page()->list()->model()->index(0, 1)).center());
+    click(page()->list()->viewport(),
+          page()->list()->visualRect(page()->list()->model()->index(0, 1)).center());
     QTRY_VERIFY(!page()->previewer().content().empty());
     shoot("scan_page_fat.png");
     const QString out = recover_all("fat");
     QVERIFY(!out.isEmpty());
     QCOMPARE(contents(out + "/#lddir"), QSet<QByteArray>({file_bytes(images->fat_files + "/olddir/a.txt"),
-                                                         file_bytes(images->fat_files + "/olddir/b.txt")}));
+                                                          file_bytes(images->fat_files + "/olddir/b.txt")}));
   }
 
   void ntfs() {
@@ -195,7 +198,8 @@ class scan_page_e2e_test : public QObject {
     // The tree holds just the folders down to the match.
     QModelIndex at = tree()->model()->index(0, 0);
     QStringList chain;
-    while (tree()->model()->rowCount(at) == 1) chain << (at = tree()->model()->index(0, 0, at)).data().toString();
+    while (tree()->model()->rowCount(at) == 1)
+      chain << (at = tree()->model()->index(0, 0, at)).data().toString();
     QCOMPARE(chain, QStringList({"#HOTOS", "#LBUM17", "#RIP"}));
     search->clear();  // the whole tree again; the album node by its name
     QModelIndex node;
@@ -235,7 +239,8 @@ class scan_page_e2e_test : public QObject {
     while (w.hasNext()) paths << w.next(), written << file_bytes(paths.last());
     QCOMPARE(paths.size(), 101);
     QCOMPARE(written, originals);
-    QVERIFY(std::any_of(paths.begin(), paths.end(), [](const QString& p) { return p.contains("/#HOTOS/#LBUM17/#RIP/"); }));
+    QVERIFY(std::any_of(paths.begin(), paths.end(),
+                        [](const QString& p) { return p.contains("/#HOTOS/#LBUM17/#RIP/"); }));
   }
 
   void deep_scan() {
@@ -245,7 +250,8 @@ class scan_page_e2e_test : public QObject {
     // image takes a fraction of a second, too little for the event loop's polling.
     QElapsedTimer waited;
     waited.start();
-    while (scan_running && page()->engine()->get_progress() < 0.3 && waited.elapsed() < 60000) QThread::yieldCurrentThread();
+    while (scan_running && page()->engine()->get_progress() < 0.3 && waited.elapsed() < 60000)
+      QThread::yieldCurrentThread();
     QVERIFY(scan_running);
     page()->findChild<QPushButton*>("btn_pause")->click();
     QTest::qWait(500);  // a repaint of the paused scan
@@ -254,7 +260,8 @@ class scan_page_e2e_test : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
     open_folder("/png");
     const int last = int(page()->rows().size()) - 1;  // the photo-like picture of the corpus
-    click(page()->list()->viewport(), page()->list()->visualRect(page()->list()->model()->index(last, 1)).center());
+    click(page()->list()->viewport(),
+          page()->list()->visualRect(page()->list()->model()->index(last, 1)).center());
     QTRY_VERIFY(!page()->previewer().content().image.isNull());
     QTest::qWait(500);
     shoot("scan_page_preview.png");

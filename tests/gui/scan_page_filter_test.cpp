@@ -32,7 +32,8 @@ class scan_page_filter_test : public QObject {
     for (const QString& name : path.split('/', Qt::SkipEmptyParts)) {
       QModelIndex next;
       for (int r = 0; r < tree()->model()->rowCount(at); ++r)
-        if (tree()->model()->index(r, 0, at).data().toString() == name) next = tree()->model()->index(r, 0, at);
+        if (tree()->model()->index(r, 0, at).data().toString() == name)
+          next = tree()->model()->index(r, 0, at);
       at = next;
     }
     return at;
@@ -125,13 +126,19 @@ class scan_page_filter_test : public QObject {
     };
     const QList<case_s> cases = {
         {"name, any case", [&] { bar->search()->setText("#EPORT*"); }, {"/docs|#eport.txt"}, {"/docs"}},
-        {"? wildcard", [&] { bar->search()->setText("#one.da?"); },
-         {"/docs/nested/deeper|#one.dat"}, {"/docs", "/docs/nested", "/docs/nested/deeper"}},
-        {"text inside a name", [&] { bar->search()->setText("one"); },
-         {"/docs/nested/deeper|#one.dat"}, {"/docs", "/docs/nested", "/docs/nested/deeper"}},
+        {"? wildcard",
+         [&] { bar->search()->setText("#one.da?"); },
+         {"/docs/nested/deeper|#one.dat"},
+         {"/docs", "/docs/nested", "/docs/nested/deeper"}},
+        {"text inside a name",
+         [&] { bar->search()->setText("one"); },
+         {"/docs/nested/deeper|#one.dat"},
+         {"/docs", "/docs/nested", "/docs/nested/deeper"}},
         {"minimum size", [&] { bar->bound(0)->setText("9k"); }, {"/docs|#eport.txt"}, {"/docs"}},
-        {"type group", [&] { bar->type_box()->setCurrentIndex(bar->type_box()->findData(int(type_group_e::other))); },
-         {"/docs/nested/deeper|#one.dat"}, {}},
+        {"type group",
+         [&] { bar->type_box()->setCurrentIndex(bar->type_box()->findData(int(type_group_e::other))); },
+         {"/docs/nested/deeper|#one.dat"},
+         {}},
     };
     for (const case_s& c : cases) {
       bar->search()->clear();
@@ -171,7 +178,8 @@ class scan_page_filter_test : public QObject {
     const uint64_t id = page->rows()[0].location;
     auto checked_ids = [&] {
       QList<uint64_t> ids;
-      for (const recovery_item_s& item : page->rows()) if (item.checked) ids << item.location;
+      for (const recovery_item_s& item : page->rows())
+        if (item.checked) ids << item.location;
       return ids;
     };
     for (int i = 0; i < 2; ++i) {
@@ -242,9 +250,10 @@ class scan_page_filter_test : public QObject {
     scan();
     click_node("/docs");
     const QString text = recover_folder("/docs", cwd->path() + "/damaged");
-    QVERIFY2(text.contains(language_text("recovery_report_damaged")) &&
-                 text.contains(language_text("recovery_report_damaged_file").arg("/docs/#eport.txt").arg(512)),
-             qPrintable(text));
+    QVERIFY2(
+        text.contains(language_text("recovery_report_damaged")) &&
+            text.contains(language_text("recovery_report_damaged_file").arg("/docs/#eport.txt").arg(512)),
+        qPrintable(text));
     int row = -1;
     for (int i = 0; i < page->rows().size(); ++i)
       if (page->rows()[i].name == "#eport.txt") row = i;
@@ -253,7 +262,8 @@ class scan_page_filter_test : public QObject {
     const QModelIndex cell = page->list()->model()->index(row, recovery_model_c::condition_column);
     QVERIFY(cell.data(Qt::ToolTipRole).toString().contains(language_text("recovery_damaged_mark").arg(512)));
     QVERIFY(page->unreadable_label()->isVisible());
-    QVERIFY2(page->unreadable_label()->text().startsWith(language_text("recovery_unreadable_line").arg(1).left(20)),
+    QVERIFY2(page->unreadable_label()->text().startsWith(
+                 language_text("recovery_unreadable_line").arg(1).left(20)),
              qPrintable(page->unreadable_label()->text()));
   }
 };

@@ -17,7 +17,8 @@ inline bool run_tool(const QString& program, const QStringList& arguments) {
   QProcess process;
   process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process.start(program, arguments);
-  return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit &&
+         process.exitCode() == 0;
 }
 
 // Attaches image files as drives and lists their volumes as start-up does; the volume whose
@@ -26,8 +27,10 @@ inline volume_item_s image_volume(const QString& image) {
   platform::attach_image(image.toStdString());
   enumerate_volumes();
   static bool opened = false;
-  if (!opened) disk_open_all();
-  else disk_reopen_all();
+  if (!opened)
+    disk_open_all();
+  else
+    disk_reopen_all();
   opened = true;
   for (const volume_item_s& volume : *volume_items())
     if (volume.device_name == image) return volume;

@@ -1,8 +1,8 @@
+#include "platform/single_instance.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include "platform/single_instance.h"
 
 // While one copy holds the instance lock, a second tovadrin ends at once with -1 and opens no
 // window; the lock is per user, found through XDG_RUNTIME_DIR.

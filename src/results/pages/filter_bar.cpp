@@ -39,7 +39,8 @@ filter_bar_c::filter_bar_c(QWidget* parent)
   search_->setClearButtonEnabled(true);
   type_->setObjectName("cb_type");
   type_->addItem(language_text("filter_all_types"), -1);
-  for (int g = 0; g < type_group_count; ++g) type_->addItem(language_text(type_group_key(type_group_e(g))), g);
+  for (int g = 0; g < type_group_count; ++g)
+    type_->addItem(language_text(type_group_key(type_group_e(g))), g);
   condition_->setObjectName("cb_condition");
   condition_->addItem(language_text("filter_any_condition"), -1);
   for (auto c : {scan_condition_e::good, scan_condition_e::partly, scan_condition_e::overwritten,
@@ -68,7 +69,8 @@ QWidget* filter_bar_c::make_ranges() {
   auto* panel = new QWidget;
   auto* grid = new QGridLayout(panel);
   grid->setContentsMargins(8, 6, 8, 6);
-  const char* const hints[] = {"filter_size_min", "filter_size_max", "filter_date_since", "filter_date_until"};
+  const char* const hints[] = {"filter_size_min", "filter_size_max", "filter_date_since",
+                               "filter_date_until"};
   const char* const names[] = {"le_min_size", "le_max_size", "le_since", "le_until"};
   for (int i = 0; i < 4; ++i) {
     bounds_[i] = new QLineEdit(panel);
@@ -87,8 +89,11 @@ void filter_bar_c::resizeEvent(QResizeEvent*) {
   const int gap = 4, type_w = 92, condition_w = 108, more_w = 96, save_w = 100;
   const int search_w = std::max(80, width() - type_w - condition_w - more_w - save_w - 4 * gap);
   int x = 0;
-  for (auto [widget, w] : {std::pair<QWidget*, int>{search_, search_w}, {type_, type_w}, {condition_, condition_w},
-                           {more_, more_w}, {save_, save_w}}) {
+  for (auto [widget, w] : {std::pair<QWidget*, int>{search_, search_w},
+                           {type_, type_w},
+                           {condition_, condition_w},
+                           {more_, more_w},
+                           {save_, save_w}}) {
     widget->setGeometry(x, 0, w, row_height);
     x += w + gap;
   }
@@ -107,8 +112,10 @@ scan_filter_s filter_bar_c::filter() const {
   if (const int c = condition_->currentData().toInt(); c >= 0) filter.conditions = {scan_condition_e(c)};
   filter.min_size = bound_value<uint64_t>(bounds_[0], parse_size_arg);
   filter.max_size = bound_value<uint64_t>(bounds_[1], parse_size_arg);
-  filter.since = bound_value<int64_t>(bounds_[2], [](const QString& t, int64_t* s) { return parse_date_arg(t, false, s); });
-  filter.until = bound_value<int64_t>(bounds_[3], [](const QString& t, int64_t* s) { return parse_date_arg(t, true, s); });
+  filter.since = bound_value<int64_t>(
+      bounds_[2], [](const QString& t, int64_t* s) { return parse_date_arg(t, false, s); });
+  filter.until = bound_value<int64_t>(
+      bounds_[3], [](const QString& t, int64_t* s) { return parse_date_arg(t, true, s); });
   return filter;
 }
 

@@ -45,12 +45,14 @@ void MyHeaderView::paintSection(QPainter* painter, const QRect& rect, int logica
   painter->fillRect(rect, QColor(232, 246, 255));
   painter->setPen(QPen(QColor(211, 231, 255), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
   painter->drawLine(rect.x() - 1, rect.y(), rect.x() - 1, rect.y() + rect.height());
-  painter->drawLine(rect.x(), rect.y() + rect.height() - 1, rect.x() + rect.width(), rect.y() + rect.height() - 1);
+  painter->drawLine(rect.x(), rect.y() + rect.height() - 1, rect.x() + rect.width(),
+                    rect.y() + rect.height() - 1);
   painter->setFont(QFont("Arial", 8));
   painter->setPen(Qt::black);
   if (logicalIndex == 0) {
     const int side = unchecked_pixmap.width();
-    painter->drawPixmap(QRect(rect.x() + 10, rect.y() + 5, side, side), check_state ? checked_pixmap : unchecked_pixmap);
+    painter->drawPixmap(QRect(rect.x() + 10, rect.y() + 5, side, side),
+                        check_state ? checked_pixmap : unchecked_pixmap);
   } else if (const char* key = recovery_model_c::column_key(logicalIndex)) {
     painter->drawText(rect.x() + (logicalIndex <= 2 ? 15 : 10), rect.y() + 14, language_text(key));
   }

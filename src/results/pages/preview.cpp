@@ -48,7 +48,8 @@ void preview_c::start_next() {
     result_ = {};
     if (!writer.open(&reason)) return;
     const file_result_s written = writer.write_one(row);
-    if (written.outcome.written()) result_ = preview_content_s::read(QDir(dir).filePath(written.target), row.name);
+    if (written.outcome.written())
+      result_ = preview_content_s::read(QDir(dir).filePath(written.target), row.name);
     QDir(dir).removeRecursively();
   });
   connect(job_, &QThread::finished, this, [this, job = job_] {

@@ -15,7 +15,9 @@ QString until_nul(const QString& text) {
   return nul < 0 ? text : text.left(nul);
 }
 
-bool printable(uchar c) { return c == '\t' || c == '\n' || c == '\r' || c == '\f' || (c >= 0x20 && c != 0x7f); }
+bool printable(uchar c) {
+  return c == '\t' || c == '\n' || c == '\r' || c == '\f' || (c >= 0x20 && c != 0x7f);
+}
 }  // namespace
 
 bool preview_content_s::is_image_name(const QString& name) {
@@ -71,7 +73,8 @@ preview_content_s preview_content_s::read(const QString& path, const QString& na
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (size.height() > kept_height) reader.setScaledSize(size.scaled(QSize(size.width(), kept_height), Qt::KeepAspectRatio));
+    if (size.height() > kept_height)
+      reader.setScaledSize(size.scaled(QSize(size.width(), kept_height), Qt::KeepAspectRatio));
     content.image = reader.read();
     if (!content.image.isNull()) return content;
   }
@@ -86,7 +89,8 @@ void preview_content_s::paint(QPainter& painter, const QRect& frame) const {
     int w = int(qint64(h) * image.width() / image.height());
     QSize size(w, h);
     if (w > frame.width() - 10) size = QSize(w, h).scaled(frame.width() - 10, h, Qt::KeepAspectRatio);
-    const QRect target(frame.x() + (frame.width() - size.width()) / 2, frame.y() + 5, size.width(), size.height());
+    const QRect target(frame.x() + (frame.width() - size.width()) / 2, frame.y() + 5, size.width(),
+                       size.height());
     painter.drawImage(target, image);
   } else if (!text.isEmpty()) {
     QTextOption option;

@@ -58,12 +58,24 @@ void recovery_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& o
       painter->drawPixmap(QRect(option.rect.x() + 10, option.rect.y() + 10, side, side),
                           item.checked ? checked_pixmap : unchecked_pixmap);
       break;
-    case 1: text = item.name; break;
-    case 2: text = format_size(item.size); break;
-    case 3: text = date_text(item.date1); break;
-    case 4: text = date_text(item.date2); break;
-    case 5: paint_condition(painter, option.rect, item); break;
-    case 6: text = item.folder; break;
+    case 1:
+      text = item.name;
+      break;
+    case 2:
+      text = format_size(item.size);
+      break;
+    case 3:
+      text = date_text(item.date1);
+      break;
+    case 4:
+      text = date_text(item.date2);
+      break;
+    case 5:
+      paint_condition(painter, option.rect, item);
+      break;
+    case 6:
+      text = item.folder;
+      break;
   }
   if (item.damaged && index.column() == 1) painter->setPen(QColor(190, 0, 0));
   if (!text.isEmpty())

@@ -33,8 +33,13 @@ int recovery_model_c::rowCount(const QModelIndex& parent) const {
 int recovery_model_c::columnCount(const QModelIndex&) const { return column_count; }
 
 const char* recovery_model_c::column_key(int column) {
-  static const char* const keys[] = {nullptr,          "recovery_name",         "drive_size",          "recovery_date1",
-                                     "recovery_date2", "recovery_condition_column", "recovery_folder_column"};
+  static const char* const keys[] = {nullptr,
+                                     "recovery_name",
+                                     "drive_size",
+                                     "recovery_date1",
+                                     "recovery_date2",
+                                     "recovery_condition_column",
+                                     "recovery_folder_column"};
   return column >= 0 && column < column_count ? keys[column] : nullptr;
 }
 
@@ -52,7 +57,8 @@ QVariant recovery_model_c::data(const QModelIndex& index, int role) const {
 }
 
 QVariant recovery_model_c::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= column_count) return {};
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= column_count)
+    return {};
   return section == 0 ? QString("checkbox") : language_text(column_key(section));
 }
 
@@ -71,13 +77,26 @@ void recovery_model_c::sort_by_column(int column) {
     });
   };
   switch (column) {
-    case 1: by([](const recovery_item_s& r) { return r.name; }); break;
-    case 2: by([](const recovery_item_s& r) { return r.size; }); break;
-    case 3: by([](const recovery_item_s& r) { return r.date1; }); break;
-    case 4: by([](const recovery_item_s& r) { return r.date2; }); break;
-    case 5: by([](const recovery_item_s& r) { return r.condition; }); break;
-    case 6: by([](const recovery_item_s& r) { return r.folder; }); break;
-    default: return;
+    case 1:
+      by([](const recovery_item_s& r) { return r.name; });
+      break;
+    case 2:
+      by([](const recovery_item_s& r) { return r.size; });
+      break;
+    case 3:
+      by([](const recovery_item_s& r) { return r.date1; });
+      break;
+    case 4:
+      by([](const recovery_item_s& r) { return r.date2; });
+      break;
+    case 5:
+      by([](const recovery_item_s& r) { return r.condition; });
+      break;
+    case 6:
+      by([](const recovery_item_s& r) { return r.folder; });
+      break;
+    default:
+      return;
   }
   if (!rows_->isEmpty()) emit dataChanged(index(0, 0), index(int(rows_->size()) - 1, column_count - 1));
 }

@@ -11,8 +11,16 @@ class recovery_model_c : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  enum column_e { check_column, name_column, size_column, modified_column, created_column, condition_column,
-                  folder_column, column_count };
+  enum column_e {
+    check_column,
+    name_column,
+    size_column,
+    modified_column,
+    created_column,
+    condition_column,
+    folder_column,
+    column_count
+  };
   // The language key of a column's header text; null for the check box column.
   static const char* column_key(int column);
 

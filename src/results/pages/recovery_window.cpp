@@ -2,8 +2,8 @@
 
 #include <QFileDialog>
 #include <QLabel>
-#include <QMenu>
 #include <QLoggingCategory>
+#include <QMenu>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -49,8 +49,9 @@ QString first_lines(const QStringList& lines) {
 }
 
 QString elapsed_text(qint64 seconds) {
-  return seconds >= 3600 ? QString::asprintf("%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60)
-                         : QString::asprintf("%02lld:%02lld", seconds / 60, seconds % 60);
+  return seconds >= 3600
+             ? QString::asprintf("%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60)
+             : QString::asprintf("%02lld:%02lld", seconds / 60, seconds % 60);
 }
 
 QPalette light_palette() {
@@ -90,11 +91,14 @@ recovery_window_c::recovery_window_c(QWidget* parent)
   const QString start_style =
       button_style("/images/partition_search/btn_start_1.png", "/images/partition_search/btn_start_2.png",
                    "/images/partition_search/btn_start_3.png");
-  const QString wide_style = button_style("/images/partition_search/btn_wai_1.png",
-                                          "/images/partition_search/btn_wai_2.png", "/images/partition_search/btn_wai_3.png");
-  for (QPushButton* button : {form->btn_pause, form->btn_stop, form->btn_filter, form->btn_back, form->btn_recovery}) {
+  const QString wide_style =
+      button_style("/images/partition_search/btn_wai_1.png", "/images/partition_search/btn_wai_2.png",
+                   "/images/partition_search/btn_wai_3.png");
+  for (QPushButton* button :
+       {form->btn_pause, form->btn_stop, form->btn_filter, form->btn_back, form->btn_recovery}) {
     button->setFont(button_font);
-    button->setStyleSheet(button == form->btn_back || button == form->btn_recovery ? wide_style : start_style);
+    button->setStyleSheet(button == form->btn_back || button == form->btn_recovery ? wide_style
+                                                                                   : start_style);
   }
   set_button_text("btn_pause", "btn_pause");
   set_button_text("btn_stop", "btn_stop");
@@ -130,7 +134,8 @@ recovery_window_c::recovery_window_c(QWidget* parent)
   form->lbl_anime->setMovie(&animation);
   animation.jumpToFrame(0);
 
-  for (recovery_base_c* engine : {fat_engine.get(), ntfs_engine.get(), static_cast<recovery_base_c*>(&raw_engine)})
+  for (recovery_base_c* engine :
+       {fat_engine.get(), ntfs_engine.get(), static_cast<recovery_base_c*>(&raw_engine)})
     if (engine) connect(engine, &QThread::finished, this, &recovery_window_c::on_thread_finished);
   connect(form->tv_dirtree, &QTreeView::clicked, this, &recovery_window_c::on_tree_clicked);
   connect(list_view, &QTableView::clicked, this, &recovery_window_c::on_list_clicked);
@@ -151,7 +156,8 @@ recovery_window_c::recovery_window_c(QWidget* parent)
 }
 
 recovery_window_c::~recovery_window_c() {
-  for (recovery_base_c* engine : {fat_engine.get(), ntfs_engine.get(), static_cast<recovery_base_c*>(&raw_engine)}) {
+  for (recovery_base_c* engine :
+       {fat_engine.get(), ntfs_engine.get(), static_cast<recovery_base_c*>(&raw_engine)}) {
     if (!engine) continue;
     disconnect(engine, nullptr, this, nullptr);
     engine->set_pause(0);
@@ -170,10 +176,14 @@ void recovery_window_c::set_button_text(const char* name, const char* key) {
 
 recovery_base_c* recovery_window_c::engine_for(const QString& file_system, bool deep, int* kind) {
   switch (engine_kind_for(file_system, deep)) {
-    case engine_kind_e::fat: return *kind = 0, fat_engine.get();
-    case engine_kind_e::ntfs: return *kind = 1, ntfs_engine.get();
-    case engine_kind_e::raw: return *kind = 2, &raw_engine;
-    default: return nullptr;
+    case engine_kind_e::fat:
+      return *kind = 0, fat_engine.get();
+    case engine_kind_e::ntfs:
+      return *kind = 1, ntfs_engine.get();
+    case engine_kind_e::raw:
+      return *kind = 2, &raw_engine;
+    default:
+      return nullptr;
   }
 }
 
@@ -202,8 +212,10 @@ void recovery_window_c::begin_scan(const QString& continued) {
   if (continued.isEmpty()) current_engine->reset();
   current_engine->set_lost_folders_name(language_text("recovery_lost_folders"));
   current_engine->set_volume(*volume);
-  if (scan_kind == 2) autosave.prepare(raw_engine, *volume, continued);
-  else autosave.turn_off(raw_engine);
+  if (scan_kind == 2)
+    autosave.prepare(raw_engine, *volume, continued);
+  else
+    autosave.turn_off(raw_engine);
   if (!continued.isEmpty()) raw_engine.set_continue(true);
   progress.value = 0;
   scan_running = true;
@@ -264,7 +276,8 @@ int recovery_window_c::load_scan_file() {
   progress.value = 0;
   timer.stop();
   QString selected = scan_file_selected;
-  const QString path = QFileDialog::getOpenFileName(this, "Open", QDir::currentPath(), scan_file_filter, &selected);
+  const QString path =
+      QFileDialog::getOpenFileName(this, "Open", QDir::currentPath(), scan_file_filter, &selected);
   if (path.isEmpty()) return -1;
   const QString device = raw_engine.load_result(path.toLocal8Bit());
   if (device.isEmpty()) {
@@ -355,7 +368,8 @@ void recovery_window_c::finish_scan() {
   if (failure.failed()) page_message(this, language_text(failure.key).arg(failure.reason));
   if (scan_kind == 2) autosave.report(raw_engine);
   if (found || state == recovery_stop || deep_mode || !isVisible()) return;
-  if (page_message(this, language_text("deep_scan_query"), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+  if (page_message(this, language_text("deep_scan_query"), QMessageBox::Yes | QMessageBox::No) ==
+      QMessageBox::Yes) {
     current_engine->reset();
     deep_mode = true;
     restart_scan();
@@ -409,8 +423,10 @@ void recovery_window_c::on_filter_changed() {
   if (!results.rows()) return;
   results.set_filter(filter_bar->filter());
   show_tree();
-  if (results.filtering()) show_list(results.items(tree_model->node(tree_model->index(0, 0))));
-  else clear_list();
+  if (results.filtering())
+    show_list(results.items(tree_model->node(tree_model->index(0, 0))));
+  else
+    clear_list();
 }
 
 void recovery_window_c::show_list(const QList<recovery_item_s>& items) {
@@ -436,7 +452,8 @@ void recovery_window_c::replace_list_model() {
   const bool folders = results.filtering();
   list_view->setColumnHidden(recovery_model_c::folder_column, !folders);
   const int widths[] = {33, folders ? 130 : 235, 70, 80, 80, 50, 120};
-  for (int column = 0; column < recovery_model_c::column_count; ++column) list_header->resizeSection(column, widths[column]);
+  for (int column = 0; column < recovery_model_c::column_count; ++column)
+    list_header->resizeSection(column, widths[column]);
   list_header->moveSection(list_header->visualIndex(recovery_model_c::folder_column), 2);
 }
 
@@ -446,7 +463,9 @@ void recovery_window_c::reset_buttons() {
   form->btn_stop->show();
 }
 
-void recovery_window_c::on_tree_clicked(const QModelIndex& index) { show_list(results.items(tree_model->node(index))); }
+void recovery_window_c::on_tree_clicked(const QModelIndex& index) {
+  show_list(results.items(tree_model->node(index)));
+}
 
 void recovery_window_c::on_list_clicked(const QModelIndex& index) {
   if (!index.isValid() || index.row() >= file_list.size()) return;
@@ -472,7 +491,8 @@ void recovery_window_c::on_sort_column(int column) { list_model->sort_by_column(
 
 void recovery_window_c::on_save_result_clicked() {
   QString selected = scan_file_selected;
-  const QString path = QFileDialog::getSaveFileName(this, "Save", QDir::currentPath(), scan_file_filter, &selected);
+  const QString path =
+      QFileDialog::getSaveFileName(this, "Save", QDir::currentPath(), scan_file_filter, &selected);
   if (path.isEmpty()) return;
   if (raw_engine.save_result(path.toLocal8Bit()) != 0)
     page_message(this, language_text("recovery_save_failed_warning").arg(path));
@@ -501,8 +521,9 @@ QRect recovery_window_c::preview_frame() const {
 QString recovery_window_c::status_line() {
   QString line;
   if (deep_mode && volume) {
-    line = QString("%1 %2").arg(language_text("raw_progress"),
-                                format_size(uint64_t(current_engine->get_progress() * double(volume->total_bytes))));
+    line = QString("%1 %2").arg(
+        language_text("raw_progress"),
+        format_size(uint64_t(current_engine->get_progress() * double(volume->total_bytes))));
   } else {
     line = language_text("recovery_reading") + QString::number(current_engine->get_read_count());
   }
@@ -523,7 +544,8 @@ void recovery_window_c::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::black);
   painter.setFont(QFont("Verdana", 10));
   painter.drawText(text_left, 30, status_line());
-  if (scan_running || scan_seconds > 0) painter.drawText(280, 65, elapsed_text(scan_seconds));  // time the scan took
+  if (scan_running || scan_seconds > 0)
+    painter.drawText(280, 65, elapsed_text(scan_seconds));  // time the scan took
   painter.fillRect(frame.adjusted(1, 1, 0, 0), Qt::white);
   preview.content().paint(painter, frame);
   const uint64_t found = current_engine->get_found_count();
@@ -648,10 +670,13 @@ void recovery_window_c::on_write_finished() {
   }
   for (recovery_item_s& item : file_list) item.damaged = results.damaged(item.location);
   list_view->viewport()->update();
-  QString text = language_text("recovery_report").arg(written).arg(writer->results.size()).arg(writer->destination());
+  QString text =
+      language_text("recovery_report").arg(written).arg(writer->results.size()).arg(writer->destination());
   if (writer->cancelled()) text += '\n' + language_text("recovery_report_cancelled");
-  if (!problems.isEmpty()) text += "\n\n" + language_text("recovery_report_problems") + '\n' + first_lines(problems);
-  if (!damaged.isEmpty()) text += "\n\n" + language_text("recovery_report_damaged") + '\n' + first_lines(damaged);
+  if (!problems.isEmpty())
+    text += "\n\n" + language_text("recovery_report_problems") + '\n' + first_lines(problems);
+  if (!damaged.isEmpty())
+    text += "\n\n" + language_text("recovery_report_damaged") + '\n' + first_lines(damaged);
   page_message(this, text);
   if (written > 0 && open_folder) open_folder(writer->destination());
   emit write_finished();

@@ -13,8 +13,8 @@
 #include "engines/recovery_stop_c.h"
 #include "results/pages/preview.h"
 #include "results/pages/recovery_item.h"
-#include "results/pages/scan_autosave.h"
 #include "results/pages/result_view.h"
+#include "results/pages/scan_autosave.h"
 #include "skin/progress_bar.h"
 
 namespace Ui {
@@ -47,7 +47,7 @@ class recovery_window_c : public QWidget {
 
   int start_scan(const volume_item_s& volume, bool deep);  // 0 started, -1 refused
   int load_scan_file();                                    // 0 loaded, -1 nothing loaded
-  void abort_scan();  // cancels a running scan and waits for its thread
+  void abort_scan();                                       // cancels a running scan and waits for its thread
   void leave_page();
   // Whether the page may be left: asks first while files are being written, then ends the write.
   bool may_leave();

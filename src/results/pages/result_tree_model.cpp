@@ -46,7 +46,8 @@ TreeModel* TreeModel::build(scan_snapshot rows, QObject* parent, const QList<qsi
     const bool by_id = row.folder_ids.size() == row.folders.size();
     for (int level = 0; level < row.folders.size(); ++level) {
       const QString key = by_id ? QString::number(row.folder_ids[level]) : u'n' + row.folders[level];
-      node = builder.child(node, key, row.folders[level], by_id ? std::optional(row.folder_ids[level]) : std::nullopt);
+      node = builder.child(node, key, row.folders[level],
+                           by_id ? std::optional(row.folder_ids[level]) : std::nullopt);
     }
     node->files << i;
   };

@@ -36,7 +36,8 @@ class TreeModel : public QAbstractItemModel {
   // The tree of the files in `rows`: "/" and every folder that holds a file at any depth.
   // Directory rows only name folders; a scan without files gives an empty tree. With `only`,
   // just those files (positions in `rows`) and the folders holding them.
-  static TreeModel* build(scan_snapshot rows, QObject* parent = nullptr, const QList<qsizetype>* only = nullptr);
+  static TreeModel* build(scan_snapshot rows, QObject* parent = nullptr,
+                          const QList<qsizetype>* only = nullptr);
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& index) const override;

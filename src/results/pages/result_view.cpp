@@ -28,8 +28,10 @@ QList<recovery_item_s> result_view_c::items(const TreeNode* node) const {
   QList<recovery_item_s> items;
   if (!node || !rows_) return items;
   QList<int> files;
-  if (filtering_) collect(node, &files);
-  else files = node->files;
+  if (filtering_)
+    collect(node, &files);
+  else
+    files = node->files;
   items.reserve(files.size());
   for (int source : files) {
     const scan_row_s& row = rows_->at(source);
@@ -41,8 +43,10 @@ QList<recovery_item_s> result_view_c::items(const TreeNode* node) const {
 }
 
 void result_view_c::set_checked(uint64_t id, bool checked) {
-  if (checked) checked_.insert(id);
-  else checked_.remove(id);
+  if (checked)
+    checked_.insert(id);
+  else
+    checked_.remove(id);
 }
 
 QList<scan_row_s> result_view_c::checked_rows() const {
@@ -80,6 +84,8 @@ QList<scan_row_s> result_view_c::folder_rows(const TreeNode* node) const {
 }
 
 void result_view_c::mark_damaged(uint64_t id, uint64_t bytes) {
-  if (bytes) damaged_.insert(id, bytes);
-  else damaged_.remove(id);
+  if (bytes)
+    damaged_.insert(id, bytes);
+  else
+    damaged_.remove(id);
 }
