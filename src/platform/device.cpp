@@ -49,6 +49,7 @@ std::unique_ptr<device> device::open_path(const std::string& path, uint64_t offs
   dev->policy_ = mode == open_mode::read_only && !read_policy_switched_off();
   dev->unreadable_ = unreadable_map_for(path);
   dev->faults_ = test_faults_for(path);
+  dev->gone_from_ = test_gone_from(path);
   struct stat st {};
   if (fstat(fd, &st) != 0) {
     set_error(error, path + ": " + std::strerror(errno));
@@ -79,6 +80,10 @@ int64_t device::read_raw(uint64_t offset, void* buffer, size_t length) {
   if (length > length_ - offset) length = static_cast<size_t>(length_ - offset);
   if (injected_fault(offset_ + offset, length)) {
     errno = EIO;
+    return -1;
+  }
+  if (offset_ + offset + length > gone_from_) {
+    errno = ENODEV;
     return -1;
   }
   auto* out = static_cast<char*>(buffer);

@@ -85,6 +85,7 @@ class device {
   bool policy_ = true;
   std::shared_ptr<unreadable_map> unreadable_;         // shared with every device on the same file
   std::vector<std::pair<uint64_t, uint64_t>> faults_;  // test hook: failing [begin, end) of the file
+  uint64_t gone_from_ = UINT64_MAX;                    // test hook: the file is gone from this byte
   uint32_t failing_run_ = 0;                           // sectors in a row that failed
   uint64_t skip_ = 0;                                  // bytes the next skip passes over
 };

@@ -51,4 +51,16 @@ std::vector<std::pair<uint64_t, uint64_t>> test_faults_for(const std::string& pa
   return out;
 }
 
+uint64_t test_gone_from(const std::string& path) {
+  const char* value = std::getenv(test_gone_variable);
+  if (!value || !*value) return UINT64_MAX;
+  const std::string entry = value;
+  const size_t colon = entry.rfind(':');
+  if (colon == std::string::npos || canonical_path(entry.substr(0, colon)) != canonical_path(path))
+    return UINT64_MAX;
+  char* end = nullptr;
+  const unsigned long long byte = std::strtoull(entry.c_str() + colon + 1, &end, 10);
+  return end && *end == 0 ? byte : UINT64_MAX;
+}
+
 }  // namespace platform

@@ -12,6 +12,13 @@ namespace platform {
 // entries "PATH:FIRST+COUNT[,FIRST+COUNT...]" separated by ';', in 512-byte sectors of the file.
 constexpr const char* test_faults_variable = "TOVADRIN_TEST_BAD_SECTORS";
 
+// Test hook: the file "goes away" from a byte on, as an unplugged disk does: reads reaching
+// that byte fail with ENODEV, which no read policy turns into zeros. Variable
+// TOVADRIN_TEST_DEVICE_GONE, "PATH:BYTE".
+constexpr const char* test_gone_variable = "TOVADRIN_TEST_DEVICE_GONE";
+// The byte of the file at `path` from which reads fail; UINT64_MAX without the variable.
+uint64_t test_gone_from(const std::string& path);
+
 // Benchmark hook: with TOVADRIN_READ_POLICY=off in the environment, read-only devices read
 // without the read policy, so its cost on a healthy disk can be measured (bench/read_policy.sh).
 bool read_policy_switched_off();

@@ -217,4 +217,14 @@ TEST_F(DeepCli, ContinuedScanListsWhatOneScanLists) {
   EXPECT_TRUE(again.err.contains("ran to the end")) << again.err.toStdString();
 }
 
+// A device that goes away part-way (an unplugged disk: reads fail with ENODEV, which are not bad
+// sectors) ends the scan as broken off where it was, never as finished.
+TEST_F(DeepCli, ADeviceGoneMidwayIsABrokenOffScan) {
+  qputenv("TOVADRIN_TEST_DEVICE_GONE", (QFileInfo(image).canonicalFilePath() + ":262144").toLocal8Bit());
+  const run_s gone = cli({"--quiet", "scan", image, "--deep", "--save-scan", path("gone.sav")});
+  qunsetenv("TOVADRIN_TEST_DEVICE_GONE");
+  EXPECT_EQ(gone.code, 1);
+  EXPECT_TRUE(gone.err.contains("could not be read past byte")) << gone.err.toStdString();
+}
+
 }  // namespace

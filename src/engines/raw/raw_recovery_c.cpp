@@ -91,10 +91,10 @@ void raw_recovery_c::run() {
   if (scanned == -1)
     return set_failure(QStringLiteral("the volume %1 cannot be opened for reading").arg(device_path_));
   if (scanned != 0)
-    set_failure(
-        QStringLiteral("the volume %1 could not be read past byte %2; the scan file can continue from there")
-            .arg(device_path_)
-            .arg(info_.position));
+    set_failure(QStringLiteral("the volume %1 could not be read past byte %2 (was it unplugged?); what was "
+                               "found before is listed")
+                    .arg(device_path_)
+                    .arg(info_.position));
   info_.finished = info_.position >= info_.volume_size;
   autosave(true);
 }
