@@ -9,18 +9,13 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/timing.sh"
+source "$here/deep_image.sh"
 build=$(realpath "${1:-$here/../build}")
 mib=${2:-1024}
 cli=$build/bin/tovadrin-cli
 [ -x "$cli" ] || { echo "deep_scan: build tovadrin-cli first ($cli)" >&2; exit 1; }
 
-img=$build/bench/deep-${mib}m.img
-if [ ! -f "$img" ]; then
-  mkdir -p "$build/bench"
-  echo "making a $mib MiB image of planted files (once per build folder)..." >&2
-  python3 "$here/deep_scan_corpus.py" make "$img" "$mib"
-fi
-sync "$img"
+deep_image "$build" "$mib"
 
 
 # Each run of a tool: ours lists what it carves, the others write it to a new folder (or to $1).

@@ -7,18 +7,13 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/timing.sh"
+source "$here/deep_image.sh"
 build=$(realpath "${1:-$here/../build}")
 mib=${2:-1024}
 cli=$build/bin/tovadrin-cli
 [ -x "$cli" ] || { echo "read_policy: build tovadrin-cli first ($cli)" >&2; exit 1; }
 
-img=$build/bench/deep-${mib}m.img
-if [ ! -f "$img" ]; then
-  mkdir -p "$build/bench"
-  echo "making a $mib MiB image of planted files (once per build folder)..." >&2
-  python3 "$here/deep_scan_corpus.py" make "$img" "$mib"
-fi
-sync "$img"
+deep_image "$build" "$mib"
 
 with_policy() { "$cli" --json scan "$img" --deep; }
 without_policy() { TOVADRIN_READ_POLICY=off "$cli" --json scan "$img" --deep; }
