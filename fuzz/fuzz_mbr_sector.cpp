@@ -24,6 +24,7 @@ uint64_t take(const uint8_t*& p, const uint8_t* end, int bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;  // empty input may come without a pointer at all
   sector_bytes_t sector0{}, sector1{};
   std::memcpy(sector0.data(), data, std::min<size_t>(size, 512));
   if (size > 512) std::memcpy(sector1.data(), data + 512, std::min<size_t>(size - 512, 512));

@@ -27,7 +27,7 @@ std::string scratch_dir() {
 bool write_input(const std::string& path, const uint8_t* data, size_t size) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
+  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;  // no pointer at all for empty input
   return std::fclose(f) == 0 && ok;
 }
 

@@ -1,9 +1,18 @@
 #include "ntfs_log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 
 #include "platform/paths.h"
+
+namespace {
+
+std::atomic<bool> echo{true};
+
+}  // namespace
+
+void ntfs_log_echo(bool on) { echo.store(on); }
 
 std::string ntfs_log_path() { return platform::state_dir() + "/Ostrel.log"; }
 
@@ -26,6 +35,7 @@ void ntfs_log_to_file(const std::string& message) {
 
 void ntfs_log_line(const char* source_file, int line, const std::string& message) {
   ntfs_log_to_file("[" + std::string(source_file) + ":" + std::to_string(line) + "] " + message);
+  if (!echo.load()) return;
   std::fprintf(stderr, "ERROR: [%s:%d] %s\n", source_file, line, message.c_str());
   std::fflush(stderr);
 }

@@ -8,6 +8,7 @@
 
 #include "ntfs_log.h"
 #include "platform/device.h"
+#include "platform/device_name.h"
 #include "platform/output_dir.h"
 #include "platform/unreadable_map.h"
 
@@ -68,9 +69,17 @@ bool ntfs_session_c::receive(header_s& header, std::vector<char>& payload, uint3
   }
 }
 
+// The library's device names ("/dev/hdb1") are its own; the user knows the disk or image file.
+std::string ntfs_session_c::shown_name() const {
+  platform::device_location_s where;
+  if (!platform::locate_device(name_, &where)) return name_;
+  return where.partition > 0 ? where.path + " (partition " + std::to_string(where.partition) + ")"
+                             : where.path;
+}
+
 void ntfs_session_c::helper_failed(const char* during) {
   ntfs_log_line(__FILE_NAME__, __LINE__,
-                "NTFS helper on " + name_ + " failed " + during + ": " + link_.failure());
+                "NTFS helper on " + shown_name() + " failed " + during + ": " + link_.failure());
 }
 
 bool ntfs_session_c::take_record(const std::vector<char>& payload, uint64_t batch_end) {

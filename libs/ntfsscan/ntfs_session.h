@@ -36,6 +36,7 @@ class ntfs_session_c {
   bool take_record(const std::vector<char>& payload, uint64_t batch_end);
   void take_condition(const std::vector<char>& payload);
   bool restart();
+  std::string shown_name() const;
   void helper_failed(const char* during);
 
   std::mutex mutex_;  // one call at a time talks to the helper

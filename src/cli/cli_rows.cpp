@@ -5,6 +5,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_output.h"
 #include "devices/volume_item.h"
+#include "results/output_check.h"
 #include "results/recovery_writer.h"
 
 QJsonObject scan_row_json(const scan_row_s& row) {
@@ -29,12 +30,26 @@ QList<scan_row_s> cli_filtered_files(const QList<scan_row_s>& rows, const scan_f
   return files;
 }
 
-bool cli_output_folder_allowed(const QString& command, const QString& out, const volume_item_s& volume) {
-  if (!destination_on_volume(out, volume)) return true;
-  cli_error(QString("%1: %2 lies on the volume being recovered (%3); writing there can overwrite the deleted "
-                    "files. Choose a folder on another disk, or add --force")
-                .arg(command, out, volume.device_name));
+bool cli_output_allowed(const QString& command, const QString& out, const volume_item_s& volume,
+                        const QStringList& others, bool force) {
+  const failure_s refused = output_refusal(out, output_source_of_volume(volume), others, force);
+  if (!refused.failed()) return true;
+  const bool forcible = refused.key == "recovery_same_volume_warning";
+  cli_error(
+      QString("%1: %2%3").arg(command, refused.reason, forcible ? QString(", or add --force") : QString()));
   return false;
+}
+
+bool cli_outputs_allowed(const QString& command, const volume_item_s& volume, QStringList outputs,
+                         bool force) {
+  outputs.removeAll(QString());
+  outputs.removeDuplicates();
+  for (const QString& out : outputs) {
+    QStringList others = outputs;
+    others.removeOne(out);
+    if (!cli_output_allowed(command, out, volume, others, force)) return false;
+  }
+  return true;
 }
 
 int cli_write_rows(recovery_base_c& engine, const QList<scan_row_s>& rows, const QString& out, bool json) {

@@ -16,9 +16,15 @@ QJsonObject scan_row_json(const scan_row_s& row);
 // The files of `rows` that pass `filter` (every file for an empty one), in row order.
 QList<scan_row_s> cli_filtered_files(const QList<scan_row_s>& rows, const scan_filter_s& filter);
 
-// False, after printing why, when `out` lies on `volume`: writing there can overwrite the very
-// files being recovered.
-bool cli_output_folder_allowed(const QString& command, const QString& out, const volume_item_s& volume);
+// False, after printing why, when `out` may not be written by a command reading `volume` (see
+// output_refusal): the volume itself, the command's other outputs (`others`), or, unless `force`,
+// a place on the volume, where writing can overwrite the very files being recovered.
+bool cli_output_allowed(const QString& command, const QString& out, const volume_item_s& volume,
+                        const QStringList& others = {}, bool force = false);
+// The same for every output of one command (empty names left out, one name given twice is one
+// output): none may be another.
+bool cli_outputs_allowed(const QString& command, const volume_item_s& volume, QStringList outputs,
+                         bool force);
 
 // Writes each row's file under `out` through the recovery writer, printing one line (or JSON
 // object) per file written and the reason for each file not written. 0 when every file was

@@ -67,6 +67,10 @@ int cmd_image(const cli_args_s& args) {
     cli_error("image: " + error);
     return cli_failed;
   }
+  if (imager.reread() > 0)
+    cli_error(QString("image: %1 is shorter than the map %2 says was copied; those %3 bytes are read again")
+                  .arg(image, map)
+                  .arg(imager.reread()));
   running = &imager;
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);

@@ -91,7 +91,9 @@ int cmd_recover(const cli_args_s& args) {
   }
   cli_scan_s scan;
   if (const int code = cli_find_volume(o.volume, o.deep, &scan); code != cli_ok) return code;
-  if (!o.force && !cli_output_folder_allowed("recover", o.out, scan.volume)) return cli_failed;
+  // Every file the command writes: the files, the scan file it keeps, the one it continues.
+  if (!cli_outputs_allowed("recover", scan.volume, {o.out, o.save_scan, o.continue_from}, o.force))
+    return cli_failed;
   if (o.deep)
     if (const int code = cli_prepare_deep("recover", &scan, o.save_scan, o.continue_from); code != cli_ok)
       return code;

@@ -5,6 +5,7 @@
 #include "cli/cli_partition_search.h"
 #include "devices/device_argument.h"
 #include "partition/partition_repair.h"
+#include "results/output_check.h"
 #include "text/language.h"
 
 namespace {
@@ -55,6 +56,13 @@ int cmd_repair_mbr(const cli_args_s& args) {
     cli_error(error);
     return cli_failed;
   }
+  // The backup of sector 0 may not be the drive itself, nor a file on it.
+  if (!backup.isEmpty())
+    if (const failure_s refused = output_refusal(backup, output_source_of_drive(drive_name));
+        refused.failed()) {
+      cli_error("repair-mbr: " + refused.reason);
+      return cli_failed;
+    }
   partition_repair_c search;
   search.set_drive(&drive);
   if (cli_run_partition_search(search, args.json) != cli_ok)

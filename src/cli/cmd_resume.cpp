@@ -1,13 +1,9 @@
-#include <QFile>
-
 #include "cli/cli_commands.h"
 #include "cli/cli_engine_run.h"
 #include "cli/cli_output.h"
 #include "cli/cli_rows.h"
 #include "cli/cli_table.h"
 #include "devices/device_argument.h"
-#include "engines/raw/raw_recovery_c.h"
-#include "engines/raw/scan_file.h"
 
 namespace {
 
@@ -40,38 +36,29 @@ int cmd_resume(const cli_args_s& args) {
   }
 
   cli_scan_s scan;
-  auto* raw = new raw_recovery_c;
-  scan.engine.reset(raw);
-  const QString device_path = raw->load_result(QFile::encodeName(file));
-  if (device_path.isEmpty()) {
-    cli_error(QString("resume: %1: %2")
-                  .arg(file, raw->load_error().isEmpty() ? "names no volume" : raw->load_error()));
+  // The volume is looked for under exactly the name the file holds; an image it names is attached.
+  const failure_s refused = scan.session.load(file, [](const QString& device, volume_item_s* volume) {
+    QString error;
+    return volume_from_argument(device, volume, &error);
+  });
+  if (refused.failed()) {
+    cli_error(QString("resume: %1").arg(refused.reason));
     return cli_failed;
   }
-  const QString shown = scan_file::printable(device_path.toLocal8Bit());
-  QString error;
-  if (!volume_from_argument(device_path, &scan.volume, &error) ||
-      scan.volume.volume_guid_path != device_path) {
-    cli_error(QString("resume: %1 was made on %2, which is not here").arg(file, shown));
-    return cli_failed;
-  }
-  raw->set_volume(scan.volume);
-  if (!raw->check_volume(&error)) {
-    cli_error(QString("resume: %1 does not fit %2: %3").arg(file, shown, error));
-    return cli_failed;
-  }
-  if (!raw->scan_info().finished)
+  scan.volume = scan.session.volume();
+  recovery_base_c& engine = *scan.session.engine();
+  if (scan.session.loaded_unfinished())
     cli_error(QString("resume: %1 holds a scan stopped part-way; go on with 'scan %2 --deep --continue %1'")
-                  .arg(file, shown));
+                  .arg(file, scan.volume.volume_guid_path));
 
   if (!out.isEmpty()) {
-    if (!force && !cli_output_folder_allowed("resume", out, scan.volume)) return cli_failed;
+    if (!cli_output_allowed("resume", out, scan.volume, {file}, force)) return cli_failed;
     return cli_write_rows(
-        *raw, [raw](const std::function<void(const scan_row_s&)>& each) { raw->for_each_row(each); }, out,
-        args.json);
+        engine, [&engine](const std::function<void(const scan_row_s&)>& each) { engine.for_each_row(each); },
+        out, args.json);
   }
   QList<QStringList> table = {{"ID", "SIZE", "OFFSET", "PATH"}};
-  raw->for_each_row([&](const scan_row_s& row) {
+  engine.for_each_row([&](const scan_row_s& row) {
     if (args.json)
       cli_print_json(scan_row_json(row));
     else

@@ -1,5 +1,4 @@
 #include <QDateTime>
-#include <QFileInfo>
 
 #include "cli/cli_commands.h"
 #include "cli/cli_engine_run.h"
@@ -88,8 +87,9 @@ int cmd_scan(const cli_args_s& args) {
   }
   cli_scan_s scan;
   if (const int code = cli_find_volume(o.volume, o.deep, &scan); code != cli_ok) return code;
-  if (!o.csv.isEmpty() && !o.force &&
-      !cli_output_folder_allowed("scan", QFileInfo(o.csv).absolutePath(), scan.volume))
+  // Every file the command writes: the list, the scan file it keeps, the one it continues.
+  // Every file the command writes: the list, the scan file it keeps, the one it continues.
+  if (!cli_outputs_allowed("scan", scan.volume, {o.csv, o.save_scan, o.continue_from}, o.force))
     return cli_failed;
   if (o.deep)
     if (const int code = cli_prepare_deep("scan", &scan, o.save_scan, o.continue_from); code != cli_ok)

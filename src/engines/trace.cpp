@@ -5,13 +5,18 @@
 #include <cstdio>
 #include <vector>
 
+#include "ntfs_log.h"
+
 namespace {
 
 std::atomic<trace_output> output{trace_output::standard_output};
 
 }  // namespace
 
-void set_trace_output(trace_output to) { output.store(to); }
+void set_trace_output(trace_output to) {
+  output.store(to);
+  ntfs_log_echo(to != trace_output::off);  // the NTFS library's error lines are trace lines too
+}
 
 void trace_printf(const char* format, ...) {
   trace_output to = output.load();

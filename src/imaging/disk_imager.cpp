@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/device.h"
-#include "platform/same_disk.h"
+#include "platform/whole_file.h"
+#include "results/output_check.h"
 
 namespace {
 
@@ -33,10 +33,15 @@ bool disk_imager_c::open(const QString& source, const QString& image, const QStr
     return false;
   }
   source_->set_read_policy(false);  // the passes keep their own account of bad sectors
-  for (const QString& out : {image, map}) {
-    if (platform::writes_onto_source(QFile::encodeName(out).toStdString(), source_->path())) {
-      *error =
-          QString("%1 lies on %2, the drive being read; write the image to another disk").arg(out, source);
+  // Neither output may be the source, a file on its disk, or the other output.
+  const output_source_s read = output_source_of_drive(source);
+  for (const auto& [out, other] : {std::pair{image, map}, std::pair{map, image}}) {
+    const failure_s refused = output_refusal(out, read, {other});
+    if (refused.failed()) {
+      *error = refused.key == "recovery_same_volume_warning"
+                   ? QString("%1 lies on %2, the drive being read; write the image to another disk")
+                         .arg(out, source)
+                   : refused.reason;
       return false;
     }
   }
@@ -65,6 +70,7 @@ bool disk_imager_c::open(const QString& source, const QString& image, const QStr
                    .arg(image, map);
       return false;
     }
+    distrust_past(static_cast<uint64_t>(QFileInfo(image).size()));
   } else {
     if (QFileInfo(image).exists() && QFileInfo(image).size() > 0) {
       *error =
@@ -85,6 +91,16 @@ bool disk_imager_c::open(const QString& source, const QString& image, const QStr
   }
   source_->set_direct_io(true);  // a failing disk is read without read-ahead into its bad areas
   return true;
+}
+
+void disk_imager_c::distrust_past(uint64_t image_size) {
+  // Copied areas the image is too short to hold were lost (a truncated or replaced image): they
+  // are read again instead of being trusted as copied.
+  rescue_map_c::block_s block;
+  for (uint64_t at = image_size; map_.next(state::finished, at, &block); at = block.pos + block.size) {
+    map_.set(block.pos, block.size, state::non_tried);
+    reread_ += block.size;
+  }
 }
 
 bool disk_imager_c::run(const std::function<void(const imaging_progress_s&)>& progress, QString* error) {
@@ -109,7 +125,18 @@ bool disk_imager_c::copy(uint64_t pos, size_t size) {
     source_->set_direct_io(false);
     got = source_->read_raw(pos, buffer_, size);
   }
-  if (got != static_cast<int64_t>(size)) return false;
+  if (got != static_cast<int64_t>(size)) {
+    // A read past where the source now ends is not a bad area: the source shrank (a partition
+    // resized, an image truncated, a card reader that dropped the medium).
+    if (const uint64_t now = source_->size_now(); now < pos + size)
+      write_error_ = QString(
+                         "%1 shrank from %2 to %3 bytes while it was being copied; nothing past %3 was "
+                         "read")
+                         .arg(QString::fromStdString(source_->path()))
+                         .arg(map_.size())
+                         .arg(now);
+    return false;
+  }
   if (!image_.seek(static_cast<qint64>(pos)) ||
       image_.write(buffer_, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
     write_error_ = QString("%1: %2").arg(image_.fileName(), image_.errorString());
@@ -167,12 +194,12 @@ bool disk_imager_c::save_map(bool now) {
     write_error_ = QString("%1: %2").arg(image_.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
     return false;
   }
-  QSaveFile file(map_path_);
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(
-          map_.text(QString("Made by Tovadrin from %1").arg(QString::fromStdString(source_->path())))) < 0 ||
-      !file.commit()) {
-    write_error_ = QString("%1: %2").arg(map_path_, file.errorString());
+  const QByteArray text =
+      map_.text(QString("Made by Tovadrin from %1").arg(QString::fromStdString(source_->path())));
+  if (const int failed = platform::write_whole_file(QFile::encodeName(map_path_).toStdString(),
+                                                    text.constData(), static_cast<size_t>(text.size()));
+      failed != 0) {
+    write_error_ = QString("%1: %2").arg(map_path_, QString::fromStdString(platform::error_text(failed)));
     return false;
   }
   return true;

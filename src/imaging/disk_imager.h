@@ -37,13 +37,16 @@ class disk_imager_c {
   // map does not exist (an image that already holds data is refused), or continued from the map.
   // False with *error naming the input and what is wrong.
   bool open(const QString& source, const QString& image, const QString& map, QString* error);
-  // Runs the passes that are left; false with *error when the image or map cannot be written.
+  // Runs the passes that are left; false with *error when the image or map cannot be written or
+  // the source shrank while it was read.
   // `progress` is called after every read.
   bool run(const std::function<void(const imaging_progress_s&)>& progress, QString* error);
   // Ends run() after the read in hand, with the map saved; safe from any thread or a signal.
   void stop() { stop_.store(true, std::memory_order_relaxed); }
   bool stopped() const { return stop_.load(std::memory_order_relaxed); }
   const rescue_map_c& map() const { return map_; }
+  // Bytes a continued map called copied that the image did not hold, so they are read again.
+  uint64_t reread() const { return reread_; }
 
  private:
   bool copy_pass(bool skipping);
@@ -51,6 +54,7 @@ class disk_imager_c {
   // Reads [pos, pos + size) in one request and writes it to the image: true when read.
   bool copy(uint64_t pos, size_t size);
   bool save_map(bool now);
+  void distrust_past(uint64_t image_size);
   void report();
 
   std::unique_ptr<platform::device> source_;
@@ -63,6 +67,7 @@ class disk_imager_c {
   QString phase_;
   QString write_error_;
   uint64_t copied_ = 0;
+  uint64_t reread_ = 0;
   std::chrono::steady_clock::time_point started_, saved_;
   const std::function<void(const imaging_progress_s&)>* progress_ = nullptr;
   std::atomic<bool> stop_{false};

@@ -15,50 +15,79 @@ bool number(const QByteArray& text, uint64_t* value) {
 
 }  // namespace
 
+size_t rescue_map_c::index(state_e state) {
+  switch (state) {
+    case non_tried:
+      return 0;
+    case non_trimmed:
+      return 1;
+    case non_scraped:
+      return 2;
+    case bad_sector:
+      return 3;
+    case finished:
+      return 4;
+  }
+  return 0;
+}
+
 void rescue_map_c::reset(uint64_t size) {
   size_ = size;
   blocks_.clear();
-  if (size) blocks_.push_back({0, size, non_tried});
+  bytes_ = {};
+  if (size) blocks_[0] = {0, size, non_tried}, bytes_[index(non_tried)] = size;
+}
+
+void rescue_map_c::split_at(uint64_t pos) {
+  auto it = blocks_.upper_bound(pos);
+  if (it == blocks_.begin()) return;
+  block_s& b = std::prev(it)->second;
+  if (b.pos == pos || b.pos + b.size <= pos) return;
+  blocks_[pos] = {pos, b.pos + b.size - pos, b.state};
+  b.size = pos - b.pos;
+}
+
+void rescue_map_c::join_around(std::map<uint64_t, block_s>::iterator it) {
+  if (auto after = std::next(it); after != blocks_.end() && after->second.state == it->second.state) {
+    it->second.size += after->second.size;
+    blocks_.erase(after);
+  }
+  if (it != blocks_.begin()) {
+    auto before = std::prev(it);
+    if (before->second.state == it->second.state) {
+      before->second.size += it->second.size;
+      blocks_.erase(it);
+    }
+  }
 }
 
 void rescue_map_c::set(uint64_t pos, uint64_t size, state_e state) {
   if (pos >= size_ || size == 0) return;
   size = std::min(size, size_ - pos);
   const uint64_t end = pos + size;
-  std::vector<block_s> out;
-  out.reserve(blocks_.size() + 2);
-  auto push = [&](block_s b) {
-    if (b.size == 0) return;
-    if (!out.empty() && out.back().state == b.state)
-      out.back().size += b.size;
-    else
-      out.push_back(b);
-  };
-  bool placed = false;
-  for (const block_s& b : blocks_) {
-    const uint64_t b_end = b.pos + b.size;
-    if (b_end <= pos || b.pos >= end) {
-      if (b.pos >= end && !placed) push({pos, size, state}), placed = true;
-      push(b);
-      continue;
-    }
-    if (b.pos < pos) push({b.pos, pos - b.pos, b.state});
-    if (!placed) push({pos, size, state}), placed = true;
-    if (b_end > end) push({end, b_end - end, b.state});
+  split_at(pos);
+  split_at(end);
+  auto it = blocks_.lower_bound(pos);
+  while (it != blocks_.end() && it->first < end) {
+    bytes_[index(it->second.state)] -= it->second.size;
+    it = blocks_.erase(it);
   }
-  if (!placed) push({pos, size, state});
-  blocks_ = std::move(out);
+  bytes_[index(state)] += size;
+  join_around(blocks_.emplace(pos, block_s{pos, size, state}).first);
 }
 
-uint64_t rescue_map_c::bytes_in(state_e state) const {
-  uint64_t sum = 0;
-  for (const block_s& b : blocks_)
-    if (b.state == state) sum += b.size;
-  return sum;
+std::vector<rescue_map_c::block_s> rescue_map_c::blocks() const {
+  std::vector<block_s> out;
+  out.reserve(blocks_.size());
+  for (const auto& [pos, b] : blocks_) out.push_back(b);
+  return out;
 }
 
 bool rescue_map_c::next(state_e state, uint64_t from, block_s* block) const {
-  for (const block_s& b : blocks_) {
+  auto it = blocks_.upper_bound(from);
+  if (it != blocks_.begin()) --it;
+  for (; it != blocks_.end(); ++it) {
+    const block_s& b = it->second;
     if (b.state != state || b.pos + b.size <= from) continue;
     const uint64_t start = std::max(b.pos, from);
     *block = {start, b.pos + b.size - start, state};
@@ -73,7 +102,7 @@ QByteArray rescue_map_c::text(const QString& comment) const {
   out += QByteArray("0x") + QByteArray::number(qulonglong(current_pos_), 16).toUpper() + "     " + phase_ +
          "               1\n";
   out += "#      pos        size  status\n";
-  for (const block_s& b : blocks_) {
+  for (const auto& [pos, b] : blocks_) {
     out += "0x" + QByteArray::number(qulonglong(b.pos), 16).toUpper().rightJustified(8, '0') + "  0x" +
            QByteArray::number(qulonglong(b.size), 16).toUpper().rightJustified(8, '0') + "  " +
            char(b.state) + "\n";
@@ -122,13 +151,7 @@ bool rescue_map_c::parse(const QByteArray& text, uint64_t size, QString* error) 
     *error = QString("the map covers %1 bytes, the source has %2").arg(covered).arg(size);
     return false;
   }
-  size_ = size;
-  blocks_.clear();
-  for (const block_s& b : blocks) {
-    if (!blocks_.empty() && blocks_.back().state == b.state)
-      blocks_.back().size += b.size;
-    else
-      blocks_.push_back(b);
-  }
+  reset(size);
+  for (const block_s& b : blocks) set(b.pos, b.size, b.state);
   return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 // What an imaging run knows about every byte of the source, kept in the mapfile format of GNU
@@ -23,11 +25,14 @@ class rescue_map_c {
 
   // Everything non-tried.
   void reset(uint64_t size);
-  // Sets [pos, pos + size) to `state`, joining neighbours of the same state.
+  // Sets [pos, pos + size) to `state`, joining neighbours of the same state. Takes time in the
+  // logarithm of the number of blocks (plus the blocks it replaces), so maps of a badly damaged
+  // disk with many thousands of blocks stay fast.
   void set(uint64_t pos, uint64_t size, state_e state);
-  const std::vector<block_s>& blocks() const { return blocks_; }
+  // The blocks in order (a copy).
+  std::vector<block_s> blocks() const;
   uint64_t size() const { return size_; }
-  uint64_t bytes_in(state_e state) const;
+  uint64_t bytes_in(state_e state) const { return bytes_[index(state)]; }
   // The first block at or after `from` in `state`, clipped to start at `from`; false when none.
   bool next(state_e state, uint64_t from, block_s* block) const;
 
@@ -39,7 +44,13 @@ class rescue_map_c {
   bool parse(const QByteArray& text, uint64_t size, QString* error);
 
  private:
-  std::vector<block_s> blocks_;
+  static size_t index(state_e state);
+  // Splits the block holding `pos` so that a block starts there (unless `pos` is the end).
+  void split_at(uint64_t pos);
+  void join_around(std::map<uint64_t, block_s>::iterator it);
+
+  std::map<uint64_t, block_s> blocks_;  // by position; they cover [0, size_) without gaps
+  std::array<uint64_t, 5> bytes_{};     // bytes in each state
   uint64_t size_ = 0;
   uint64_t current_pos_ = 0;
   char phase_ = '?';

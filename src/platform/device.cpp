@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -131,6 +132,14 @@ bool device::medium_present() const {
   }
   struct stat st {};
   return fstat(fd_, &st) == 0 && st.st_size > 0;
+}
+
+uint64_t device::size_now() const {
+  uint64_t bytes = 0;
+  struct stat st {};
+  if (block_device_ ? ioctl(fd_, BLKGETSIZE64, &bytes) != 0 : fstat(fd_, &st) != 0) return length_;
+  if (!block_device_) bytes = static_cast<uint64_t>(st.st_size);
+  return bytes <= offset_ ? 0 : std::min(length_, bytes - offset_);
 }
 
 bool device::set_direct_io(bool on) {

@@ -60,6 +60,9 @@ class device {
   // Asks again whether anything lies underneath: a block device with a non-zero size (a removed
   // medium or unplugged disk answers 0 or an error), an image file that still has bytes.
   bool medium_present() const;
+  // The bytes of the window that lie underneath now (the disk or image may have shrunk since it
+  // was opened); size() when that cannot be asked.
+  uint64_t size_now() const;
   // Switches a block device to unbuffered I/O (O_DIRECT), or back. Reads and writes must then use
   // buffers, offsets and lengths aligned to sector_size(). False for image files and when the
   // device refuses.

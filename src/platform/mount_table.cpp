@@ -38,6 +38,8 @@ std::vector<mount_s> parse_mountinfo(const std::string& text) {
     while (fields >> field && field != "-") {
     }
     if (field != "-" || !(fields >> m.fs_type)) continue;
+    fields >> m.source;
+    m.source = unescape(m.source);
     m.mount_point = unescape(point);
     mounts.push_back(std::move(m));
   }

@@ -9,6 +9,7 @@ struct mount_s {
   unsigned major = 0, minor = 0;  // the mounted block device
   std::string mount_point;        // octal escapes (\040 ...) decoded
   std::string fs_type;            // "vfat", "ntfs3", "fuseblk", ...
+  std::string source;             // what was mounted: "/dev/sdb1", an image file a FUSE driver reads
 };
 
 // Parses mountinfo text; lines that mount a subfolder (bind mounts) or do not parse are left out.

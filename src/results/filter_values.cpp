@@ -24,6 +24,8 @@ bool parse_size_arg(const QString& text, uint64_t* bytes) {
 
 bool parse_date_arg(const QString& text, bool end_of_day, int64_t* seconds) {
   const QString t = text.trimmed();
+  // Dates are four-digit years: a sign ("-2024-01-01" reads as a year before Christ) is a typo.
+  if (t.size() < 10 || !t[0].isDigit()) return false;
   const QDate date = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
   if (date.isValid()) {
     const QDateTime at = end_of_day ? date.endOfDay() : date.startOfDay();

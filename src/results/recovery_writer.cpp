@@ -7,7 +7,6 @@
 
 #include "devices/volume_item.h"
 #include "engines/recovery_base_c.h"
-#include "platform/same_volume.h"
 #include "results/recovered_name.h"
 
 recovery_writer_c::recovery_writer_c(recovery_base_c& engine, QString destination, bool keep_folders)
@@ -151,9 +150,4 @@ platform::output_dir recovery_writer_c::enter_folder(const platform::output_dir&
   }
   *error = EEXIST;
   return {};
-}
-
-bool destination_on_volume(const QString& destination, const volume_item_s& volume) {
-  return platform::lies_on_volume(QFileInfo(destination).absoluteFilePath().toStdString(),
-                                  volume.device_name.toStdString(), volume.display_path.toStdString());
 }

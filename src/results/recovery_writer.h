@@ -77,7 +77,3 @@ class recovery_writer_c {
   mutable QMutex current_lock_;
   QString current_;
 };
-
-// Whether `destination` lies on the volume being recovered: writing there can overwrite the very
-// files being recovered.
-bool destination_on_volume(const QString& destination, const volume_item_s& volume);

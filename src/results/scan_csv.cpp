@@ -1,14 +1,23 @@
 #include "results/scan_csv.h"
 
 #include <QDateTime>
-#include <QSaveFile>
+#include <QFile>
+
+#include "platform/whole_file.h"
 
 namespace {
 
-QString csv_field(const QString& text) {
-  if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-    return text;
-  return u'"' + QString(text).replace(u'"', QLatin1String("\"\"")) + u'"';
+// A spreadsheet takes a cell that begins with = + - @ (or a tab or carriage return before one) for
+// a formula; names on a disk are anyone's, so such a cell gets a leading ' and stays text. Cells
+// with separators, quotes or any control character are quoted.
+QString csv_field(QString text) {
+  static const QString formula_starts = QStringLiteral("=+-@\t\r");
+  if (!text.isEmpty() && formula_starts.contains(text[0])) text.prepend(u'\'');
+  bool quote = false;
+  for (const QChar c : text)
+    quote = quote || c == u',' || c == u'"' || c.unicode() < 0x20 || c.unicode() == 0x7f;
+  if (!quote) return text;
+  return u'"' + text.replace(u'"', QLatin1String("\"\"")) + u'"';
 }
 
 QString time_field(int64_t seconds) {
@@ -30,10 +39,9 @@ QByteArray scan_csv(const QList<scan_row_s>& rows) {
 }
 
 bool write_scan_csv(const QList<scan_row_s>& rows, const QString& path, QString* error) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return *error = path + ": " + file.errorString(), false;
   const QByteArray text = scan_csv(rows);
-  if (file.write(text) != text.size() || !file.commit())
-    return *error = path + ": " + file.errorString(), false;
-  return true;
+  const int failed = platform::write_whole_file(QFile::encodeName(path).toStdString(), text.constData(),
+                                                static_cast<size_t>(text.size()));
+  if (failed != 0) *error = path + ": " + QString::fromStdString(platform::error_text(failed));
+  return failed == 0;
 }

@@ -7,7 +7,8 @@
 
 // A list of found files as CSV, for picking later or handing on: a header line, then one line
 // per row with path, size, modified, created, condition and id. UTF-8, comma-separated, CRLF line
-// ends; a field holding a comma, a quote or a line break is quoted, its quotes doubled. Dates are
+// ends; a field holding a comma, a quote or a control character is quoted, its quotes doubled, and
+// one a spreadsheet would take for a formula (= + - @ tab CR first) begins with a quote mark. Dates are
 // local time "yyyy-MM-dd HH:mm:ss", empty when unknown.
 QByteArray scan_csv(const QList<scan_row_s>& rows);
 

@@ -87,7 +87,7 @@ TEST_F(DiskImager, RefusesToWriteOntoTheSourceOrOverAnImageItDidNotMake) {
   disk_imager_c imager;
   QString error;
   EXPECT_FALSE(imager.open(source, source, path("out.map"), &error));
-  EXPECT_TRUE(error.contains("drive being read")) << error.toStdString();
+  EXPECT_TRUE(error.contains("which is being read")) << error.toStdString();
   EXPECT_EQ(read_file(source), bytes);
 
   ASSERT_TRUE(write_file(path("old.img"), "precious"));

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 using st = rescue_map_c::state_e;
@@ -79,4 +82,42 @@ TEST(RescueMap, MapsThatDoNotDescribeTheSourceAreRefused) {
   rescue_map_c map;
   QString error;
   EXPECT_FALSE(map.parse("0x0 0x400 +\n", 0x400, &error)) << "the status line is missing";
+}
+
+// Many small blocks, as a badly damaged disk leaves: random areas set against a byte-by-byte
+// model, with the blocks, the byte counts and the search for the next block checked throughout.
+TEST(RescueMap, ManySmallBlocksAgreeWithAByteModel) {
+  constexpr uint64_t size = 4096;
+  const st states[] = {st::non_tried, st::non_trimmed, st::non_scraped, st::bad_sector, st::finished};
+  std::string model(size, '?');
+  rescue_map_c map;
+  map.reset(size);
+  uint32_t seed = 12345;
+  const auto random = [&seed](uint32_t below) { return (seed = seed * 1103515245 + 12345) % below; };
+  for (int step = 0; step < 3000; ++step) {
+    const uint64_t pos = random(size), length = 1 + random(step % 10 == 0 ? 300 : 6);
+    const st state = states[random(5)];
+    map.set(pos, length, state);
+    for (uint64_t i = pos; i < std::min(size, pos + length); ++i) model[i] = char(state);
+  }
+  std::string rebuilt;
+  char previous = 0;
+  for (const auto& b : map.blocks()) {
+    EXPECT_NE(char(b.state), previous) << "neighbours of one state are joined";
+    previous = char(b.state);
+    rebuilt += std::string(b.size, char(b.state));
+  }
+  EXPECT_EQ(rebuilt, model);
+  for (const st s : states)
+    EXPECT_EQ(map.bytes_in(s), uint64_t(std::count(model.begin(), model.end(), char(s))));
+  rescue_map_c::block_s next;
+  for (uint64_t from = 0; from < size; from += 97) {
+    const size_t at = model.find('*', from);
+    ASSERT_EQ(map.next(st::non_trimmed, from, &next), at != std::string::npos);
+    if (at == std::string::npos) continue;
+    EXPECT_EQ(next.pos, at);
+    EXPECT_EQ(next.size, model.find_first_not_of('*', at) == std::string::npos
+                             ? size - at
+                             : model.find_first_not_of('*', at) - at);
+  }
 }

@@ -88,3 +88,26 @@ TEST(ScanCsv, WritesWholeOrReportsWhy) {
   EXPECT_FALSE(write_scan_csv({}, dir.filePath("missing/list.csv"), &error));
   EXPECT_TRUE(error.contains("missing/list.csv")) << error.toStdString();
 }
+
+// Names on a disk are anyone's: a cell a spreadsheet would run as a formula stays text, and control
+// characters never reach a cell unquoted.
+TEST(ScanCsv, CellsThatLookLikeFormulasStayText) {
+  const struct {
+    QString path;
+    QString cell;  // the field as the CSV holds it
+  } cases[] = {
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+      {"+1", "'+1"},
+      {"-2", "'-2"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tcmd", "\"'\tcmd\""},
+      {"\r=1", "\"'\r=1\""},
+      {"/a=b", "/a=b"},
+      {"/bell\x07.txt", "\"/bell\x07.txt\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    const QByteArray csv = scan_csv({row(1, "x", c.path)});
+    EXPECT_TRUE(csv.contains("\r\n" + c.cell.toUtf8() + ",42,")) << csv.constData();
+  }
+}

@@ -39,6 +39,9 @@ int ntfs_file_condition(TSK_FS_FILE* file) {
   TSK_FS_INFO* fs = file->fs_info;
   if (!fs || fs->block_size == 0 || data->size < 0) return ntfs_condition_unknown;
   const TSK_DADDR_T blocks = (static_cast<TSK_DADDR_T>(data->size) + fs->block_size - 1) / fs->block_size;
+  // A volume cut short (an image that stops part-way) holds no blocks past its real end, whatever
+  // its boot sector says: data there is gone.
+  const TSK_DADDR_T last_block = std::min(fs->last_block, fs->last_block_act);
   bool first_block = true, failed = false;
   for (const TSK_FS_ATTR_RUN* run = data->nrd.run; run; run = run->next) {
     if (run->offset >= blocks || run->len == 0 || (run->flags & TSK_FS_ATTR_RUN_FLAG_SPARSE)) continue;
@@ -46,7 +49,7 @@ int ntfs_file_condition(TSK_FS_FILE* file) {
     const bool starts_file = first_block;
     first_block = false;
     const bool outside =
-        run->addr < fs->first_block || run->addr > fs->last_block || length - 1 > fs->last_block - run->addr;
+        run->addr < fs->first_block || run->addr > last_block || length - 1 > last_block - run->addr;
     if ((run->flags & TSK_FS_ATTR_RUN_FLAG_FILLER) || outside)
       return starts_file ? ntfs_condition_overwritten : ntfs_condition_partly;
     TSK_DADDR_T used = 0;

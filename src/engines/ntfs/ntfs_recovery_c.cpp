@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <QFile>
 #include <cerrno>
 #include <cstring>
 
+#include "engines/ntfs/ntfs_boot_size.h"
 #include "engines/result_table.h"
 #include "ntfs_log.h"
 
@@ -89,6 +91,19 @@ void ntfs_recovery_c::run() {
     }
   }
   build_tree();
+  report_cut_short();
+}
+
+void ntfs_recovery_c::report_cut_short() {
+  if (failure().failed()) return;
+  const ntfs_boot_size_s size = ntfs_boot_size(QFile::encodeName(volume().device_name).toStdString());
+  if (!size.cut_short()) return;
+  set_failure(QStringLiteral("%1 holds %2 bytes, but its boot sector says %3 (an image cut part-way?); files "
+                             "with data past its end cannot come back whole")
+                  .arg(volume().device_name)
+                  .arg(size.holds)
+                  .arg(size.claims),
+              "recovery_volume_cut_warning");
 }
 
 void ntfs_recovery_c::build_tree() {

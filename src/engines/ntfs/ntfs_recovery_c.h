@@ -36,6 +36,8 @@ class ntfs_recovery_c : public recovery_engine_c {
 
  private:
   void build_tree();
+  // A volume shorter than its boot sector says ends the scan as failed, with its rows listed.
+  void report_cut_short();
 
   ntfs_scan_context_s context_{};
 };

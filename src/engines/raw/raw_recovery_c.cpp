@@ -217,12 +217,26 @@ int32_t raw_recovery_c::save_result(const QByteArray& path) {
 
 QString raw_recovery_c::load_result(const QByteArray& path) {
   scan_file::contents_s loaded;
-  if (!scan_file::load(path, &loaded, &load_error_)) return QString();
+  missing_device_.clear();
+  // The volume it names must be here before its records are worth reading.
+  const auto present = [this](const QByteArray& device, const scan_file::scan_file_info_s&, QString* why) {
+    volume_identity_s identity;
+    if (read_volume_identity(QString::fromLocal8Bit(device), &identity, why)) return true;
+    missing_device_ = QString::fromLocal8Bit(device);
+    *why = QStringLiteral("it was made on %1, which is not here").arg(scan_file::printable(device));
+    return false;
+  };
+  if (!scan_file::load(path, &loaded, &load_error_, present)) return QString();
   load_error_.clear();
   device_path_ = QString::fromLocal8Bit(loaded.device_path);  // as saved: an image path may be UTF-8
   info_ = loaded.info;
   continue_ = false;
   records_ = std::move(loaded.records);
+  index_records();
+  return device_path_;
+}
+
+void raw_recovery_c::index_records() {
   // Each type's list is sized before it is filled, so the index holds 4 bytes per record.
   std::map<std::string, size_t> counts;
   for (const raw_record_s& r : records_) ++counts[scan_file::extension_of(r).toStdString()];
@@ -232,7 +246,21 @@ QString raw_recovery_c::load_result(const QByteArray& path) {
     type_index_[scan_file::extension_of(r).toStdString()].push_back(static_cast<uint32_t>(r.number));
   read_bytes_.store(info_.position, std::memory_order_relaxed);
   found_count_.store(records_.size(), std::memory_order_relaxed);
-  return device_path_;
+}
+
+void raw_recovery_c::set_continue(bool go_on) {
+  continue_ = go_on;
+  if (go_on) drop_records_from(info_.position);
+}
+
+void raw_recovery_c::drop_records_from(uint64_t position) {
+  // The scan goes on from `position` and finds again what starts there or later.
+  const auto past = std::remove_if(records_.begin(), records_.end(),
+                                   [position](const raw_record_s& r) { return r.offset >= position; });
+  if (past == records_.end()) return;
+  records_.erase(past, records_.end());
+  for (size_t i = 0; i < records_.size(); ++i) records_[i].number = i;
+  index_records();
 }
 
 bool raw_recovery_c::check_volume(QString* reason) const {

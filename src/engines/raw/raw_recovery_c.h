@@ -50,6 +50,8 @@ class raw_recovery_c : public recovery_base_c {
   // changed) when the file is not a valid scan file, with the reason in load_error().
   QString load_result(const QByteArray& path);
   const QString& load_error() const { return load_error_; }
+  // The volume the last refused scan file named when the refusal was that it is not here.
+  const QString& missing_device() const { return missing_device_; }
   // What the last scan or loaded file says: has_info false for a file from before it existed;
   // finished false for a scan broken off at `position`.
   const scan_file::scan_file_info_s& scan_info() const { return info_; }
@@ -63,8 +65,9 @@ class raw_recovery_c : public recovery_base_c {
   void set_autosave(const QByteArray& path, int interval_seconds = 60);
   const QString& autosave_error() const { return autosave_error_; }
   // The next run goes on from the loaded scan file's position, keeping its records, instead of
-  // starting afresh. Call after load_result and set_volume; reset() takes it back.
-  void set_continue(bool go_on) { continue_ = go_on; }
+  // starting afresh; records at or past that position are dropped then, as the scan finds them
+  // again. Call after load_result and set_volume; reset() takes it back.
+  void set_continue(bool go_on);
 
   const std::vector<raw_record_s>& records() const { return records_; }
   const raw_type_index& type_index() const { return type_index_; }
@@ -86,6 +89,8 @@ class raw_recovery_c : public recovery_base_c {
   void add_record(const raw_record_s& record);
   static scan_row_s row_of(const raw_record_s& record);
   void autosave(bool force);
+  void index_records();
+  void drop_records_from(uint64_t position);
 
   raw_scan_context_s context_{};
   volume_item_s volume_;
@@ -94,6 +99,7 @@ class raw_recovery_c : public recovery_base_c {
   raw_type_index type_index_;
   scan_file::scan_file_info_s info_;
   QString load_error_;
+  QString missing_device_;
   bool continue_ = false;
   row_visitor found_visitor_;
   std::atomic<uint64_t> read_bytes_{0}, found_count_{0};

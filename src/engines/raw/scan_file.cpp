@@ -1,11 +1,11 @@
 #include "engines/raw/scan_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
 
 #include "engines/raw/volume_identity.h"
+#include "platform/whole_file.h"
 
 namespace scan_file {
 namespace {
@@ -105,28 +105,24 @@ int save(const QByteArray& path, const QByteArray& device, const scan_file_info_
   const qint64 longest = info.has_info ? max_device_path : header_size - 1;
   if (device.size() > longest || device.contains('\0'))
     return fail(reason, QStringLiteral("the device path is longer than %1 bytes").arg(longest)), -1;
-  QSaveFile file(QFile::decodeName(path));
-  if (!file.open(QIODevice::WriteOnly)) return fail(reason, file.errorString()), -1;
+  platform::whole_file file(path.toStdString());
+  int error = file.open();
   QByteArray header(header_size, '\0');
   std::memcpy(header.data(), device.constData(), static_cast<size_t>(device.size()));
   if (info.has_info) write_info(info, header.data() + device.size() + 1);
-  bool written = file.write(header) == header_size;
+  if (error == 0) error = file.write(header.constData(), header_size);
   QByteArray chunk;
-  for (size_t i = 0; written && i < records.size(); i += chunk_records) {
+  for (size_t i = 0; error == 0 && i < records.size(); i += chunk_records) {
     const size_t n = std::min<size_t>(chunk_records, records.size() - i);
     chunk.resize(static_cast<qsizetype>(32 * n));
     for (size_t k = 0; k < n; ++k) to_disk(records[i + k], chunk.data() + 32 * k);
-    written = file.write(chunk) == chunk.size();
+    error = file.write(chunk.constData(), static_cast<size_t>(chunk.size()));
   }
-  if (!written) {
-    fail(reason, file.errorString());
-    file.cancelWriting();
-    return -1;
-  }
-  return file.commit() ? 0 : (fail(reason, file.errorString()), -1);
+  if (error == 0) error = file.commit();
+  return error == 0 ? 0 : (fail(reason, QString::fromStdString(platform::error_text(error))), -1);
 }
 
-bool load(const QByteArray& path, contents_s* contents, QString* reason) {
+bool load(const QByteArray& path, contents_s* contents, QString* reason, const header_check& check) {
   QFile file(QFile::decodeName(path));
   if (!file.open(QIODevice::ReadOnly))
     return fail(reason, QStringLiteral("cannot be opened (%1)").arg(file.errorString()));
@@ -144,6 +140,7 @@ bool load(const QByteArray& path, contents_s* contents, QString* reason) {
   QString why;
   if (info_at + info_size <= header_size && !read_info(header.constData() + info_at, &loaded.info, &why))
     return fail(reason, why);
+  if (check && !check(loaded.device_path, loaded.info, &why)) return fail(reason, why);
   const qint64 count = body / 32;
   loaded.records.reserve(static_cast<size_t>(count));
   for (qint64 i = 0; i < count; i += chunk_records) {

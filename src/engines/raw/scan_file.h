@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "engines/raw/raw_record_s.h"
@@ -34,17 +35,23 @@ struct contents_s {
 };
 
 // Writes the file whole under a temporary name and renames it over `path`, so a crash or a full
-// disk never leaves a half-written scan file. The volume block is written when info.has_info.
-// 0 written; -1 with *reason (no records, device path
-// too long for the header, write failure).
+// disk never leaves a half-written scan file: on any failure the file that was there is kept. The
+// volume block is written when info.has_info. 0 written; -1 with *reason (no records, device path
+// too long for the header, the system's reason for a failed write: no space, quota, permission).
 int save(const QByteArray& path, const QByteArray& device_path, const scan_file_info_s& info,
          const std::vector<raw_record_s>& records, QString* reason = nullptr);
+
+// Asked with the header before any record is read: false (with the reason) stops the load, so a
+// file naming a volume that is not here costs no time and no memory for its records.
+using header_check =
+    std::function<bool(const QByteArray& device_path, const scan_file_info_s& info, QString* reason)>;
 
 // True when `path` is a valid scan file; then fills *contents. Each record's number is set to its
 // position and its extension is made a safe file-name part. An empty device path, a record of
 // size 0, or one starting past the end of the volume the file describes, makes the file invalid. False with
 // *reason, which never quotes the file's bytes.
-bool load(const QByteArray& path, contents_s* contents, QString* reason = nullptr);
+bool load(const QByteArray& path, contents_s* contents, QString* reason = nullptr,
+          const header_check& check = {});
 
 // The extension text of a record: its field up to the NUL, at most 7 characters.
 QByteArray extension_of(const raw_record_s& record);

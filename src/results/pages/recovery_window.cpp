@@ -11,8 +11,10 @@
 
 #include "devices/volume_discovery.h"
 #include "engines/engine_factory.h"
+#include "engines/raw/scan_file.h"
 #include "engines/raw/scan_volume_match.h"
 #include "platform/desktop.h"
+#include "results/output_check.h"
 #include "results/pages/filter_bar.h"
 #include "results/pages/my_header_view.h"
 #include "results/pages/my_table_view.h"
@@ -77,8 +79,6 @@ recovery_window_c::recovery_window_c(QWidget* parent)
     : QWidget(parent),
       open_folder([](const QString& folder) { platform::open_with_desktop(folder.toStdString()); }),
       form(std::make_unique<Ui::RecoveryForm>()),
-      fat_engine(make_engine(engine_kind_e::fat)),
-      ntfs_engine(make_engine(engine_kind_e::ntfs)),
       animation(":/images/recovery/ani.gif") {
   // The form connects slots by name, and the on_... slots are connected here instead: keep Qt
   // from listing each of them.
@@ -134,9 +134,7 @@ recovery_window_c::recovery_window_c(QWidget* parent)
   form->lbl_anime->setMovie(&animation);
   animation.jumpToFrame(0);
 
-  for (recovery_base_c* engine :
-       {fat_engine.get(), ntfs_engine.get(), static_cast<recovery_base_c*>(&raw_engine)})
-    if (engine) connect(engine, &QThread::finished, this, &recovery_window_c::on_thread_finished);
+  connect(&session, &scan_session_c::ended, this, &recovery_window_c::on_scan_ended, Qt::QueuedConnection);
   connect(form->tv_dirtree, &QTreeView::clicked, this, &recovery_window_c::on_tree_clicked);
   connect(list_view, &QTableView::clicked, this, &recovery_window_c::on_list_clicked);
   connect(form->btn_pause, &QPushButton::clicked, this, &recovery_window_c::on_pause_clicked);
@@ -152,21 +150,13 @@ recovery_window_c::recovery_window_c(QWidget* parent)
   connect(filter_bar, &filter_bar_c::save_list_clicked, this, &recovery_window_c::on_save_list_clicked);
   connect(form->tv_dirtree, &QWidget::customContextMenuRequested, this, &recovery_window_c::on_tree_menu);
   timer.start(200);
-  raw_recovery_c::load_config();
 }
 
 recovery_window_c::~recovery_window_c() {
-  for (recovery_base_c* engine :
-       {fat_engine.get(), ntfs_engine.get(), static_cast<recovery_base_c*>(&raw_engine)}) {
-    if (!engine) continue;
-    disconnect(engine, nullptr, this, nullptr);
-    engine->set_pause(0);
-    engine->set_state(recovery_cancel);
-    engine->wait();
-  }
-  if (writer) disconnect(writer.get(), nullptr, this, nullptr);
+  disconnect(&session, nullptr, this, nullptr);
   writer.reset();  // cancels and waits
   preview.wait();
+  session.cancel();
   scan_running = false;
 }
 
@@ -174,68 +164,56 @@ void recovery_window_c::set_button_text(const char* name, const char* key) {
   if (auto* button = findChild<QPushButton*>(name)) button->setText(language_text(key));
 }
 
-recovery_base_c* recovery_window_c::engine_for(const QString& file_system, bool deep, int* kind) {
-  switch (engine_kind_for(file_system, deep)) {
-    case engine_kind_e::fat:
-      return *kind = 0, fat_engine.get();
-    case engine_kind_e::ntfs:
-      return *kind = 1, ntfs_engine.get();
-    case engine_kind_e::raw:
-      return *kind = 2, &raw_engine;
-    default:
-      return nullptr;
-  }
+// A new engine for the volume; the writer and the preview are done with the old one first.
+bool recovery_window_c::open_session(const volume_item_s& chosen, bool deep) {
+  if (engine_kind_for(chosen.file_system, deep) == engine_kind_e::none || !end_write()) return false;
+  preview.wait();
+  clear_tree();
+  clear_list();
+  return !session.open(chosen, deep).failed();
 }
 
 int recovery_window_c::start_scan(const volume_item_s& chosen, bool deep) {
-  if (scan_running) return -1;
-  int kind = 0;
-  recovery_base_c* engine = engine_for(chosen.file_system, deep, &kind);
-  if (!engine || !end_write()) return -1;
+  if (scan_running || !open_session(chosen, deep)) return -1;
   reset_buttons();
-  clear_tree();
-  clear_list();
   deep_mode = deep;
   form->btn_filter->hide();
   volume = chosen;
-  current_engine->reset();
-  current_engine = engine;
-  scan_kind = kind;
+  scan_kind = int(engine_kind_for(chosen.file_system, deep)) - 1;  // 0 FAT, 1 NTFS, 2 deep scan
   begin_scan();
   return 0;
 }
 
-// Starts the current engine on the page's volume, or goes on with the loaded deep scan when
-// `continued` names its file. The preview must be done with the engine.
+// Starts the session's scan on the page's volume, or goes on with the loaded deep scan when
+// `continued` names its file.
 void recovery_window_c::begin_scan(const QString& continued) {
   preview.wait();
-  if (continued.isEmpty()) current_engine->reset();
-  current_engine->set_lost_folders_name(language_text("recovery_lost_folders"));
-  current_engine->set_volume(*volume);
+  session.set_lost_folders_name(language_text("recovery_lost_folders"));
   if (scan_kind == 2)
-    autosave.prepare(raw_engine, *volume, continued);
+    autosave.prepare(session, *volume, continued);
   else
-    autosave.turn_off(raw_engine);
-  if (!continued.isEmpty()) raw_engine.set_continue(true);
+    autosave.turn_off(session);
+  if (!continued.isEmpty()) {
+    if (const failure_s refused = session.continue_from(continued); refused.failed()) {
+      page_message(this, language_text(refused.key).arg(continued));
+      return;
+    }
+  }
   progress.value = 0;
   scan_running = true;
   animation.start();
   scan_clock.start();
   scan_seconds = 0;
-  current_engine->start(QThread::InheritPriority);
+  session.start();
+  scan_run = session.run_id();
   timer.start(200);
 }
 
 int recovery_window_c::restart_scan() {
   if (scan_running || !volume) return -1;
-  int kind = 0;
-  recovery_base_c* engine = engine_for(volume->file_system, deep_mode, &kind);
-  if (!engine || !end_write()) return -1;
-  clear_tree();
-  clear_list();
-  current_engine->reset();
-  current_engine = engine;
-  scan_kind = kind;
+  const volume_item_s again = *volume;
+  if (!open_session(again, deep_mode)) return -1;
+  scan_kind = int(engine_kind_for(again.file_system, deep_mode)) - 1;
   begin_scan();
   reset_buttons();
   return 0;
@@ -243,10 +221,8 @@ int recovery_window_c::restart_scan() {
 
 void recovery_window_c::abort_scan() {
   if (!scan_running) return;
-  current_engine->set_pause(0);
-  current_engine->set_state(recovery_cancel);
-  current_engine->wait();  // a cancel is seen within one entry, record or block
-  current_engine->reset();
+  session.cancel();
+  current()->reset();
   scan_running = false;
   animation.stop();
 }
@@ -261,7 +237,7 @@ void recovery_window_c::leave_page() {
   preview.wait();
   clear_tree();
   clear_list();
-  if (!scan_running) current_engine->reset();
+  if (!scan_running) current()->reset();
   progress.value = 0;
   timer.stop();
   volume.reset();
@@ -272,42 +248,37 @@ int recovery_window_c::load_scan_file() {
   preview.wait();
   clear_tree();
   clear_list();
-  current_engine->reset();
+  current()->reset();
   progress.value = 0;
   timer.stop();
   QString selected = scan_file_selected;
   const QString path =
       QFileDialog::getOpenFileName(this, "Open", QDir::currentPath(), scan_file_filter, &selected);
   if (path.isEmpty()) return -1;
-  const QString device = raw_engine.load_result(path.toLocal8Bit());
-  if (device.isEmpty()) {
-    page_message(this, language_text("recovery_scan_file_warning").arg(path));
-    return -1;
-  }
   const volume_list volumes = volume_items();
-  const int found = find_scan_volume(*volumes, device);
-  if (found < 0) {
-    raw_engine.reset();
-    page_message(this, language_text("recovery_scan_volume_warning").arg(device));
+  const failure_s refused = session.load(path, [&volumes](const QString& device, volume_item_s* found) {
+    const int at = find_scan_volume(*volumes, device);
+    if (at >= 0) *found = (*volumes)[size_t(at)];
+    return at >= 0;
+  });
+  if (refused.failed()) {
+    const QString device = scan_file::printable(session.loaded_device().toLocal8Bit());
+    if (refused.key == "recovery_scan_file_warning")
+      page_message(this, language_text(refused.key).arg(path));
+    else if (refused.key == "recovery_scan_volume_warning")
+      page_message(this, language_text(refused.key).arg(device));
+    else
+      page_message(this, language_text(refused.key).arg(device, refused.reason));
     return -1;
   }
-  QString mismatch;
-  raw_engine.set_volume((*volumes)[size_t(found)]);
-  if (!raw_engine.check_volume(&mismatch)) {
-    raw_engine.reset();
-    page_message(this, language_text("recovery_scan_mismatch_warning").arg(device, mismatch));
-    return -1;
-  }
-  volume = (*volumes)[size_t(found)];
+  volume = session.volume();
   scan_kind = 2;
   deep_mode = true;  // the status line then reads as after a deep scan
-  current_engine = &raw_engine;
-  if (autosave.offer_continue(raw_engine)) {
+  if (autosave.offer_continue(session)) {
     reset_buttons();
     begin_scan(path);
     return 0;
   }
-  raw_engine.set_progress(1.0);
   progress.value = 1.0;
   scan_seconds = 0;
   show_results();
@@ -318,15 +289,15 @@ int recovery_window_c::load_scan_file() {
 }
 
 void recovery_window_c::on_timer() {
-  progress.value = current_engine->get_progress();
+  progress.value = current()->get_progress();
   if (scan_running) scan_seconds = scan_clock.elapsed() / 1000;
   if (writer && writer->isRunning()) show_write_progress();
 }
 
 void recovery_window_c::on_pause_clicked() {
-  if (current_engine->isRunning()) {
-    const bool pause = current_engine->get_pause() == 0;
-    current_engine->set_pause(pause ? 1 : 0);
+  if (session.running()) {
+    const bool pause = !session.progress().paused;
+    session.pause(pause);
     set_button_text("btn_pause", pause ? "btn_resume" : "btn_pause");
   } else if (restart_scan() == 0) {
     form->btn_stop->show();
@@ -334,28 +305,27 @@ void recovery_window_c::on_pause_clicked() {
 }
 
 void recovery_window_c::on_stop_clicked() {
-  current_engine->set_state(recovery_stop);
-  current_engine->set_pause(0);
+  session.stop();
   form->btn_stop->hide();
 }
 
-// Only the end of the scan the page started counts: an engine cancelled and waited for by
-// abort_scan still delivers its finished() later.
-void recovery_window_c::on_thread_finished() {
-  if (!scan_running || sender() != current_engine) return;
-  finish_scan();
+// Only the end of the scan the page started counts: a scan cancelled and waited for by
+// abort_scan still delivers its end later.
+void recovery_window_c::on_scan_ended(const scan_outcome_s& outcome) {
+  if (!scan_running || outcome.run != scan_run) return;
+  finish_scan(outcome);
 }
 
-void recovery_window_c::finish_scan() {
+void recovery_window_c::finish_scan(const scan_outcome_s& outcome) {
   set_button_text("btn_pause", "btn_start");
   form->btn_stop->hide();
-  const int32_t state = current_engine->get_state();
+  const bool cancelled = outcome.end == scan_end_e::cancelled;
   bool found = false;
-  if (state == recovery_cancel) {
-    current_engine->reset();
+  if (cancelled) {
+    current()->reset();
   } else {
-    current_engine->set_progress(1.0);
-    progress.value = 1.0;
+    // A scan that stopped or broke off shows where it got to, not the volume's end.
+    progress.value = outcome.bytes_total ? double(outcome.bytes_read) / double(outcome.bytes_total) : 1.0;
     found = show_results();
     if (scan_kind == 2) form->btn_filter->show();
   }
@@ -363,14 +333,14 @@ void recovery_window_c::finish_scan() {
   scan_seconds = scan_clock.elapsed() / 1000;
   animation.stop();
   update();
-  if (state == recovery_cancel) return;
-  const failure_s& failure = current_engine->failure();
-  if (failure.failed()) page_message(this, language_text(failure.key).arg(failure.reason));
-  if (scan_kind == 2) autosave.report(raw_engine);
-  if (found || state == recovery_stop || deep_mode || !isVisible()) return;
+  if (cancelled) return;
+  if (outcome.end == scan_end_e::failed)
+    page_message(this, language_text(outcome.failure.key).arg(outcome.failure.reason));
+  if (scan_kind == 2) autosave.report(outcome, current()->get_found_count());
+  if (found || outcome.end == scan_end_e::stopped || deep_mode || !isVisible()) return;
   if (page_message(this, language_text("deep_scan_query"), QMessageBox::Yes | QMessageBox::No) ==
       QMessageBox::Yes) {
-    current_engine->reset();
+    current()->reset();
     deep_mode = true;
     restart_scan();
   }
@@ -380,7 +350,7 @@ void recovery_window_c::finish_scan() {
 bool recovery_window_c::show_results() {
   filter_bar->clear();
   results.set_filter({});
-  results.set_rows(std::make_shared<const QList<scan_row_s>>(scan_rows(*current_engine)));
+  results.set_rows(std::make_shared<const QList<scan_row_s>>(scan_rows(*current())));
   show_unreadable();
   TreeModel* model = results.make_tree(this);
   if (model->empty()) {
@@ -411,7 +381,7 @@ void recovery_window_c::clear_tree() {
 }
 
 void recovery_window_c::show_unreadable() {
-  const auto ranges = current_engine->unreadable_ranges();
+  const auto ranges = current()->unreadable_ranges();
   unreadable_line->setText(unreadable_line_text(ranges));
   unreadable_line->setToolTip(unreadable_line_tooltip(ranges));
   unreadable_line->setVisible(!ranges.empty());
@@ -476,7 +446,7 @@ void recovery_window_c::on_list_clicked(const QModelIndex& index) {
   }
   const int source = file_list[index.row()].source;
   if (!scan_running && tree_model->rows() && source >= 0 && source < tree_model->rows()->size())
-    preview.show(*current_engine, tree_model->rows()->at(source));
+    preview.show(*current(), tree_model->rows()->at(source));
 }
 
 void recovery_window_c::on_check_all(const bool& value) {
@@ -494,8 +464,23 @@ void recovery_window_c::on_save_result_clicked() {
   const QString path =
       QFileDialog::getSaveFileName(this, "Save", QDir::currentPath(), scan_file_filter, &selected);
   if (path.isEmpty()) return;
-  if (raw_engine.save_result(path.toLocal8Bit()) != 0)
+  if (!output_allowed(path)) return;
+  if (current()->save_result(path.toLocal8Bit()) != 0)
     page_message(this, language_text("recovery_save_failed_warning").arg(path));
+}
+
+// Every file or folder the page writes: never what is being read, and on the volume being
+// recovered only when the user says so (the question defaults to No).
+bool recovery_window_c::output_allowed(const QString& path) {
+  if (!volume) return true;
+  const output_source_s source = output_source_of_volume(*volume);
+  const failure_s refused = output_refusal(path, source);
+  if (!refused.failed()) return true;
+  if (refused.key == "recovery_same_volume_warning")
+    return page_message(this, language_text(refused.key), QMessageBox::Yes | QMessageBox::No,
+                        QMessageBox::No) == QMessageBox::Yes;
+  page_message(this, language_text(refused.key).arg(path, source.name));
+  return false;
 }
 
 // The list as it is shown (filtered and sorted), as CSV; like a recovery, not onto the volume
@@ -505,10 +490,7 @@ void recovery_window_c::on_save_list_clicked() {
   const QString path = QFileDialog::getSaveFileName(this, language_text("btn_save_list"), QDir::homePath(),
                                                     language_text("save_list_filter") + " (*.csv)");
   if (path.isEmpty()) return;
-  if (volume && destination_on_volume(QFileInfo(path).absolutePath(), *volume) &&
-      page_message(this, language_text("recovery_same_volume_warning"), QMessageBox::Yes | QMessageBox::No,
-                   QMessageBox::No) != QMessageBox::Yes)
-    return;
+  if (!output_allowed(path)) return;
   QString error;
   if (!write_scan_csv(results.rows_of(file_list), path, &error))
     page_message(this, language_text("recovery_save_list_failed").arg(path, error));
@@ -521,11 +503,11 @@ QRect recovery_window_c::preview_frame() const {
 QString recovery_window_c::status_line() {
   QString line;
   if (deep_mode && volume) {
-    line = QString("%1 %2").arg(
-        language_text("raw_progress"),
-        format_size(uint64_t(current_engine->get_progress() * double(volume->total_bytes))));
+    line =
+        QString("%1 %2").arg(language_text("raw_progress"),
+                             format_size(uint64_t(current()->get_progress() * double(volume->total_bytes))));
   } else {
-    line = language_text("recovery_reading") + QString::number(current_engine->get_read_count());
+    line = language_text("recovery_reading") + QString::number(current()->get_read_count());
   }
   return line;
 }
@@ -548,7 +530,7 @@ void recovery_window_c::paintEvent(QPaintEvent*) {
     painter.drawText(280, 65, elapsed_text(scan_seconds));  // time the scan took
   painter.fillRect(frame.adjusted(1, 1, 0, 0), Qt::white);
   preview.content().paint(painter, frame);
-  const uint64_t found = current_engine->get_found_count();
+  const uint64_t found = current()->get_found_count();
   if (found > 0) {
     painter.setPen(Qt::red);
     painter.drawText(text_left, 65, QString("%1 %2").arg(language_text("recovery_total_files")).arg(found));
@@ -612,11 +594,8 @@ void recovery_window_c::write_rows(QList<scan_row_s> chosen) {
       QFileDialog::getExistingDirectory(this, language_text("recovery_select"), QDir::homePath(),
                                         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
   if (folder.isEmpty()) return;
-  if (volume && destination_on_volume(folder, *volume) &&
-      page_message(this, language_text("recovery_same_volume_warning"), QMessageBox::Yes | QMessageBox::No,
-                   QMessageBox::No) != QMessageBox::Yes)
-    return;
-  writer = std::make_unique<recovery_file_c>(*current_engine, folder, std::move(chosen));
+  if (!output_allowed(folder)) return;
+  writer = std::make_unique<recovery_file_c>(*current(), folder, std::move(chosen));
   connect(writer.get(), &QThread::finished, this, &recovery_window_c::on_write_finished);
   if (!write_dialog) {
     write_dialog = new QProgressDialog(this);

@@ -9,12 +9,12 @@
 #include <optional>
 
 #include "devices/volume_item.h"
-#include "engines/raw/raw_recovery_c.h"
 #include "engines/recovery_stop_c.h"
 #include "results/pages/preview.h"
 #include "results/pages/recovery_item.h"
 #include "results/pages/result_view.h"
 #include "results/pages/scan_autosave.h"
+#include "results/scan_session.h"
 #include "skin/progress_bar.h"
 
 namespace Ui {
@@ -62,7 +62,7 @@ class recovery_window_c : public QWidget {
 
   // For tests and the benchmark.
   QString status_line();
-  recovery_base_c* engine() const { return current_engine; }
+  recovery_base_c* engine() const { return current(); }
   recovery_file_c* writer_thread() const { return writer.get(); }
   MyQTableView* list() const { return list_view; }
   MyHeaderView* header() const { return list_header; }
@@ -78,7 +78,7 @@ class recovery_window_c : public QWidget {
 
  public slots:
   void on_timer();
-  void on_thread_finished();
+  void on_scan_ended(const scan_outcome_s& outcome);
   void on_tree_clicked(const QModelIndex& index);
   void on_list_clicked(const QModelIndex& index);
   void on_recovery_clicked();
@@ -96,10 +96,12 @@ class recovery_window_c : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  recovery_base_c* engine_for(const QString& file_system, bool deep, int* kind);
+  // The session's engine; before any scan one that has nothing.
+  recovery_base_c* current() const { return session.engine() ? session.engine() : &idle_engine; }
+  bool open_session(const volume_item_s& volume, bool deep);  // false: no engine reads the volume
   void begin_scan(const QString& continued = {});  // continued: the scan file a deep scan goes on from
   int restart_scan();
-  void finish_scan();
+  void finish_scan(const scan_outcome_s& outcome);
   bool show_results();  // false when the scan found no file
   void clear_tree();
   void clear_list();
@@ -110,16 +112,16 @@ class recovery_window_c : public QWidget {
   void show_list(const QList<recovery_item_s>& items);
   void show_unreadable();
   void on_tree_menu(const QPoint& at);
+  bool output_allowed(const QString& path);   // the output check, with its question or message
   void write_rows(QList<scan_row_s> chosen);  // asks for the folder, then starts the writer
   void on_write_finished();
   void show_write_progress();
   bool end_write();  // asks while writing; true when no write runs any more
 
   std::unique_ptr<Ui::RecoveryForm> form;
-  std::unique_ptr<recovery_base_c> fat_engine, ntfs_engine;
-  raw_recovery_c raw_engine;
-  recovery_stop_c idle_engine;
-  recovery_base_c* current_engine = &idle_engine;
+  scan_session_c session;
+  mutable recovery_stop_c idle_engine;
+  uint64_t scan_run = 0;  // the session's run this page waits for
   MyQTableView* list_view = nullptr;
   MyHeaderView* list_header = nullptr;
   TreeModel* tree_model = nullptr;

@@ -3,9 +3,9 @@
 #include <QFile>
 
 #include "devices/volume_item.h"
-#include "engines/raw/raw_recovery_c.h"
 #include "platform/paths.h"
 #include "results/pages/page_message.h"
+#include "results/scan_session.h"
 #include "text/language.h"
 #include "text/settings.h"
 #include "text/size_text.h"
@@ -45,31 +45,32 @@ QString scan_autosave_c::default_path(const volume_item_s& volume) {
          ".sav";
 }
 
-void scan_autosave_c::prepare(raw_recovery_c& engine, const volume_item_s& volume, const QString& continued) {
-  if (!autosave_scan_value) return turn_off(engine);
+void scan_autosave_c::prepare(scan_session_c& session, const volume_item_s& volume,
+                              const QString& continued) {
+  if (!autosave_scan_value) return turn_off(session);
   path_ = continued.isEmpty() ? default_path(volume) : continued;
   if (continued.isEmpty()) platform::make_dirs(platform::state_dir() + "/scans");
-  engine.set_autosave(QFile::encodeName(path_), interval_seconds);
+  session.keep_scan_file(path_, interval_seconds);
   show_path();
   label_->show();
 }
 
-void scan_autosave_c::turn_off(raw_recovery_c& engine) {
-  engine.set_autosave({});
+void scan_autosave_c::turn_off(scan_session_c& session) {
+  session.keep_scan_file({});
   path_.clear();
   label_->hide();
 }
 
-void scan_autosave_c::report(const raw_recovery_c& engine) {
+void scan_autosave_c::report(const scan_outcome_s& outcome, uint64_t files_found) {
   // A scan that found nothing has nothing to keep: no file is written, and that is no fault.
-  if (path_.isEmpty() || engine.autosave_error().isEmpty() || engine.records().empty()) return;
-  page_message(page_, language_text("recovery_autosave_failed_warning").arg(path_, engine.autosave_error()));
+  if (path_.isEmpty() || outcome.scan_file_error.isEmpty() || files_found == 0) return;
+  page_message(page_, language_text("recovery_autosave_failed_warning").arg(path_, outcome.scan_file_error));
 }
 
-bool scan_autosave_c::offer_continue(const raw_recovery_c& engine) const {
-  const auto& info = engine.scan_info();
-  if (info.finished) return false;
-  const QString text =
-      language_text("recovery_continue_query").arg(format_size(info.position), format_size(info.volume_size));
+bool scan_autosave_c::offer_continue(const scan_session_c& session) const {
+  if (!session.loaded_unfinished()) return false;
+  const scan_outcome_s& loaded = session.outcome();
+  const QString text = language_text("recovery_continue_query")
+                           .arg(format_size(loaded.bytes_read), format_size(loaded.bytes_total));
   return page_message(page_, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }

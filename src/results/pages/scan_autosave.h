@@ -3,7 +3,8 @@
 #include <QString>
 
 struct volume_item_s;
-class raw_recovery_c;
+class scan_session_c;
+struct scan_outcome_s;
 class QWidget;
 
 // Keeps a running deep scan's results on disk, so a scan broken off by a crash or a power
@@ -16,13 +17,13 @@ class scan_autosave_c {
   explicit scan_autosave_c(QWidget* page);
 
   // Before a deep scan: `continued` is the scan file it goes on from, or empty for a new scan.
-  void prepare(raw_recovery_c& engine, const volume_item_s& volume, const QString& continued = {});
+  void prepare(scan_session_c& session, const volume_item_s& volume, const QString& continued = {});
   // Before any other scan, and when the page is left: no file, no path shown.
-  void turn_off(raw_recovery_c& engine);
+  void turn_off(scan_session_c& session);
   // After the deep scan: tells the user when its file could not be written.
-  void report(const raw_recovery_c& engine);
+  void report(const scan_outcome_s& outcome, uint64_t files_found);
   // A loaded scan file that stopped part-way: asks whether to go on; true for yes.
-  bool offer_continue(const raw_recovery_c& engine) const;
+  bool offer_continue(const scan_session_c& session) const;
 
   // The file a deep scan of `volume` is kept in when it is not going on from a loaded one.
   static QString default_path(const volume_item_s& volume);
