@@ -617,6 +617,7 @@ void recovery_window_c::write_rows(QList<scan_row_s> chosen) {
                    QMessageBox::No) != QMessageBox::Yes)
     return;
   writer = std::make_unique<recovery_file_c>(*current_engine, folder, std::move(chosen));
+  if (results.rows()) writer->set_folder_rows(*results.rows());
   connect(writer.get(), &QThread::finished, this, &recovery_window_c::on_write_finished);
   if (!write_dialog) {
     write_dialog = new QProgressDialog(this);
