@@ -107,6 +107,7 @@ int cmd_recover(const cli_args_s& args) {
     cli_error("recover: " + error);
     return cli_failed;
   }
-  const int written = cli_write_rows(*scan.engine, cli_filtered_files(chosen, o.filter), o.out, args.json, rows);
+  const int written =
+      cli_write_rows(*scan.engine, cli_filtered_files(chosen, o.filter), o.out, args.json, rows);
   return scanned != cli_ok ? scanned : written;
 }

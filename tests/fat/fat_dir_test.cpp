@@ -85,7 +85,7 @@ TEST_P(FatDirFixture, RootListsLiveAndDeletedEntries) {
   EXPECT_EQ(info.short_name[0], 0);
 }
 
-TEST_P(FatDirFixture, LongNamesOfLiveEntriesOnlyAndNoDotEntries) {
+TEST_P(FatDirFixture, LongNamesOfLiveAndDeletedEntriesAndNoDotEntries) {
   fat_dir_c cursor;
   ASSERT_EQ(cursor.open(fs, "/"), fat_ok);
   const uint32_t docs = start_of(cursor, "docs");
@@ -96,7 +96,7 @@ TEST_P(FatDirFixture, LongNamesOfLiveEntriesOnlyAndNoDotEntries) {
       {"nested", dir, false},
       {"readme.txt", archive, false},
       {"?eport.txt", archive | deleted, false},
-      {"?LONGN~1.BIN", archive | deleted, false},
+      {"A long name with spaces.bin", archive | deleted, true},
   };
   auto listed = list(cursor);
   // The order on disk is the order of copying; compare as sets of what a user sees.
@@ -239,8 +239,8 @@ TEST(FatDir, ChainEndingInAFreeClusterFailsWithTheLastEntryFilled) {
 
 namespace {
 
-std::vector<uint8_t*> put_deleted(fat_test_image& image, int slot, const std::u16string& name, const char* stored,
-                                  uint32_t cluster) {
+std::vector<uint8_t*> put_deleted(fat_test_image& image, int slot, const std::u16string& name,
+                                  const char* stored, uint32_t cluster) {
   return fat_test_image::deleted_long_entry(image.root_slot(slot), name, stored, cluster);
 }
 
@@ -275,8 +275,9 @@ TEST(FatDir, DeletedLongNamesAreRebuiltFromTheirParts) {
          put_deleted(i, 1, holiday, "HOLIDA~1JPG", 5);
        },
        "Holiday photo.jpg", "HOLIDA~1.JPG"},
-      {"a name filling its last part", [&](fat_test_image& i) { put_deleted(i, 0, u"Exactly13.txt", "EXACTL~1TXT", 5); },
-       "Exactly13.txt", "EXACTL~1.TXT"},
+      {"a name filling its last part",
+       [&](fat_test_image& i) { put_deleted(i, 0, u"Exactly13.txt", "EXACTL~1TXT", 5); }, "Exactly13.txt",
+       "EXACTL~1.TXT"},
       {"another entry's part before a name filling its last part",
        [&](fat_test_image& i) {
          put_deleted(i, 0, u"x", "X       TXT", 4);

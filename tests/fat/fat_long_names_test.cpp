@@ -132,7 +132,8 @@ TEST_F(FatLongNames, RecoveredFilesAndFoldersCarryTheListedTimes) {
   // The contents are the files' (read after the times: reading can move the access time).
   for (const char* file : {"IMG_20191224_234846.jpg", "OldFolder/Nested Photos/Beach at sunset.png",
                            "Split/A name whose parts cross the cluster edge.txt"}) {
-    QFile written(out.path() + "/" + QString::fromUtf8(file)), original(path("files/") + QString::fromUtf8(file));
+    QFile written(out.path() + "/" + QString::fromUtf8(file)),
+        original(path("files/") + QString::fromUtf8(file));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly)) << file;
     EXPECT_EQ(written.readAll(), original.readAll()) << file;
   }

@@ -88,8 +88,8 @@ struct fat_test_image {
   // Writes a file with the long name `name` and the short name `stored` (its 11 bytes before the
   // deletion) from `slot` on as deletion leaves them: the parts, last part first, then the short
   // entry, each starting with 0xE5. Returns the parts in disk order.
-  static std::vector<uint8_t*> deleted_long_entry(uint8_t* slot, const std::u16string& name, const char* stored,
-                                                  uint32_t cluster, uint32_t size = 100) {
+  static std::vector<uint8_t*> deleted_long_entry(uint8_t* slot, const std::u16string& name,
+                                                  const char* stored, uint32_t cluster, uint32_t size = 100) {
     static constexpr int offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
     std::vector<uint8_t*> parts;
     for (size_t order = (name.size() + 12) / 13; order >= 1; --order, slot += 32) {

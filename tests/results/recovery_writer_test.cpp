@@ -213,8 +213,9 @@ TEST_F(RecoveryWriter, WrittenFilesAndMadeFoldersGetTheirListedTimes) {
   scan_row_s old = file_row(12, "old", {});
   old.directory = true, old.modified = old_folder_time;
   const int64_t before = QDateTime::currentSecsSinceEpoch();
-  const QList<file_result_s> r = write({photos, year, old, dated, file_row(2, "undated.txt", {"photos"}, {10}),
-                                        file_row(3, "c.txt", {"old"}, {12})});
+  const QList<file_result_s> r =
+      write({photos, year, old, dated, file_row(2, "undated.txt", {"photos"}, {10}),
+             file_row(3, "c.txt", {"old"}, {12})});
   ASSERT_EQ(r.size(), 3);
   const auto times = [&](const char* path) {
     struct stat st {};
