@@ -20,6 +20,8 @@ QJsonObject scan_row_json(const scan_row_s& row) {
                    {"directory", row.directory},
                    {"type", row.type},
                    {"condition", condition_name(row.condition)}};
+  if (row.accessed != 0) json["accessed"] = static_cast<qint64>(row.accessed);
+  if (!row.short_name.isEmpty()) json["short_name"] = row.short_name;
   if (row.offset >= 0) json["offset"] = static_cast<qint64>(row.offset);
   return json;
 }
@@ -52,7 +54,8 @@ bool cli_outputs_allowed(const QString& command, const volume_item_s& volume, QS
   return true;
 }
 
-int cli_write_rows(recovery_base_c& engine, const QList<scan_row_s>& rows, const QString& out, bool json) {
+int cli_write_rows(recovery_base_c& engine, const QList<scan_row_s>& rows, const QString& out, bool json,
+                   const QList<scan_row_s>& folder_rows) {
   if (rows.isEmpty()) {
     cli_error("nothing to write");
     return cli_failed;
@@ -62,16 +65,18 @@ int cli_write_rows(recovery_base_c& engine, const QList<scan_row_s>& rows, const
       [&rows](const std::function<void(const scan_row_s&)>& each) {
         for (const scan_row_s& row : rows) each(row);
       },
-      out, json);
+      out, json, folder_rows);
 }
 
-int cli_write_rows(recovery_base_c& engine, const cli_row_source& rows, const QString& out, bool json) {
+int cli_write_rows(recovery_base_c& engine, const cli_row_source& rows, const QString& out, bool json,
+                   const QList<scan_row_s>& folder_rows) {
   recovery_writer_c writer(engine, out);
   QString reason;
   if (!writer.open(&reason)) {
     cli_error(reason);
     return cli_failed;
   }
+  writer.set_folder_rows(folder_rows);
   const QDir base(out);
   uint64_t files = 0;
   rows([&](const scan_row_s& row) {
@@ -102,6 +107,7 @@ int cli_write_rows(recovery_base_c& engine, const cli_row_source& rows, const QS
       cli_print_line(target);
     }
   });
+  writer.finish();
   if (files == 0) {
     cli_error("nothing to write");
     return cli_failed;

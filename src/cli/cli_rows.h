@@ -27,10 +27,12 @@ bool cli_outputs_allowed(const QString& command, const volume_item_s& volume, QS
                          bool force);
 
 // Writes each row's file under `out` through the recovery writer, printing one line (or JSON
-// object) per file written and the reason for each file not written. 0 when every file was
-// written, else the exit code.
-int cli_write_rows(recovery_base_c& engine, const QList<scan_row_s>& rows, const QString& out, bool json);
+// object) per file written and the reason for each file not written; the folders it makes get
+// the times of their rows among `folder_rows`. 0 when every file was written, else the exit code.
+int cli_write_rows(recovery_base_c& engine, const QList<scan_row_s>& rows, const QString& out, bool json,
+                   const QList<scan_row_s>& folder_rows = {});
 // The same for rows handed over one at a time by `rows` (which calls its argument per row), so
 // none need be kept.
 using cli_row_source = std::function<void(const std::function<void(const scan_row_s&)>&)>;
-int cli_write_rows(recovery_base_c& engine, const cli_row_source& rows, const QString& out, bool json);
+int cli_write_rows(recovery_base_c& engine, const cli_row_source& rows, const QString& out, bool json,
+                   const QList<scan_row_s>& folder_rows = {});

@@ -103,11 +103,13 @@ int cmd_recover(const cli_args_s& args) {
     const int written = write_deep_rows(scan, o, args.json);
     return scanned != cli_ok ? scanned : written;
   }
-  const QList<scan_row_s> chosen = rows_to_write(scan_rows(*scan.engine), o.ids, o.ids.isEmpty(), &error);
+  const QList<scan_row_s> rows = scan_rows(*scan.engine);
+  const QList<scan_row_s> chosen = rows_to_write(rows, o.ids, o.ids.isEmpty(), &error);
   if (!error.isEmpty()) {
     cli_error("recover: " + error);
     return cli_failed;
   }
-  const int written = cli_write_rows(*scan.engine, cli_filtered_files(chosen, o.filter), o.out, args.json);
+  const int written =
+      cli_write_rows(*scan.engine, cli_filtered_files(chosen, o.filter), o.out, args.json, rows);
   return scanned != cli_ok ? scanned : written;
 }

@@ -15,6 +15,8 @@ struct scan_row_s {
   QString path;                // below the volume root, '/'-joined, starting with '/'; empty when unknown
   uint64_t size = 0;
   int64_t modified = 0, created = 0;  // seconds since 1970, 0 = unknown
+  int64_t accessed = 0;               // last access, where the file system keeps one; 0 = unknown
+  QString short_name;                 // the 8.3 name beside a long `name`, where there is one
   uint32_t flags = 0;                 // the engine's own attribute bits
   bool deleted = false, directory = false;
   QString type;         // extension of a file, in lower case

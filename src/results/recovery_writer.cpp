@@ -34,6 +34,7 @@ write_progress_s recovery_writer_c::progress() const {
 
 void recovery_writer_c::write(const QList<scan_row_s>& rows,
                               const std::function<void(const file_result_s&)>& each) {
+  set_folder_rows(rows);
   for (const scan_row_s& row : rows) {
     if (row.directory) continue;
     files_total_.fetch_add(1, std::memory_order_relaxed);
@@ -45,6 +46,22 @@ void recovery_writer_c::write(const QList<scan_row_s>& rows,
     const file_result_s result = write_one(row);
     if (each) each(result);
   }
+  finish();
+}
+
+void recovery_writer_c::set_folder_rows(const QList<scan_row_s>& rows) {
+  for (const scan_row_s& row : rows)
+    if (row.directory) folder_times_.insert(row.id, {row.modified, row.accessed});
+}
+
+void recovery_writer_c::finish() {
+  // A folder's time is only its own: the order does not matter once every file is in.
+  for (const made_folder_s& folder : made_folders_) {
+    const auto times = folder_times_.constFind(folder.id);
+    // A time that cannot be set leaves the time of writing; the files are what counts.
+    if (times != folder_times_.constEnd()) platform::set_folder_times(root_.fd(), folder.names, *times);
+  }
+  made_folders_.clear();
 }
 
 file_result_s recovery_writer_c::write_one(const scan_row_s& row) {
@@ -66,6 +83,8 @@ file_result_s recovery_writer_c::write_one(const scan_row_s& row) {
       result.outcome.reason = destination_error_text(error);
     } else {
       const bool written = engine_.write_item(row.id, fd, &result.outcome) == 0;
+      // The file's own times; one that cannot be set leaves the time of writing.
+      if (written) platform::set_times(fd, {row.modified, row.accessed});
       if (close(fd) != 0 && written) result.outcome.reason = destination_error_text(errno);
       if (result.outcome.written())
         result.target = relative.isEmpty() ? chosen : relative + u'/' + chosen;
@@ -100,12 +119,16 @@ const platform::output_dir* recovery_writer_c::folder_for(const scan_row_s& row,
   platform::output_dir walk;
   const platform::output_dir* parent = &root_;
   QString parent_key, path;
+  std::vector<std::string> names;
   for (qsizetype i = 0; i < keys.size(); ++i) {
     QString chosen;
     int error = 0;
+    bool made = false;
     platform::output_dir next =
-        enter_folder(*parent, parent_key, keys[i], safe_file_name(row.folders[i]), &chosen, &error);
+        enter_folder(*parent, parent_key, keys[i], safe_file_name(row.folders[i]), &chosen, &error, &made);
     path += (path.isEmpty() ? "" : "/") + chosen;
+    names.push_back(chosen.toStdString());
+    if (made && i < row.folder_ids.size()) made_folders_.push_back({names, row.folder_ids[i]});
     if (!next.is_open()) {
       *reason =
           error == ELOOP
@@ -125,8 +148,9 @@ const platform::output_dir* recovery_writer_c::folder_for(const scan_row_s& row,
 
 platform::output_dir recovery_writer_c::enter_folder(const platform::output_dir& parent,
                                                      const QString& parent_key, const QString& key,
-                                                     const QString& name, QString* chosen, int* error) {
-  bool created = false;
+                                                     const QString& name, QString* chosen, int* error,
+                                                     bool* made) {
+  bool& created = *made;
   if (const auto known = folder_names_.constFind(key); known != folder_names_.constEnd()) {
     *chosen = *known;
     platform::output_dir dir = parent.enter(chosen->toStdString(), &created, error);

@@ -6,9 +6,12 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engines/scan_row.h"
 #include "engines/write_outcome.h"
+#include "platform/file_times.h"
 #include "platform/output_dir.h"
 
 class recovery_base_c;
@@ -34,8 +37,10 @@ struct write_progress_s {
 // Writes found files of one engine into a destination folder: each under its folders (or flat),
 // with names made safe, never replacing anything ("a (2).txt"), never through a symbolic link
 // below the destination (a folder of the scan whose name is taken by a file or by another folder
-// of the scan gets a numbered name). Used by the command line and by the scan page's writer
-// thread; one writer per write, on one thread, with cancel and progress from any other.
+// of the scan gets a numbered name). Each file gets the times its row lists, and each folder the
+// write makes those of its folder row once its files are in. Used by the command line and by the
+// scan page's writer thread; one writer per write, on one thread, with cancel and progress from
+// any other.
 class recovery_writer_c {
  public:
   recovery_writer_c(recovery_base_c& engine, QString destination, bool keep_folders = true);
@@ -43,9 +48,15 @@ class recovery_writer_c {
   // Opens (making it when missing) the destination: false with the reason.
   bool open(QString* reason);
   // Writes the rows in order, reporting each; ends early after cancel(). Directory rows are
-  // skipped (their files carry the folders).
+  // not written (their files carry the folders) but give the folders made their times.
   void write(const QList<scan_row_s>& rows, const std::function<void(const file_result_s&)>& each = {});
   file_result_s write_one(const scan_row_s& row);
+  // The scan's rows, of which the folder rows give the folders made their times (their files'
+  // rows name them by id).
+  void set_folder_rows(const QList<scan_row_s>& rows);
+  // After the last write_one: gives the folders this write made their times (writing into a
+  // folder changes its time, so this comes last). write() calls it itself.
+  void finish();
 
   void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
   bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
@@ -56,7 +67,8 @@ class recovery_writer_c {
   const platform::output_dir* folder_for(const scan_row_s& row, QString* relative, QString* reason);
   // The folder `key` below `parent`, made or entered under `name` or a numbered name not taken.
   platform::output_dir enter_folder(const platform::output_dir& parent, const QString& parent_key,
-                                    const QString& key, const QString& name, QString* chosen, int* error);
+                                    const QString& key, const QString& name, QString* chosen, int* error,
+                                    bool* made);
 
   recovery_base_c& engine_;
   QString destination_;
@@ -70,6 +82,13 @@ class recovery_writer_c {
   QString open_key_;
   QString open_relative_;
   platform::output_dir open_folder_;
+  // Folder rows' times by id, and the folders this write made: their names below the destination.
+  QHash<uint64_t, platform::item_times_s> folder_times_;
+  struct made_folder_s {
+    std::vector<std::string> names;
+    uint64_t id = 0;
+  };
+  std::vector<made_folder_s> made_folders_;
 
   std::atomic<bool> cancelled_{false};
   std::atomic<uint64_t> files_done_{0}, files_total_{0}, files_failed_{0}, files_damaged_{0}, bytes_done_{0},

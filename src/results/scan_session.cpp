@@ -6,6 +6,7 @@
 #include "engines/engine_factory.h"
 #include "engines/raw/raw_recovery_c.h"
 #include "engines/raw/scan_file.h"
+#include "engines/raw/volume_identity.h"
 #include "engines/recovery_base_c.h"
 
 scan_session_c::scan_session_c() = default;
@@ -38,7 +39,8 @@ bool scan_session_c::make(engine_kind_e kind) {
   if (engine_ && kind == kind_) return true;
   engine_ = make_engine(kind);
   kind_ = engine_ ? kind : engine_kind_e::none;
-  if (engine_) connect(engine_.get(), &QThread::finished, this, &scan_session_c::finish, Qt::DirectConnection);
+  if (engine_)
+    connect(engine_.get(), &QThread::finished, this, &scan_session_c::finish, Qt::DirectConnection);
   return engine_ != nullptr;
 }
 
@@ -78,13 +80,21 @@ failure_s scan_session_c::load(const QString& path, const volume_finder& find) {
   scan_file_.clear();
   raw_recovery_c::load_config();
   raw_recovery_c* raw = deep_engine();
-  const QString device = raw->load_result(QFile::encodeName(path));
-  loaded_device_ = device.isEmpty() ? raw->missing_device() : device;
-  if (device.isEmpty()) {
-    if (!raw->missing_device().isEmpty())
-      return {QString("%1: %2").arg(path, raw->load_error()), "recovery_scan_volume_warning"};
-    return {QString("%1: %2").arg(path, raw->load_error()), "recovery_scan_file_warning"};
-  }
+  // The volume it names must be here before its records are worth reading: a crafted file
+  // naming a volume that is not here costs no time and no memory.
+  bool missing = false;
+  const auto present = [&](const QByteArray& named, const scan_file::scan_file_info_s&, QString* why) {
+    loaded_device_ = QString::fromLocal8Bit(named);
+    volume_identity_s identity;
+    if (read_volume_identity(loaded_device_, &identity, why)) return true;
+    missing = true;
+    *why = QStringLiteral("it was made on %1, which is not here").arg(scan_file::printable(named));
+    return false;
+  };
+  const QString device = raw->load_result(QFile::encodeName(path), present);
+  if (device.isEmpty())
+    return {QString("%1: %2").arg(path, raw->load_error()),
+            missing ? "recovery_scan_volume_warning" : "recovery_scan_file_warning"};
   const QString shown = scan_file::printable(device.toLocal8Bit());
   volume_item_s found;
   if (!find(device, &found) || found.volume_guid_path != device) {

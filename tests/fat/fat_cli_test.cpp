@@ -93,10 +93,10 @@ TEST_F(FatCli, RecoverKeepsTheTreeAndNeverReplacesFiles) {
       {"#lddir/#.txt", fixture_file("olddir/a.txt")},
       {"#lddir/# (2).txt", fixture_file("olddir/b.txt")},
       {"#lddir/#ub/#.txt", fixture_file("olddir/sub/c.txt")},
-      {"docs/#LONGN~1.BIN", fixture_file("docs/A long name with spaces.bin")},
+      {"docs/A long name with spaces.bin", fixture_file("docs/A long name with spaces.bin")},
       {"docs/#eport.txt", fixture_file("docs/report.txt")},
       {"docs/nested/deeper/#one.dat", fixture_file("docs/nested/deeper/gone.dat")},
-      {"数据目录/#_.TXT", fixture_file("数据目录/说明.txt")},
+      {"数据目录/说明.txt", fixture_file("数据目录/说明.txt")},
   };
   auto written = tree(out.path());
   // The two "#.txt" of one folder are written in table order: compare as a pair.
@@ -153,17 +153,17 @@ TEST_F(FatCli, HostileNamesStayInsideTheOutputFolder) {
   hostile.root(0, {"\xE5"
                    "./../..   ",
                    0x20, 2, 5});
-  hostile.root(1, {"\xE5"
-                   "A\x1b"
-                   "B    TXT",
-                   0x20, 3, 5});
-  hostile.root(2, {"\xE5"
-                   "ARENT     ",
-                   0x10, 4});
-  hostile.in_dir(4, 0, {"..         ", 0x10, 0});
-  hostile.in_dir(4, 1,
+  // A control character can stand in a long name (a short name holding one is no real entry).
+  fat_test_image::deleted_long_entry(hostile.root_slot(1),
+                                     u"A\x1b"
+                                     "B.TXT",
+                                     "A_B     TXT", 3, 5);
+  hostile.root(3, {"PARENT     ", 0x10, 4});
+  hostile.in_dir(4, 0, {".          ", 0x10, 4});
+  hostile.in_dir(4, 1, {"..         ", 0x10, 0});
+  hostile.in_dir(4, 2,
                  {"\xE5"
-                  "/        ",
+                  "/         ",
                   0x20, 5, 5});
   QTemporaryDir dir;
   QFile img(dir.filePath("hostile.img"));
@@ -175,11 +175,11 @@ TEST_F(FatCli, HostileNamesStayInsideTheOutputFolder) {
   ASSERT_EQ(r.code, 0) << r.out.toStdString();
   std::vector<QString> names;
   for (auto& [path, bytes] : tree(out)) names.push_back(path);
-  EXPECT_EQ(names, (std::vector<QString>{"#._.._..", "#ARENT/#_", "#A_B.TXT"}));
+  EXPECT_EQ(names, (std::vector<QString>{"#._.._..", "A_B.TXT", "PARENT/#_"}));
   EXPECT_EQ(tree(dir.path()).size(), 4u) << "nothing was written beside the output folder";
   // The table shows a control character in a name as text, never as itself.
   const run_s table = cli(QString("scan '%1'").arg(img.fileName()));
-  EXPECT_TRUE(table.out.contains("/#A\\x1bB.TXT")) << table.out.toStdString();
+  EXPECT_TRUE(table.out.contains("/A\\x1bB.TXT")) << table.out.toStdString();
   EXPECT_FALSE(table.out.contains(QChar(0x1b)));
 }
 
@@ -189,7 +189,7 @@ TEST_F(FatCli, AFileRunningPastTheVolumeEndIsWrittenToTheEndAndMarkedTruncated) 
   fat_test_image image(20);
   image.root(0, {"\xE5"
                  "AST    BIN",
-                 0x20, 20, 100000});  // clusters 20 and 21 are the last two
+                 0x20, 20, 5000});  // clusters 20 and 21 are the last two
   std::memset(image.cluster(20), 'a', 512);
   std::memset(image.cluster(21), 'b', 512);
   QTemporaryDir dir;
@@ -203,7 +203,7 @@ TEST_F(FatCli, AFileRunningPastTheVolumeEndIsWrittenToTheEndAndMarkedTruncated) 
                                  .arg(TOVADRIN_BINARY_DIR, img.fileName(), out),
                              &printed);
   EXPECT_EQ(code, 0) << printed.toStdString();
-  EXPECT_TRUE(printed.contains("truncated: the volume ends after 1024 of its 100000 bytes"))
+  EXPECT_TRUE(printed.contains("truncated: the volume ends after 1024 of its 5000 bytes"))
       << printed.toStdString();
   EXPECT_TRUE(printed.contains("\"truncated\":true")) << printed.toStdString();
   EXPECT_EQ(tree(out),

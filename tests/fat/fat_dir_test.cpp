@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <functional>
 
 #include "engines/fat/fat_dir_c.h"
 #include "engines/fat/fat_fs_c.h"
@@ -84,7 +85,7 @@ TEST_P(FatDirFixture, RootListsLiveAndDeletedEntries) {
   EXPECT_EQ(info.short_name[0], 0);
 }
 
-TEST_P(FatDirFixture, LongNamesOfLiveEntriesOnlyAndNoDotEntries) {
+TEST_P(FatDirFixture, LongNamesOfLiveAndDeletedEntriesAndNoDotEntries) {
   fat_dir_c cursor;
   ASSERT_EQ(cursor.open(fs, "/"), fat_ok);
   const uint32_t docs = start_of(cursor, "docs");
@@ -95,7 +96,7 @@ TEST_P(FatDirFixture, LongNamesOfLiveEntriesOnlyAndNoDotEntries) {
       {"nested", dir, false},
       {"readme.txt", archive, false},
       {"?eport.txt", archive | deleted, false},
-      {"?LONGN~1.BIN", archive | deleted, false},
+      {"A long name with spaces.bin", archive | deleted, true},
   };
   auto listed = list(cursor);
   // The order on disk is the order of copying; compare as sets of what a user sees.
@@ -185,7 +186,7 @@ TEST(FatDir, LongNamePartsMustMatchTheirShortEntry) {
   long_part(root + 6 * 32, 0x41, good);
   image.root(7, {"LABEL      ", 0x08});  // a volume label in between
   image.root(8, file("AB      TXT", 5));
-  long_part(root + 9 * 32, 0xE5, good);  // a deleted part
+  long_part(root + 9 * 32, 0xE5, good);  // a deleted part: the name is rebuilt by position
   image.root(10, file("\xE5"
                       "B      TXT",
                       6));
@@ -196,7 +197,7 @@ TEST(FatDir, LongNamePartsMustMatchTheirShortEntry) {
   ASSERT_EQ(cursor.open(fs, "/"), fat_ok);
   const std::vector<listed_s> expected = {
       {"ab", 0x20, true},      {"AB.TXT", 0x20, false}, {"AB.TXT", 0x20, false},
-      {"AB.TXT", 0x20, false}, {"?B.TXT", 0x60, false},
+      {"AB.TXT", 0x20, false}, {"ab", 0x60, true},
   };
   EXPECT_EQ(list(cursor), expected);
 }
@@ -234,4 +235,83 @@ TEST(FatDir, ChainEndingInAFreeClusterFailsWithTheLastEntryFilled) {
   EXPECT_EQ(cursor.read(&info), fat_broken);
   EXPECT_EQ(info.start_cluster, 25u);
   EXPECT_EQ(QString::fromUtf16(info.short_name), "?ILE.BIN");
+}
+
+namespace {
+
+std::vector<uint8_t*> put_deleted(fat_test_image& image, int slot, const std::u16string& name,
+                                  const char* stored, uint32_t cluster) {
+  return fat_test_image::deleted_long_entry(image.root_slot(slot), name, stored, cluster);
+}
+
+}  // namespace
+
+// A deleted entry's name from the deleted parts before it, taken by position, or its short name
+// alone when the parts do not make one.
+TEST(FatDir, DeletedLongNamesAreRebuiltFromTheirParts) {
+  const std::u16string holiday = u"Holiday photo.jpg";  // two parts
+  const struct {
+    const char* what;
+    std::function<void(fat_test_image&)> make;
+    const char* name;
+    const char* short_name;
+  } cases[] = {
+      {"a name of two parts", [&](fat_test_image& i) { put_deleted(i, 0, holiday, "HOLIDA~1JPG", 5); },
+       "Holiday photo.jpg", "HOLIDA~1.JPG"},
+      {"a non-ASCII name whose short name begins with '_'",
+       [&](fat_test_image& i) { put_deleted(i, 0, u"Überweisung März.pdf", "_BERWE~1PDF", 5); },
+       "Überweisung März.pdf", "_BERWE~1.PDF"},
+      {"parts that disagree on the checksum",
+       [&](fat_test_image& i) { put_deleted(i, 0, holiday, "HOLIDA~1JPG", 5)[0][13] ^= 1; }, "?OLIDA~1.JPG",
+       "?OLIDA~1.JPG"},
+      {"parts whose checksum is not the short name's",
+       [&](fat_test_image& i) {
+         for (uint8_t* part : put_deleted(i, 0, holiday, "HOLIDA~1JPG", 5)) part[13] += 3;
+       },
+       "?OLIDA~1.JPG", "?OLIDA~1.JPG"},
+      {"another entry's part before a terminated name",
+       [&](fat_test_image& i) {
+         put_deleted(i, 0, u"x", "X       TXT", 4);  // its part stays, its short entry is overwritten
+         put_deleted(i, 1, holiday, "HOLIDA~1JPG", 5);
+       },
+       "Holiday photo.jpg", "HOLIDA~1.JPG"},
+      {"a name filling its last part",
+       [&](fat_test_image& i) { put_deleted(i, 0, u"Exactly13.txt", "EXACTL~1TXT", 5); }, "Exactly13.txt",
+       "EXACTL~1.TXT"},
+      {"another entry's part before a name filling its last part",
+       [&](fat_test_image& i) {
+         put_deleted(i, 0, u"x", "X       TXT", 4);
+         put_deleted(i, 1, u"Exactly13.txt", "EXACTL~1TXT", 5);
+       },
+       "?XACTL~1.TXT", "?XACTL~1.TXT"},
+      {"a unit other than 0xFFFF after the end",
+       [&](fat_test_image& i) { put_deleted(i, 0, holiday, "HOLIDA~1JPG", 5)[0][30] = 'z'; }, "?OLIDA~1.JPG",
+       "?OLIDA~1.JPG"},
+      {"21 full parts, longer than any name",
+       [&](fat_test_image& i) { put_deleted(i, 0, std::u16string(21 * 13, u'a'), "AAAAAA~1TXT", 5); },
+       "?AAAAA~1.TXT", "?AAAAA~1.TXT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fat_test_image image;
+    c.make(image);
+    fat_fs_c fs;
+    fs.attach(image.source, {});
+    fat_dir_c cursor;
+    ASSERT_EQ(cursor.open(fs, "/"), fat_ok);
+    char16_t long_name[256];
+    fat_entry_info_s info, last;
+    info.long_name = long_name;
+    info.long_name_size = 256;
+    QString name;
+    while (cursor.read(&info) == fat_ok && info.short_name[0] != 0)
+      if (info.start_cluster == 5) {
+        last = info;
+        name = QString::fromUtf16(long_name[0] ? long_name : info.short_name);
+      }
+    EXPECT_EQ(name, QString::fromUtf8(c.name));
+    EXPECT_EQ(QString::fromUtf16(last.short_name), QString::fromUtf8(c.short_name));
+    EXPECT_EQ(last.name_restored, name != QString::fromUtf8(c.short_name));
+    EXPECT_EQ(last.attributes, 0x60);
+  }
 }

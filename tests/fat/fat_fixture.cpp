@@ -34,6 +34,25 @@ QString fat_fixture_dir() {
   return made;
 }
 
+const script_fixture_s& fat_long_names_fixture() {
+  static QTemporaryDir dir;
+  static const script_fixture_s made = [] {
+    script_fixture_s fixture;
+    for (const char* tool : {"mkfs.fat", "mcopy", "mdel", "mdeltree", "python3"})
+      if (QStandardPaths::findExecutable(tool).isEmpty() &&
+          QStandardPaths::findExecutable(tool, {"/sbin", "/usr/sbin"}).isEmpty())
+        return fixture.missing = tool, fixture;
+    const QString script = QStringLiteral(TOVADRIN_SOURCE_DIR "/tests/fixtures/make_fat_long_names.sh");
+    QString log;
+    if (run_shell(QString("PATH=$PATH:/sbin:/usr/sbin bash '%1' '%2'").arg(script, dir.path()), &log) != 0)
+      fixture.failure = "make_fat_long_names.sh failed: " + log;
+    else
+      fixture.dir = dir.path();
+    return fixture;
+  }();
+  return made;
+}
+
 image_source_c::image_source_c(const QString& path) {
   fd_ = ::open(path.toLocal8Bit().constData(), O_RDONLY);
 }

@@ -12,6 +12,14 @@ QString fat_fixture_dir();
 // Runs a command through the shell; its exit code, -1 when it could not run.
 int run_shell(const QString& command, QString* output = nullptr);
 
+// The images of tests/fixtures/make_fat_long_names.sh, made once per test process: `dir` holds
+// them; else `missing` names the tool that is not installed (tests skip), or `failure` holds the
+// output of the script that failed (tests fail).
+struct script_fixture_s {
+  QString dir, missing, failure;
+};
+const script_fixture_s& fat_long_names_fixture();
+
 // An image file read as drive 0; every sector read is logged.
 class image_source_c : public fat_sector_source_i {
  public:

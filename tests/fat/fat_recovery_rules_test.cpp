@@ -119,12 +119,14 @@ TEST_F(FatRules, CompetingStartClusters) {
   image.root(7, {"\xE5"
                  "ELDIR     ",
                  dir | 0, 15});
-  image.in_dir(15, 0,
+  image.in_dir(15, 0, {".          ", dir, 15});
+  image.in_dir(15, 1, {"..         ", dir, 0});
+  image.in_dir(15, 2,
                deleted_file("\xE5"
                             "EWER   TXT",
                             14, date_2022_01_01));
-  image.in_dir(15, 1, {"SUBDIR     ", dir, 16});  // not itself marked deleted
-  image.in_dir(15, 2, {"PLAIN   TXT", 0x20, 17, 50});
+  image.in_dir(15, 3, {"SUBDIR     ", dir, 16});  // not itself marked deleted
+  image.in_dir(15, 4, {"PLAIN   TXT", 0x20, 17, 50});
   // A deleted directory does not replace a live one.
   image.root(8, {"KEEPDIR    ", dir, 18});
   image.root(9, {"\xE5"
@@ -176,12 +178,15 @@ TEST_F(FatRules, HostileDirectoriesEnd) {
   EXPECT_EQ(engine.get_file_path(2, path), -1) << "cluster 2 names itself as its parent";
 }
 
-TEST_F(FatRules, NameOfADeletedEntryGivesWholeCharactersToTheMark) {
-  // A long name beginning with a character outside the basic plane, inside a deleted directory.
+TEST_F(FatRules, LongNameOfAnEntryInsideADeletedFolderStaysWhole) {
+  // A long name beginning with a character outside the basic plane, on an entry that is not
+  // itself marked, inside a deleted directory: nothing of it was lost.
   image.root(0, {"\xE5"
                  "ONE       ",
                  dir, 2});
-  uint8_t* slot = image.cluster(2);
+  image.in_dir(2, 0, {".          ", dir, 2});
+  image.in_dir(2, 1, {"..         ", dir, 0});
+  uint8_t* slot = image.cluster(2) + 2 * 32;
   std::memset(slot, 0xFF, 32);
   slot[0] = 0x41, slot[11] = 0x0F, slot[12] = 0, slot[26] = slot[27] = 0;
   const char16_t units[] = {0xD83D, 0xDE00, u'x', 0};
@@ -192,7 +197,9 @@ TEST_F(FatRules, NameOfADeletedEntryGivesWholeCharactersToTheMark) {
   for (char c : std::string("X          ")) sum = uint8_t(((sum & 1) << 7) + (sum >> 1) + uint8_t(c));
   slot[13] = sum;
   scan();
-  EXPECT_EQ(name(3), "#x");
+  EXPECT_EQ(name(3), QString::fromUtf16(units));
+  EXPECT_EQ(engine.entries[3].attributes, 0x20 | deleted);
+  EXPECT_EQ(QString::fromUtf16(engine.entries[3].short_name), "X");
 }
 
 TEST_F(FatRules, ProgressCountsDirectoryReads) {

@@ -15,7 +15,7 @@ namespace {
 constexpr uint8_t directory = 0x10, deleted = 0x40;
 
 struct expected_s {
-  const char* path;    // in the table, '#' for the lost first character
+  const char* path;    // in the table, '#' for the lost first character of a short name
   const char* source;  // the file as it was copied in, "" for a directory
   bool in_deleted_directory;
 };
@@ -27,9 +27,9 @@ const expected_s fixture_table[] = {
     {"docs/nested/deeper", "", false},
     {"docs/nested/deeper/#one.dat", "docs/nested/deeper/gone.dat", false},
     {"docs/#eport.txt", "docs/report.txt", false},
-    {"docs/#LONGN~1.BIN", "docs/A long name with spaces.bin", false},
+    {"docs/A long name with spaces.bin", "docs/A long name with spaces.bin", false},
     {"数据目录", "", false},
-    {"数据目录/#_.TXT", "数据目录/说明.txt", false},
+    {"数据目录/说明.txt", "数据目录/说明.txt", false},
     {"#OCUMENT.DOC", "DOCUMENT.DOC", false},
     {"#lddir", "", false},
     {"#lddir/#.txt", "olddir/a.txt", true},
@@ -83,7 +83,8 @@ TEST_P(FatScanFixture, FindsEveryDirectoryAndDeletedFileAndNoLiveFile) {
   for (const auto& x : fixture_table) {
     const fat_entry_s& e = *table.at(QString::fromUtf8(x.path));
     const bool is_directory = x.source[0] == 0;
-    const bool is_deleted = QString::fromUtf8(x.path).section('/', -1).startsWith('#');
+    // Only deleted files are listed; the deleted folders here have short names alone.
+    const bool is_deleted = !is_directory || QString::fromUtf8(x.path).section('/', -1).startsWith('#');
     EXPECT_EQ(bool(e.attributes & directory), is_directory) << x.path;
     EXPECT_EQ(bool(e.attributes & deleted), is_deleted) << x.path;
     EXPECT_EQ(e.in_deleted_directory, x.in_deleted_directory) << x.path;

@@ -77,6 +77,35 @@ struct fat_test_image {
     put32(slot + 28, e.size);
   }
   void root(int index, const entry_s& e) { write_entry(sector(root_sector) + index * 32, e); }
+  uint8_t* root_slot(int index) { return sector(root_sector) + index * 32; }
+
+  // The checksum long-name parts carry: of the 11 stored name bytes.
+  static uint8_t short_name_checksum(const char* stored) {
+    uint8_t sum = 0;
+    for (int i = 0; i < 11; ++i) sum = uint8_t(((sum & 1) << 7) + (sum >> 1) + uint8_t(stored[i]));
+    return sum;
+  }
+  // Writes a file with the long name `name` and the short name `stored` (its 11 bytes before the
+  // deletion) from `slot` on as deletion leaves them: the parts, last part first, then the short
+  // entry, each starting with 0xE5. Returns the parts in disk order.
+  static std::vector<uint8_t*> deleted_long_entry(uint8_t* slot, const std::u16string& name,
+                                                  const char* stored, uint32_t cluster, uint32_t size = 100) {
+    static constexpr int offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    std::vector<uint8_t*> parts;
+    for (size_t order = (name.size() + 12) / 13; order >= 1; --order, slot += 32) {
+      std::memset(slot, 0, 32);
+      slot[0] = 0xE5, slot[11] = 0x0F, slot[13] = short_name_checksum(stored);
+      for (size_t i = 0; i < 13; ++i) {
+        const size_t at = (order - 1) * 13 + i;
+        put16(slot + offsets[i], at < name.size() ? name[at] : at == name.size() ? 0 : 0xFFFF);
+      }
+      parts.push_back(slot);
+    }
+    std::string deleted(stored, 11);
+    deleted[0] = '\xE5';
+    write_entry(slot, {deleted, 0x20, cluster, size});
+    return parts;
+  }
   // Entry `index` of the directory whose first cluster is `dir` (16 entries per cluster).
   void in_dir(uint32_t dir, int index, const entry_s& e) { write_entry(cluster(dir) + index * 32, e); }
 };

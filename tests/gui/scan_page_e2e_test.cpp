@@ -149,6 +149,32 @@ class scan_page_e2e_test : public QObject {
                                                           file_bytes(images->fat_files + "/olddir/b.txt")}));
   }
 
+  // Deleted files and folders under their long names in the tree and the list, the short name
+  // as the name's tooltip; written with their listed modification times.
+  void fat_long_names() {
+    if (images->long_names.isEmpty()) QSKIP("mkfs.fat, mtools or python3 missing");
+    start_from_home(images->long_names, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
+    open_folder("/OldFolder");
+    QStringList names;
+    QHash<QString, int64_t> listed;  // name -> modified time the list shows
+    for (const recovery_item_s& item : page()->rows()) names << item.name, listed[item.name] = item.date1;
+    names.sort();
+    QCOMPARE(names, QStringList({"Quarterly report for the board.txt", "Überweisung März.pdf"}));
+    const QModelIndex first = page()->list()->model()->index(0, 1);
+    QVERIFY(first.data(Qt::ToolTipRole).toString().startsWith(language_text("recovery_short_name").arg("")));
+    tree()->expandAll();
+    QTest::qWait(300);
+    shoot("scan_page_long_names.png");
+    const QString out = recover_all("long");
+    QVERIFY(!out.isEmpty());
+    for (const QString& name : names) {
+      const QString original = images->long_names_files + "/OldFolder/" + name;
+      QCOMPARE(file_bytes(out + "/OldFolder/" + name), file_bytes(original));
+      QCOMPARE(QFileInfo(out + "/OldFolder/" + name).lastModified().toSecsSinceEpoch(), listed[name]);
+    }
+  }
+
   void ntfs() {
     QTemporaryDir dir;
     QProcess make;

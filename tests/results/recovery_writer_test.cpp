@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -194,4 +196,36 @@ TEST_F(RecoveryWriter, ADestinationThatCannotBeMadeIsRefused) {
   QString reason;
   EXPECT_FALSE(writer.open(&reason));
   EXPECT_TRUE(reason.contains("file/sub")) << reason.toStdString();
+}
+
+// Files get their rows' times, folders this write makes those of their folder rows (after their
+// files went in); an unknown time, and a folder that was there before, keep the time of writing.
+TEST_F(RecoveryWriter, WrittenFilesAndMadeFoldersGetTheirListedTimes) {
+  engine.data = {{1, "dated"}, {2, "undated"}, {3, "into an old folder"}};
+  ASSERT_TRUE(QDir(dir.path()).mkpath("old"));
+  const int64_t file_time = 1577836799, file_access = 1577750400;  // 2019-12-31 23:59:59, its day
+  const int64_t folder_time = 1262304000, old_folder_time = 946684800;
+  scan_row_s dated = file_row(1, "dated.txt", {"photos", "2019"}, {10, 11});
+  dated.modified = file_time, dated.accessed = file_access;
+  scan_row_s photos = file_row(10, "photos", {}), year = file_row(11, "2019", {"photos"}, {10});
+  photos.directory = year.directory = true;
+  photos.modified = folder_time, year.modified = folder_time + 2, year.accessed = folder_time + 4;
+  scan_row_s old = file_row(12, "old", {});
+  old.directory = true, old.modified = old_folder_time;
+  const int64_t before = QDateTime::currentSecsSinceEpoch();
+  const QList<file_result_s> r =
+      write({photos, year, old, dated, file_row(2, "undated.txt", {"photos"}, {10}),
+             file_row(3, "c.txt", {"old"}, {12})});
+  ASSERT_EQ(r.size(), 3);
+  const auto times = [&](const char* path) {
+    struct stat st {};
+    EXPECT_EQ(stat(QFile::encodeName(dir.filePath(path)).constData(), &st), 0) << path;
+    return std::pair<int64_t, int64_t>{st.st_mtime, st.st_atime};
+  };
+  EXPECT_EQ(times("photos/2019/dated.txt"), std::make_pair(file_time, file_access));
+  EXPECT_EQ(times("photos/2019").first, folder_time + 2);
+  EXPECT_EQ(times("photos/2019").second, folder_time + 4);
+  EXPECT_EQ(times("photos").first, folder_time);
+  EXPECT_GE(times("photos/undated.txt").first, before);
+  EXPECT_GE(times("old").first, before) << "a folder the write did not make keeps its time";
 }

@@ -13,5 +13,5 @@ struct fat_entry_s;
 // one is. Unknown when the FAT cannot be read.
 scan_condition_e fat_condition(fat_fs_c& fs, uint32_t start_cluster, uint32_t size);
 
-// Rates every deleted file of a finished scan's table; folders stay unknown.
+// Rates every deleted file of a finished scan's table; folders keep what the walk found.
 void rate_fat_entries(fat_fs_c& fs, QHash<uint32_t, fat_entry_s>& entries);

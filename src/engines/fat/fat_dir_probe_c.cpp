@@ -37,11 +37,19 @@ bool fat_dir_probe_c::short_entry_fits(const uint8_t* slot) const {
   if (slot[13] > 199 || !valid_time(le16(slot + 14)) || !valid_date(le16(slot + 16)) ||
       !valid_date(le16(slot + 18)) || !valid_time(le16(slot + 22)) || !valid_date(le16(slot + 24)))
     return false;
+  if (!entry_fits_volume(slot)) return false;
   const uint32_t cluster = slot_cluster(slot, fs_), size = le32(slot + 28);
-  if (cluster == 1 || cluster >= fs_.cluster_limit) return false;
   if (attributes & directory_bit) return size == 0;
+  return cluster != 0 || size == 0;
+}
+
+bool fat_dir_probe_c::entry_fits_volume(const uint8_t* slot) const {
+  for (int i = 0; i < 11; ++i)
+    if (slot[i] < 0x20 && !(i == 0 && slot[i] == kanji_e5)) return false;
+  const uint32_t cluster = slot_cluster(slot, fs_);
+  if (cluster == 1 || cluster >= fs_.cluster_limit) return false;
   const uint64_t volume_bytes = uint64_t{fs_.cluster_limit - 2} * fs_.sectors_per_cluster * 512;
-  return size <= volume_bytes && (cluster != 0 || size == 0);
+  return le32(slot + 28) <= volume_bytes;
 }
 
 fat_dir_probe_c::slot_e fat_dir_probe_c::classify(const uint8_t* slot) const {

@@ -28,6 +28,10 @@ class fat_dir_probe_c {
   // A quick look at a cluster's first slot (the first 32 bytes of its first sector): false when
   // the cluster cannot be a directory's, whatever follows.
   bool may_be_directory(const uint8_t* first_slot) const;
+  // Whether a short entry can describe a real file or folder of this volume: no name byte below
+  // 0x20 (but a leading 0x05), its first cluster and its size within the volume. The test every
+  // slot of a probed cluster passes, and single entries of deleted folders too.
+  bool entry_fits_volume(const uint8_t* slot) const;
 
  private:
   enum slot_e { end_mark, bad_slot, long_name_part, dot_entry, dot_dot_entry, short_entry };

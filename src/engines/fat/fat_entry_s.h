@@ -14,10 +14,16 @@ struct fat_entry_s {
   int64_t created = 0;
   uint8_t attributes = 0;  // FAT attribute byte; 0x40 marks a deleted (or inherited) entry
   uint8_t in_deleted_directory = 0;
-  char16_t name[260] = {};       // NUL-terminated; a deleted entry's first character is '#'
+  // NUL-terminated: the long name, else the short name, whose first character is '#' when the
+  // entry is deleted (that character is lost with the deletion).
+  char16_t name[260] = {};
   uint8_t has_files = 0;         // a file entry exists somewhere below this directory
   QList<fat_entry_s*> children;  // entries of the same table whose parent is this entry
-  scan_condition_e condition = scan_condition_e::unknown;  // a deleted file's, rated after the scan
+  // A deleted file's, rated after the scan; overwritten for a deleted folder whose cluster holds
+  // other data now (it is listed without children).
+  scan_condition_e condition = scan_condition_e::unknown;
+  int64_t accessed = 0;          // the access date at midnight, local time; 0 = invalid
+  char16_t short_name[13] = {};  // the 8.3 name when `name` is the long name, else empty
 };
 
 enum fat_attribute_e : uint8_t {

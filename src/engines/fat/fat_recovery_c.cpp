@@ -8,6 +8,7 @@
 #include "engines/disk/disk_access.h"
 #include "engines/fat/fat_condition.h"
 #include "engines/fat/fat_dir_c.h"
+#include "engines/fat/fat_dir_probe_c.h"
 #include "engines/fat/fat_file_c.h"
 #include "engines/fat/fat_free_dir_search_c.h"
 #include "engines/fat/fat_result.h"
@@ -130,6 +131,12 @@ void fat_recovery_c::walk_stack(std::vector<frame_s>& stack) {
     fat_entry_s entry;
     if (!record(info, parent, inherited, entry) || !enter(entry) || !(entry.attributes & fat_directory))
       continue;
+    // A deleted folder's cluster is free to be taken: read it as a folder only while it holds one.
+    if ((entry.attributes & fat_deleted) &&
+        fat_dir_probe_c(fs_).probe(entry.start_cluster).kind != fat_dir_probe_c::first_cluster) {
+      entries[entry.start_cluster].condition = scan_condition_e::overwritten;
+      continue;
+    }
     frame_s child;
     if (open_directory(entry.start_cluster, entry.attributes & fat_deleted, child)) stack.push_back(child);
   }
@@ -164,23 +171,25 @@ bool fat_recovery_c::record(const fat_entry_info_s& info, uint32_t parent, bool 
   // Everything inside a deleted directory counts as deleted, its unmarked files included.
   const uint8_t attributes = info.attributes | (inherited ? fat_deleted : 0);
   if (!(attributes & (fat_directory | fat_deleted))) return false;  // live files are not recorded
+  // A deleted entry that cannot be real (slots of a cluster that holds other data now).
+  if ((attributes & fat_deleted) && !info.fits_volume) return false;
   entry.start_cluster = info.start_cluster;
   entry.parent = parent;
   entry.size = info.size;
   entry.modified = fat_time_to_seconds(info.write_date, info.write_time);
   entry.created = fat_time_to_seconds(info.create_date, info.create_time);
+  entry.accessed = fat_time_to_seconds(info.access_date, 0);
   entry.attributes = attributes;
   entry.in_deleted_directory = inherited;
-  const char16_t* name = info.long_name[0] ? info.long_name : info.short_name;
+  const bool long_name = info.long_name[0] != 0;
+  const char16_t* name = long_name ? info.long_name : info.short_name;
   size_t length = std::min(std::char_traits<char16_t>::length(name), max_name);
   std::copy_n(name, length, entry.name);
   entry.name[length] = 0;
-  if (attributes & fat_deleted) {
-    // The first character gives way to '#' (both halves of a surrogate pair).
-    const bool pair = QChar::isHighSurrogate(entry.name[0]) && QChar::isLowSurrogate(entry.name[1]);
-    if (pair) std::copy_n(entry.name + 1, length--, entry.name);
-    entry.name[0] = u'#';
-  }
+  if (long_name) std::copy_n(info.short_name, std::size(entry.short_name), entry.short_name);
+  // A deleted short name's first character is lost (or, inside a deleted folder, marks the entry
+  // as deleted all the same): it gives way to '#'. Short names hold no surrogate pairs.
+  if ((attributes & fat_deleted) && !long_name) entry.name[0] = u'#';
   return true;
 }
 
@@ -248,6 +257,8 @@ void fat_recovery_c::list_rows(QList<scan_row_s>& rows) const {
     row.size = e.size;
     row.modified = e.modified;
     row.created = e.created;
+    row.accessed = e.accessed;
+    row.short_name = QString::fromUtf16(e.short_name);
     row.flags = e.attributes;
     row.deleted = e.attributes & fat_deleted;
     row.condition = e.condition;

@@ -215,18 +215,9 @@ int32_t raw_recovery_c::save_result(const QByteArray& path) {
   return scan_file::save(path, device_path_.toLocal8Bit(), info_, records_);
 }
 
-QString raw_recovery_c::load_result(const QByteArray& path) {
+QString raw_recovery_c::load_result(const QByteArray& path, const scan_file::header_check& check) {
   scan_file::contents_s loaded;
-  missing_device_.clear();
-  // The volume it names must be here before its records are worth reading.
-  const auto present = [this](const QByteArray& device, const scan_file::scan_file_info_s&, QString* why) {
-    volume_identity_s identity;
-    if (read_volume_identity(QString::fromLocal8Bit(device), &identity, why)) return true;
-    missing_device_ = QString::fromLocal8Bit(device);
-    *why = QStringLiteral("it was made on %1, which is not here").arg(scan_file::printable(device));
-    return false;
-  };
-  if (!scan_file::load(path, &loaded, &load_error_, present)) return QString();
+  if (!scan_file::load(path, &loaded, &load_error_, check)) return QString();
   load_error_.clear();
   device_path_ = QString::fromLocal8Bit(loaded.device_path);  // as saved: an image path may be UTF-8
   info_ = loaded.info;

@@ -47,11 +47,10 @@ class raw_recovery_c : public recovery_base_c {
   // Written atomically; it says how far the scan got.
   int32_t save_result(const QByteArray& path) override;
   // Replaces the records by a scan file's and returns its device path; empty (and nothing
-  // changed) when the file is not a valid scan file, with the reason in load_error().
-  QString load_result(const QByteArray& path);
+  // changed) when the file is not a valid scan file, or `check` refused its header, with the
+  // reason in load_error().
+  QString load_result(const QByteArray& path, const scan_file::header_check& check = {});
   const QString& load_error() const { return load_error_; }
-  // The volume the last refused scan file named when the refusal was that it is not here.
-  const QString& missing_device() const { return missing_device_; }
   // What the last scan or loaded file says: has_info false for a file from before it existed;
   // finished false for a scan broken off at `position`.
   const scan_file::scan_file_info_s& scan_info() const { return info_; }
@@ -99,7 +98,6 @@ class raw_recovery_c : public recovery_base_c {
   raw_type_index type_index_;
   scan_file::scan_file_info_s info_;
   QString load_error_;
-  QString missing_device_;
   bool continue_ = false;
   row_visitor found_visitor_;
   std::atomic<uint64_t> read_bytes_{0}, found_count_{0};

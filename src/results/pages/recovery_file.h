@@ -19,6 +19,8 @@ class recovery_file_c : public QThread {
                   QObject* parent = nullptr);
   ~recovery_file_c() override;
 
+  // Before start(): the scan's rows, whose folder rows give the folders made their times.
+  void set_folder_rows(const QList<scan_row_s>& rows) { writer_.set_folder_rows(rows); }
   write_progress_s progress() const { return writer_.progress(); }
   void cancel() { writer_.cancel(); }
   bool cancelled() const { return writer_.cancelled(); }

@@ -19,6 +19,7 @@ struct recovery_item_s {
   scan_condition_e condition = scan_condition_e::unknown;
   uint64_t damaged = 0;  // bytes the last write of it found unreadable (written as zeros)
   QString folder;        // the folder path it was found in, "/" for the root, "?" when unknown
+  QString short_name;    // the 8.3 name beside a long name, where there is one
 
   static recovery_item_s from_row(const scan_row_s& row, int source);
 };

@@ -15,6 +15,7 @@ recovery_item_s recovery_item_s::from_row(const scan_row_s& row, int source) {
   item.flags = row.flags;
   item.source = source;
   item.condition = row.condition;
+  item.short_name = row.short_name;
   const qsizetype slash = row.path.lastIndexOf(u'/');
   item.folder = slash > 0 ? row.path.left(slash) : slash == 0 ? QStringLiteral("/") : QStringLiteral("?");
   return item;
@@ -51,6 +52,8 @@ QVariant recovery_model_c::data(const QModelIndex& index, int role) const {
   QString tip;
   if (index.column() == condition_column) tip = language_text(condition_key(item.condition));
   if (index.column() == folder_column) tip = item.folder;
+  if (index.column() == name_column && !item.short_name.isEmpty())
+    tip = language_text("recovery_short_name").arg(item.short_name);
   if (item.damaged && (index.column() == name_column || index.column() == condition_column))
     tip += (tip.isEmpty() ? "" : "\n") + language_text("recovery_damaged_mark").arg(item.damaged);
   return tip.isEmpty() ? QVariant() : QVariant(tip);

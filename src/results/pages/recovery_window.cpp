@@ -596,6 +596,7 @@ void recovery_window_c::write_rows(QList<scan_row_s> chosen) {
   if (folder.isEmpty()) return;
   if (!output_allowed(folder)) return;
   writer = std::make_unique<recovery_file_c>(*current(), folder, std::move(chosen));
+  if (results.rows()) writer->set_folder_rows(*results.rows());
   connect(writer.get(), &QThread::finished, this, &recovery_window_c::on_write_finished);
   if (!write_dialog) {
     write_dialog = new QProgressDialog(this);

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include "text/language.h"
+
 TreeModel::TreeModel(QObject* parent)
     : QAbstractItemModel(parent), root_(new TreeNode), folder_icon_(":/images/recovery/folder.png") {
   root_->name = "Title";
@@ -37,6 +39,9 @@ TreeModel* TreeModel::build(scan_snapshot rows, QObject* parent, const QList<qsi
   model->rows_ = std::move(rows);
   if (!model->rows_) return model;
   tree_builder builder;
+  QHash<uint64_t, QString> short_names;  // of folders that have one, by id
+  for (const scan_row_s& row : *model->rows_)
+    if (row.directory && !row.short_name.isEmpty()) short_names.insert(row.id, row.short_name);
   TreeNode* top = nullptr;
   auto add = [&](int i) {
     const scan_row_s& row = model->rows_->at(i);
@@ -48,6 +53,7 @@ TreeModel* TreeModel::build(scan_snapshot rows, QObject* parent, const QList<qsi
       const QString key = by_id ? QString::number(row.folder_ids[level]) : u'n' + row.folders[level];
       node = builder.child(node, key, row.folders[level],
                            by_id ? std::optional(row.folder_ids[level]) : std::nullopt);
+      if (by_id) node->short_name = short_names.value(row.folder_ids[level]);
     }
     node->files << i;
   };
@@ -89,6 +95,8 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (role == Qt::DisplayRole) return node(index)->name;
   if (role == Qt::DecorationRole) return folder_icon_;
+  if (role == Qt::ToolTipRole && !node(index)->short_name.isEmpty())
+    return language_text("recovery_short_name").arg(node(index)->short_name);
   return {};
 }
 

@@ -21,6 +21,7 @@ struct TreeNode {
   int row = 0;  // position in the parent's child_nodes
   QList<int> files;
   std::optional<uint64_t> id;  // the folder's item id, when the engine gives folders ids
+  QString short_name;          // the folder's 8.3 name beside a long name, where there is one
 };
 
 // The one-column tree of the folders in which a finished scan found files ("/" on top; after a
