@@ -20,6 +20,7 @@ QJsonObject scan_row_json(const scan_row_s& row) {
                    {"type", row.type},
                    {"condition", condition_name(row.condition)}};
   if (row.offset >= 0) json["offset"] = static_cast<qint64>(row.offset);
+  if (!row.layout.isEmpty()) json["layout"] = row.layout;
   return json;
 }
 

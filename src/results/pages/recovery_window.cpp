@@ -79,6 +79,7 @@ recovery_window_c::recovery_window_c(QWidget* parent)
       form(std::make_unique<Ui::RecoveryForm>()),
       fat_engine(make_engine(engine_kind_e::fat)),
       ntfs_engine(make_engine(engine_kind_e::ntfs)),
+      exfat_engine(make_engine(engine_kind_e::exfat)),
       animation(":/images/recovery/ani.gif") {
   // The form connects slots by name, and the on_... slots are connected here instead: keep Qt
   // from listing each of them.
@@ -135,7 +136,7 @@ recovery_window_c::recovery_window_c(QWidget* parent)
   animation.jumpToFrame(0);
 
   for (recovery_base_c* engine :
-       {fat_engine.get(), ntfs_engine.get(), static_cast<recovery_base_c*>(&raw_engine)})
+       {fat_engine.get(), ntfs_engine.get(), exfat_engine.get(), static_cast<recovery_base_c*>(&raw_engine)})
     if (engine) connect(engine, &QThread::finished, this, &recovery_window_c::on_thread_finished);
   connect(form->tv_dirtree, &QTreeView::clicked, this, &recovery_window_c::on_tree_clicked);
   connect(list_view, &QTableView::clicked, this, &recovery_window_c::on_list_clicked);
@@ -156,8 +157,8 @@ recovery_window_c::recovery_window_c(QWidget* parent)
 }
 
 recovery_window_c::~recovery_window_c() {
-  for (recovery_base_c* engine :
-       {fat_engine.get(), ntfs_engine.get(), static_cast<recovery_base_c*>(&raw_engine)}) {
+  for (recovery_base_c* engine : {fat_engine.get(), ntfs_engine.get(), exfat_engine.get(),
+                                  static_cast<recovery_base_c*>(&raw_engine)}) {
     if (!engine) continue;
     disconnect(engine, nullptr, this, nullptr);
     engine->set_pause(0);
@@ -182,6 +183,8 @@ recovery_base_c* recovery_window_c::engine_for(const QString& file_system, bool 
       return *kind = 1, ntfs_engine.get();
     case engine_kind_e::raw:
       return *kind = 2, &raw_engine;
+    case engine_kind_e::exfat:
+      return *kind = 3, exfat_engine.get();
     default:
       return nullptr;
   }

@@ -55,7 +55,7 @@ class recovery_window_c : public QWidget {
   // The main window reads these; `volume` is empty once the page was left.
   std::optional<volume_item_s> volume;
   bool deep_mode = false;
-  int scan_kind = 0;  // 0 FAT, 1 NTFS, 2 deep scan
+  int scan_kind = 0;  // 0 FAT, 1 NTFS, 2 deep scan, 3 exFAT
 
   // Opens the destination when a write has ended (the desktop's file manager; tests replace it).
   std::function<void(const QString&)> open_folder;
@@ -116,7 +116,7 @@ class recovery_window_c : public QWidget {
   bool end_write();  // asks while writing; true when no write runs any more
 
   std::unique_ptr<Ui::RecoveryForm> form;
-  std::unique_ptr<recovery_base_c> fat_engine, ntfs_engine;
+  std::unique_ptr<recovery_base_c> fat_engine, ntfs_engine, exfat_engine;
   raw_recovery_c raw_engine;
   recovery_stop_c idle_engine;
   recovery_base_c* current_engine = &idle_engine;
