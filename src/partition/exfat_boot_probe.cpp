@@ -24,9 +24,16 @@ std::optional<partition_item_s> probe_exfat_boot(uint64_t sector, const sector_r
       !read_exfat_boot_region(region.data(), region.size(), &g) || g.sector_bytes() != 512)
     return std::nullopt;
   uint64_t start = sector;
-  if (!fat_begins_at(sector + g.fat_offset, read) && sector >= exfat_boot_region_sectors &&
-      fat_begins_at(sector - exfat_boot_region_sectors + g.fat_offset, read))
-    start = sector - exfat_boot_region_sectors;
+  if (sector >= exfat_boot_region_sectors) {
+    // The backup of a sound main region is no find of its own: the main one is.
+    const uint64_t main_sector = sector - exfat_boot_region_sectors;
+    exfat_geometry_s main;
+    if (read(main_sector, exfat_boot_region_sectors, region.data()) &&
+        read_exfat_boot_region(region.data(), region.size(), &main))
+      return std::nullopt;
+    if (!fat_begins_at(sector + g.fat_offset, read) && fat_begins_at(main_sector + g.fat_offset, read))
+      start = main_sector;
+  }
   if (g.volume_sectors > UINT64_MAX - start) return std::nullopt;
   partition_item_s item;
   item.file_system = QStringLiteral("exFAT");

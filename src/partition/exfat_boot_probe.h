@@ -11,5 +11,6 @@ using sector_read_fn = std::function<bool(uint64_t sector, uint32_t count, uint8
 // Tests the exFAT boot sector at `sector` (512-byte sectors only): its boot region must be sound
 // (marks, checksum over sectors 0-10, a geometry that fits). It is the main region when the FAT
 // it describes begins with the media mark; it is the backup of a volume 12 sectors before, whose
-// main region is damaged, when the FAT lies as far from there.
+// main region is damaged, when the FAT lies as far from there. The backup of a sound main region is
+// no find: the main region is found by itself.
 std::optional<partition_item_s> probe_exfat_boot(uint64_t sector, const sector_read_fn& read);
