@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "engines/exfat/exfat_time.h"
 #include "engines/exfat/exfat_volume_c.h"
 #include "exfat_fixture.h"
+#include "partition/exfat_boot_probe.h"
+#include "partition/partition_item.h"
 
 namespace {
 
@@ -194,5 +197,41 @@ TEST(ExfatDataRuns, FollowsOnlyAnIntactChainOfTheRightLength) {
     for (const exfat_run_s& r : data.runs) runs.push_back(r.count);
     EXPECT_EQ(runs, k.clusters) << k.what;
     for (auto [cluster, next] : k.fat) set_fat({{cluster, 0}});
+  }
+}
+
+// The partition search's exFAT test over the fixture disk: each volume is found at its first
+// sector, the second (main boot region destroyed) from its backup.
+TEST(ExfatBootProbe, FindsTheVolumeStartFromTheMainOrTheBackupRegion) {
+  REQUIRE_EXFAT_FIXTURE();
+  QFile file(exfat_fixture().dir + "/disk.img");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray disk = file.readAll();
+  bool fat_readable = true;
+  const sector_read_fn read = [&](uint64_t sector, uint32_t count, uint8_t* out) {
+    if ((sector + count) * 512 > uint64_t(disk.size()) || (!fat_readable && count == 1)) return false;
+    std::memcpy(out, disk.constData() + sector * 512, size_t{count} * 512);
+    return true;
+  };
+  const struct {
+    uint64_t sector;
+    bool fat_readable;
+    int64_t start;  // -1: no find
+  } cases[] = {
+      {2048, true, 2048},               // a sound main region
+      {2048 + 12, true, -1},            // the backup of a sound main region
+      {20480, true, -1},                // a destroyed main region
+      {20480 + 12, true, 20480},        // its backup, 12 sectors on
+      {20480 + 12, false, 20480 + 12},  // the FAT unreadable: nothing says it is a backup
+      {100, true, -1},
+  };
+  for (const auto& c : cases) {
+    fat_readable = c.fat_readable;
+    const std::optional<partition_item_s> find = probe_exfat_boot(c.sector, read);
+    EXPECT_EQ(find ? int64_t(find->start_sector) : -1, c.start) << c.sector;
+    if (find) {
+      EXPECT_EQ(find->file_system, "exFAT");
+      EXPECT_EQ(find->partition_type, 7);
+    }
   }
 }

@@ -14,6 +14,7 @@ constexpr size_t largest_region = size_t{4096} * exfat_boot_region_sectors;
 
 exfat_volume_c::mount_e exfat_volume_c::mount(exfat_source_i& source) {
   source_ = nullptr;
+  backup_ = false;
   fat_block_first_ = UINT64_MAX;
   std::vector<uint8_t> region(largest_region);
   bool any_read = false;
