@@ -20,7 +20,7 @@ struct run_s {
 
 run_s cli(const QString& arguments) {
   run_s r;
-  r.code = run_command(
+  r.code = run_shell(
       QString("TZ=UTC '%1/bin/tovadrin-cli' %2 2>/dev/null").arg(TOVADRIN_BINARY_DIR, arguments), &r.out);
   return r;
 }

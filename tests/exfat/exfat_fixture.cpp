@@ -2,17 +2,7 @@
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
-
-int run_command(const QString& command, QString* output) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start("bash", {"-c", command});
-  if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) return -1;
-  if (output) *output = QString::fromUtf8(p.readAll());
-  return p.exitCode();
-}
 
 const exfat_fixture_s& exfat_fixture() {
   static QTemporaryDir dir;
@@ -20,7 +10,7 @@ const exfat_fixture_s& exfat_fixture() {
     exfat_fixture_s f;
     f.dir = dir.path();
     const QString script = QStringLiteral(TOVADRIN_SOURCE_DIR "/tests/fixtures/make_exfat_images.sh");
-    const int code = run_command(QString("bash '%1' '%2'").arg(script, f.dir), &f.log);
+    const int code = run_shell(QString("bash '%1' '%2'").arg(script, f.dir), &f.log);
     f.state = code == 0    ? exfat_fixture_s::ready
               : code == 77 ? exfat_fixture_s::skipped
                            : exfat_fixture_s::failed;

@@ -1,7 +1,8 @@
 #pragma once
 #include <QJsonObject>
 #include <QString>
-#include <ostream>
+
+#include "../fat/fat_fixture.h"  // run_shell, and QStrings in failure messages
 
 // The images of tests/fixtures/make_exfat_images.sh, made once per test process.
 struct exfat_fixture_s {
@@ -13,14 +14,9 @@ struct exfat_fixture_s {
 };
 const exfat_fixture_s& exfat_fixture();
 
-// Runs a command through the shell; its exit code, -1 when it could not run.
-int run_command(const QString& command, QString* output = nullptr);
-
 // Skips the test when the tools are missing, fails it with the script's output when it failed.
 #define REQUIRE_EXFAT_FIXTURE()                                                                             \
   do {                                                                                                      \
     if (exfat_fixture().state == exfat_fixture_s::skipped) GTEST_SKIP() << "mkfs.exfat or python3 missing"; \
     ASSERT_EQ(exfat_fixture().state, exfat_fixture_s::ready) << exfat_fixture().log.toStdString();          \
   } while (0)
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
