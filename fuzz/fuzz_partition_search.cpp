@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "engines/exfat/exfat_boot.h"
 #include "partition/block_reader.h"
 #include "partition/boot_sector_probe.h"
+#include "partition/exfat_boot_probe.h"
 #include "partition/partition_item.h"
 #include "partition/partition_search.h"
 #include "scratch_dir.h"
@@ -34,8 +36,16 @@ std::vector<partition_item_s> expected_finds(const uint8_t* image, uint64_t imag
   for (uint64_t position = 0; (position + block_sectors) * 512 <= image_size;) {
     uint64_t next = position + tested_per_block;
     for (uint64_t i = 0; i < tested_per_block; ++i) {
-      if (auto find =
-              probe_boot_sector(image + (position + i) * 512, position + i, int(tested_per_block - i))) {
+      const uint8_t* sector = image + (position + i) * 512;
+      auto find = probe_boot_sector(sector, position + i, int(tested_per_block - i));
+      // An exFAT boot region is read as the search reads: whole blocks, none past the image's end.
+      if (!find && is_exfat_boot_sector(sector))
+        find = probe_exfat_boot(position + i, [&](uint64_t at, uint32_t count, uint8_t* out) {
+          if ((at + block_sectors) * 512 > image_size) return false;
+          std::memcpy(out, image + at * 512, size_t{count} * 512);
+          return true;
+        });
+      if (find) {
         finds.push_back(*find);
         next = find->end_sector < end_sector ? find->end_sector + 1 : position + i + 1;
         break;

@@ -23,6 +23,7 @@ QJsonObject scan_row_json(const scan_row_s& row) {
   if (row.accessed != 0) json["accessed"] = static_cast<qint64>(row.accessed);
   if (!row.short_name.isEmpty()) json["short_name"] = row.short_name;
   if (row.offset >= 0) json["offset"] = static_cast<qint64>(row.offset);
+  if (!row.layout.isEmpty()) json["layout"] = row.layout;
   return json;
 }
 

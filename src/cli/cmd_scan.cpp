@@ -1,4 +1,5 @@
 #include <QDateTime>
+#include <algorithm>
 
 #include "cli/cli_commands.h"
 #include "cli/cli_engine_run.h"
@@ -57,6 +58,10 @@ QString time_text(int64_t seconds) {
 
 void print_rows(const QList<scan_row_s>& rows, bool json) {
   QList<QStringList> table = {{"ID", "SIZE", "MODIFIED", "CREATED", "FLAGS", "CONDITION", "PATH"}};
+  // Engines that tell how they found a file's clusters get a column for it.
+  const bool layout =
+      std::any_of(rows.begin(), rows.end(), [](const scan_row_s& r) { return !r.layout.isEmpty(); });
+  if (layout) table[0].insert(6, "LAYOUT");
   for (const scan_row_s& row : rows) {
     if (json) {
       cli_print_json(scan_row_json(row));
@@ -72,6 +77,7 @@ void print_rows(const QList<scan_row_s>& rows, bool json) {
                          marks,
                          condition,
                          shown_path(row)};
+    if (layout) table.last().insert(6, row.layout);
   }
   if (!json) cli_print_table(table);
 }

@@ -20,7 +20,7 @@ const char usage[] =
     "  recover VOLUME --out DIR [--deep] (--all | --id ID ... | FILTER) [FILTER] [--save-scan FILE.sav]\n"
     "          [--continue FILE.sav] [--force]\n"
     "  resume FILE.sav [--out DIR]                  list, or write all, from a scan file\n"
-    "  partitions DRIVE                             search a drive for lost NTFS/FAT32 partitions\n"
+    "  partitions DRIVE                             search a drive for lost NTFS/FAT32/exFAT partitions\n"
     "  repair-mbr DRIVE --yes [--backup FILE]       search, then rewrite sector 0\n"
     "  image DRIVE OUT.img --map OUT.map            copy a failing drive or volume to an image\n"
     "\n"

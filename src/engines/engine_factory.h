@@ -5,8 +5,8 @@
 class recovery_base_c;
 
 // Which engine scans a volume: "NTFS" the NTFS engine, a name beginning with "FAT" the FAT engine,
-// a deep scan the signature engine; anything else none.
-enum class engine_kind_e { none, fat, ntfs, raw };
+// "exFAT" the exFAT engine, a deep scan the signature engine; anything else none.
+enum class engine_kind_e { none, fat, ntfs, raw, exfat };
 
 engine_kind_e engine_kind_for(const QString& file_system, bool deep);
 // A new engine of that kind, or null when none is built for it (or for none).

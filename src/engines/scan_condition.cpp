@@ -37,3 +37,12 @@ bool condition_from_name(const QString& name, scan_condition_e* condition) {
 }
 
 QByteArray condition_key(scan_condition_e condition) { return text_of(condition).key; }
+
+scan_condition_e condition_of_clusters(uint64_t count, const std::function<int(uint64_t)>& in_use) {
+  for (uint64_t i = 0; i < count; ++i) {
+    const int used = in_use(i);
+    if (used < 0) return scan_condition_e::unknown;
+    if (used > 0) return i == 0 ? scan_condition_e::overwritten : scan_condition_e::partly;
+  }
+  return scan_condition_e::good;
+}

@@ -22,6 +22,7 @@ struct scan_row_s {
   QString type;         // extension of a file, in lower case
   int64_t offset = -1;  // a carved file's first byte on the volume; -1 for file-system entries
   scan_condition_e condition = scan_condition_e::unknown;  // of a deleted file's data
+  QString layout;  // how the engine found a deleted file's clusters, when it tells ("fat-chain", ...)
 };
 
 // The row's path below the volume root; "?/name" when its folders are unknown.

@@ -1,7 +1,11 @@
 #include "partition/partition_search.h"
 
+#include <cstring>
+
+#include "engines/exfat/exfat_boot.h"
 #include "partition/block_reader.h"
 #include "partition/boot_sector_probe.h"
+#include "partition/exfat_boot_probe.h"
 #include "partition/partition_item.h"
 
 namespace {
@@ -29,6 +33,16 @@ int search_partitions(const std::string& path, uint64_t drive_size, const search
     uint64_t next = position + tested_per_block;
     for (uint64_t i = 0; i < tested_per_block; ++i) {
       auto find = probe_boot_sector(block + i * 512, position + i, int(tested_per_block - i));
+      if (!find && is_exfat_boot_sector(block + i * 512)) {
+        // Its boot region and FAT may lie past this block: read where they are, then this block
+        // again.
+        find = probe_exfat_boot(position + i, [&](uint64_t sector, uint32_t count, uint8_t* out) {
+          const uint8_t* at = reader.read_block(sector);
+          return at && (std::memcpy(out, at, size_t{count} * 512), true);
+        });
+        block = reader.read_block(position);
+        if (!block) break;
+      }
       if (!find) continue;
       if (control.found) control.found(*find);
       // A size past the drive's end is not believed: the search goes on after the boot sector.

@@ -14,7 +14,7 @@ struct search_control_s {
   std::string* error = nullptr;                        // why the search could not start or broke off
 };
 
-// Walks the drive at `path` block by block for NTFS and FAT32 boot sectors up to `drive_size`
+// Walks the drive at `path` block by block for NTFS, FAT32 and exFAT boot sectors up to `drive_size`
 // bytes, jumping over each find. A find whose claimed size runs past the drive's end is reported
 // but not jumped over: the search goes on behind its boot sector, so a stale or broken boot sector
 // cannot hide the partitions after it. Returns 0 when the search reached the end or was stopped,

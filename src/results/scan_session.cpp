@@ -125,7 +125,7 @@ void scan_session_c::start() {
   if (!engine_ || running()) return;
   raw_recovery_c* raw = deep_engine();
   if (!continuing_) engine_->reset();
-  engine_->set_lost_folders_name(lost_folders_name_);
+  if (!lost_folders_name_.isEmpty()) engine_->set_lost_folders_name(lost_folders_name_);
   engine_->set_volume(volume_);
   if (raw) {
     raw->set_autosave(QFile::encodeName(scan_file_), interval_seconds_);

@@ -229,8 +229,8 @@ class main_window_test : public QObject {
                                 << "Quillmere" << 1;
     QTest::newRow("FAT volume") << 1 << false << ""
                                 << "" << 4;
-    QTest::newRow("exFAT refused by the scan page") << 2 << false << ""
-                                                    << "" << 1;
+    QTest::newRow("exFAT scanned by its engine") << 2 << false << ""
+                                                 << "" << 4;
     QTest::newRow("exFAT in deep mode") << 2 << true << ""
                                         << "" << 4;
   }

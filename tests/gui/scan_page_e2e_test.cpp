@@ -1,6 +1,8 @@
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -200,6 +202,29 @@ class scan_page_e2e_test : public QObject {
     QVERIFY(!QDir(written).entryList(QDir::Files).isEmpty());
     for (const QString& name : QDir(written).entryList(QDir::Files))
       QCOMPARE(file_bytes(written + "/" + name), file_bytes(dir.filePath("expected/" + folder + "/" + name)));
+  }
+
+  // A deleted exFAT folder inside a deleted folder, written back byte for byte.
+  void exfat() {
+    QTemporaryDir dir;
+    QProcess make;
+    make.start("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_exfat_images.sh", dir.path()});
+    make.waitForFinished(600000);
+    if (make.exitCode() == 77) QSKIP("mkfs.exfat or python3 missing");
+    QCOMPARE(make.exitCode(), 0);
+    start_from_home(dir.filePath("exfat.img"), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
+    open_folder("/Old photos/sub");
+    shoot("scan_page_exfat.png");
+    const QString out = recover_all("exfat");
+    QVERIFY(!out.isEmpty());
+    QString expected;
+    const QJsonArray files =
+        QJsonDocument::fromJson(file_bytes(dir.filePath("expected.json")))["files"].toArray();
+    for (const QJsonValue& f : files)
+      if (f["path"].toString() == "/Old photos/sub/inner.dat")
+        expected = dir.filePath("files/" + f["file"].toString());
+    QCOMPARE(contents(out + "/Old photos/sub"), QSet<QByteArray>({file_bytes(expected)}));
   }
 
   // A search over a 3 000-file scan finds the one file with its folder; Recover folder, from the

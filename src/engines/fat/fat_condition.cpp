@@ -13,14 +13,12 @@ scan_condition_e fat_condition(fat_fs_c& fs, uint32_t start_cluster, uint32_t si
   if (fs.type == fat_fs_c::not_mounted || fs.sectors_per_cluster == 0) return scan_condition_e::unknown;
   const uint64_t cluster_bytes = 512ull * fs.sectors_per_cluster;
   const uint64_t clusters = (uint64_t(size) + cluster_bytes - 1) / cluster_bytes;
-  for (uint64_t i = 0; i < clusters; ++i) {
+  return condition_of_clusters(clusters, [&](uint64_t i) {
     const uint64_t cluster = uint64_t(start_cluster) + i;
     // A cluster past the volume's end has nothing to give, as one in use again.
     const uint32_t next = cluster < fs.cluster_limit ? fs.fat_entry(uint32_t(cluster)) : 1;
-    if (next == disk_error) return scan_condition_e::unknown;
-    if (next != 0) return i == 0 ? scan_condition_e::overwritten : scan_condition_e::partly;
-  }
-  return scan_condition_e::good;
+    return next == disk_error ? -1 : next != 0 ? 1 : 0;
+  });
 }
 
 void rate_fat_entries(fat_fs_c& fs, QHash<uint32_t, fat_entry_s>& entries) {

@@ -179,7 +179,7 @@ int recovery_window_c::start_scan(const volume_item_s& chosen, bool deep) {
   deep_mode = deep;
   form->btn_filter->hide();
   volume = chosen;
-  scan_kind = int(engine_kind_for(chosen.file_system, deep)) - 1;  // 0 FAT, 1 NTFS, 2 deep scan
+  scan_kind = int(engine_kind_for(chosen.file_system, deep)) - 1;  // 0 FAT, 1 NTFS, 2 deep scan, 3 exFAT
   begin_scan();
   return 0;
 }

@@ -55,7 +55,7 @@ class recovery_window_c : public QWidget {
   // The main window reads these; `volume` is empty once the page was left.
   std::optional<volume_item_s> volume;
   bool deep_mode = false;
-  int scan_kind = 0;  // 0 FAT, 1 NTFS, 2 deep scan
+  int scan_kind = 0;  // 0 FAT, 1 NTFS, 2 deep scan, 3 exFAT
 
   // Opens the destination when a write has ended (the desktop's file manager; tests replace it).
   std::function<void(const QString&)> open_folder;

@@ -1,0 +1,77 @@
+#include "engines/exfat/exfat_boot.h"
+
+#include <cstring>
+
+#include "platform/le_bytes.h"
+
+using platform::le32;
+using platform::le64;
+
+namespace {
+
+constexpr uint32_t max_cluster_count = 0xFFFFFFF5;
+constexpr int checksum_sector = 11;
+
+bool sound_geometry(const exfat_geometry_s& g) {
+  if (g.sector_shift < 9 || g.sector_shift > 12 || g.cluster_shift > 25 - g.sector_shift) return false;
+  if (g.fat_count != 1 && g.fat_count != 2) return false;
+  if (g.fat_offset < 24 || g.fat_length == 0 || g.cluster_count == 0 || g.cluster_count > max_cluster_count)
+    return false;
+  // The FAT holds a 4-byte entry for every cluster and the two before the first.
+  const uint64_t fat_bytes = uint64_t{g.fat_length} << g.sector_shift;
+  if (fat_bytes < (uint64_t{g.cluster_count} + 2) * 4) return false;
+  if (g.heap_offset < uint64_t{g.fat_offset} + uint64_t{g.fat_length} * g.fat_count) return false;
+  const uint64_t heap_sectors = uint64_t{g.cluster_count} << g.cluster_shift;
+  if (g.volume_sectors < (uint64_t{1} << 20 >> g.sector_shift) || g.volume_sectors < g.heap_offset ||
+      g.volume_sectors - g.heap_offset < heap_sectors)
+    return false;
+  return g.valid_cluster(g.root_cluster);
+}
+
+}  // namespace
+
+bool is_exfat_boot_sector(const uint8_t* sector) {
+  if (!platform::has_boot_signature(sector) || std::memcmp(sector + 3, "EXFAT   ", 8) != 0) return false;
+  for (int i = 11; i < 64; ++i)
+    if (sector[i] != 0) return false;
+  return true;
+}
+
+uint32_t exfat_sector_bytes(const uint8_t* sector) {
+  const uint8_t shift = sector[108];
+  return shift >= 9 && shift <= 12 ? 1u << shift : 0;
+}
+
+uint32_t exfat_boot_checksum(const uint8_t* region, uint32_t sector_bytes) {
+  uint32_t sum = 0;
+  const size_t length = size_t{sector_bytes} * checksum_sector;
+  for (size_t i = 0; i < length; ++i) {
+    if (i == 106 || i == 107 || i == 112) continue;
+    sum = ((sum & 1) ? 0x80000000u : 0) + (sum >> 1) + region[i];
+  }
+  return sum;
+}
+
+bool read_exfat_boot_region(const uint8_t* region, size_t bytes, exfat_geometry_s* geometry) {
+  if (bytes < 512 || !is_exfat_boot_sector(region)) return false;
+  const uint32_t sector_bytes = exfat_sector_bytes(region);
+  if (sector_bytes == 0 || bytes < size_t{sector_bytes} * exfat_boot_region_sectors) return false;
+  const uint32_t sum = exfat_boot_checksum(region, sector_bytes);
+  const uint8_t* stored = region + size_t{sector_bytes} * checksum_sector;
+  for (uint32_t i = 0; i < sector_bytes; i += 4)
+    if (le32(stored + i) != sum) return false;
+  exfat_geometry_s g;
+  g.volume_sectors = le64(region + 72);
+  g.fat_offset = le32(region + 80);
+  g.fat_length = le32(region + 84);
+  g.heap_offset = le32(region + 88);
+  g.cluster_count = le32(region + 92);
+  g.root_cluster = le32(region + 96);
+  g.serial = le32(region + 100);
+  g.sector_shift = region[108];
+  g.cluster_shift = region[109];
+  g.fat_count = region[110];
+  if (!sound_geometry(g)) return false;
+  *geometry = g;
+  return true;
+}

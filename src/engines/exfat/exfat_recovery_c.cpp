@@ -1,0 +1,254 @@
+#include "engines/exfat/exfat_recovery_c.h"
+
+#include <QFile>
+#include <algorithm>
+
+#include "engines/exfat/exfat_data_reader_c.h"
+#include "engines/exfat/exfat_entry_set.h"
+#include "engines/exfat/exfat_time.h"
+#include "engines/result_table.h"
+#include "engines/trace.h"
+#include "platform/le_bytes.h"
+#include "platform/output_dir.h"
+
+namespace {
+
+// The largest directory the format allows; a longer length or chain is not read further.
+constexpr uint64_t max_directory_bytes = uint64_t{256} << 20;
+
+}  // namespace
+
+exfat_recovery_c::exfat_recovery_c() = default;
+
+exfat_recovery_c::~exfat_recovery_c() { wait(); }
+
+int32_t exfat_recovery_c::get_file_path(uint64_t id, QString& path) {
+  return append_entry_path(entries, id, 0, volume().display_path, path);
+}
+
+void exfat_recovery_c::show_progress(double value) { set_progress(std::max(get_progress(), value)); }
+
+bool exfat_recovery_c::open_volume() {
+  volume_.unmount();
+  exfat_source_i* source = source_override_;
+  if (!source) {
+    device_.close();
+    std::string error;
+    if (!device_.open(volume().device_name.toStdString(), &error)) {
+      set_failure(QStringLiteral("the volume %1 cannot be opened: %2")
+                      .arg(volume().device_name, QString::fromStdString(error)));
+      return false;
+    }
+    source = &device_;
+  }
+  switch (volume_.mount(*source)) {
+    case exfat_volume_c::mounted:
+      if (volume_.used_backup_boot()) trace_printf("exFAT: main boot region damaged, the backup is used.\n");
+      return true;
+    case exfat_volume_c::read_failed:
+      set_failure(QStringLiteral("the volume could not be read"));
+      return false;
+    default:
+      set_failure(QStringLiteral("no sound exFAT boot region (main or backup) was found"));
+      return false;
+  }
+}
+
+void exfat_recovery_c::run() {
+  reset();
+  walked_clusters_.clear();
+  walked_directories_ = 0;
+  bitmap_.clear();
+  if (open_volume()) {
+    trace_printf("Start exFAT Scan.\n");
+    const exfat_geometry_s& g = volume_.geometry();
+    std::vector<pending_s> stack(1);
+    stack[0].data = live_data(volume_, g.root_cluster, false, 0, max_directory_bytes / g.cluster_bytes());
+    // Live directories first, so that a deleted directory whose clusters were given to a live
+    // one does not claim its entries; then the deleted ones.
+    std::vector<pending_s> deferred;
+    walk(stack, &deferred);
+    if (!entries.contains(0)) set_failure(QStringLiteral("the root directory could not be read"));
+    std::reverse(deferred.begin(), deferred.end());
+    walk(deferred, nullptr);
+    if (!failure().failed() && may_continue()) find_lost_folders();
+    rate_entries();
+  }
+  walked_clusters_.clear();
+  exfat_entry_s& root = entries[0];
+  root = exfat_entry_s();
+  root.attributes = exfat_directory;
+  link_children(entries, false);
+  mark_has_files(entries);
+}
+
+bool exfat_recovery_c::read_directory(const exfat_data_s& data, uint64_t length,
+                                      std::vector<uint8_t>& bytes) {
+  const exfat_geometry_s& g = volume_.geometry();
+  length = std::min({length, data.cluster_count() * g.cluster_bytes(), max_directory_bytes});
+  for (const exfat_run_s& run : data.runs)
+    for (uint32_t i = 0; i < run.count; ++i) walked_clusters_.insert(run.first + i);
+  bytes.assign(size_t(length), 0);
+  exfat_data_reader_c reader(volume_, data, length);
+  for (size_t at = 0; at < bytes.size();) {
+    const int64_t got = reader.next(bytes.data() + at, bytes.size() - at);
+    if (got <= 0) {
+      bytes.resize(at);
+      return got == 0;
+    }
+    at += size_t(got);
+  }
+  return true;
+}
+
+// The first allocation bitmap entry of the root names the bitmap of the first FAT.
+bool exfat_recovery_c::load_bitmap(const std::vector<uint8_t>& root) {
+  for (size_t at = 0; at + exfat_slot <= root.size(); at += exfat_slot) {
+    const uint8_t* slot = root.data() + at;
+    if (slot[0] != exfat_bitmap_entry || (slot[1] & 1) != 0) continue;
+    const uint64_t length = platform::le64(slot + 24);
+    const exfat_data_s data = live_data(volume_, platform::le32(slot + 20), false, length,
+                                        length / volume_.geometry().cluster_bytes() + 1);
+    return bitmap_.load(volume_, data, length);
+  }
+  return false;
+}
+
+void exfat_recovery_c::walk(std::vector<pending_s>& stack, std::vector<pending_s>* deferred) {
+  while (!stack.empty() && may_continue()) {
+    const pending_s dir = std::move(stack.back());
+    stack.pop_back();
+    count_read();
+    walk_one(dir, stack, deferred);
+    ++walked_directories_;
+    const double known = double(walked_directories_ + stack.size() + (deferred ? deferred->size() : 0));
+    show_progress(walk_share * double(walked_directories_) / known);
+  }
+}
+
+void exfat_recovery_c::walk_one(const pending_s& dir, std::vector<pending_s>& stack,
+                                std::vector<pending_s>* deferred) {
+  const exfat_geometry_s& g = volume_.geometry();
+  // A directory whose first cluster was read already (by a live directory, or through a loop of
+  // deleted entries) has nothing of its own left.
+  if (dir.data.runs.empty() || walked_clusters_.count(dir.data.runs[0].first)) return;
+  std::vector<uint8_t> bytes;
+  const uint64_t length = dir.data.cluster_count() * g.cluster_bytes();
+  if (!read_directory(dir.data, length, bytes)) trace_printf("exFAT: a directory could not be read whole.\n");
+  if (dir.key == 0) {
+    if (bytes.empty()) return;
+    entries.insert(0, exfat_entry_s());
+    if (!load_bitmap(bytes)) trace_printf("exFAT: no allocation bitmap; conditions stay unknown.\n");
+  }
+  const size_t slot_count = bytes.size() / exfat_slot;
+  for (size_t i = 0; i < slot_count;) {
+    exfat_set_s set;
+    if (!read_exfat_entry_set(bytes.data() + i * exfat_slot, slot_count - i, &set)) {
+      ++i;
+      continue;
+    }
+    const uint64_t logical = i * exfat_slot;
+    const uint32_t cluster = dir.data.cluster_at(logical / g.cluster_bytes());
+    record(set, g.cluster_offset(cluster) + logical % g.cluster_bytes(), dir, stack, deferred);
+    i += set.entries;
+  }
+}
+
+void exfat_recovery_c::record(const exfat_set_s& set, uint64_t key, const pending_s& dir,
+                              std::vector<pending_s>& stack, std::vector<pending_s>* deferred) {
+  const bool deleted = set.deleted || dir.deleted;
+  if (!set.directory() && !deleted) return;  // live files are not recorded
+  if (entries.contains(key)) return;
+  exfat_entry_s entry;
+  entry.parent = dir.key;
+  entry.name = set.name;
+  entry.size = set.length;
+  entry.valid_size = std::min(set.valid_length, set.length);
+  entry.modified = exfat_time_to_seconds(set.modified, set.modified_10ms, set.modified_utc);
+  entry.created = exfat_time_to_seconds(set.created, set.created_10ms, set.created_utc);
+  entry.attributes = set.attributes;
+  entry.deleted = deleted;
+  if (set.has_data()) {
+    const uint64_t max_clusters = max_directory_bytes / volume_.geometry().cluster_bytes();
+    entry.data = deleted
+                     ? deleted_data(volume_, set.first_cluster, set.no_fat_chain(), set.length)
+                     : live_data(volume_, set.first_cluster, set.no_fat_chain(), set.length, max_clusters);
+  }
+  if (set.directory()) {
+    pending_s child{key, entry.data, deleted};
+    if (deleted && deferred)
+      deferred->push_back(std::move(child));
+    else
+      stack.push_back(std::move(child));
+  }
+  entries.insert(key, std::move(entry));
+  count_found();
+}
+
+void exfat_recovery_c::rate_entries() {
+  const uint64_t cluster_bytes = volume_.geometry().cluster_bytes();
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    exfat_entry_s& e = it.value();
+    if (e.directory() || !e.deleted) continue;
+    const uint64_t needed = e.size / cluster_bytes + (e.size % cluster_bytes != 0);
+    size_t run = 0;
+    uint64_t in_run = 0;
+    e.condition = condition_of_clusters(needed, [&](uint64_t) {
+      // Asked in order: step through the runs; clusters past them are not there to read.
+      while (run < e.data.runs.size() && in_run >= e.data.runs[run].count) ++run, in_run = 0;
+      if (run == e.data.runs.size()) return 1;
+      return bitmap_.in_use(uint64_t{e.data.runs[run].first} + in_run++);
+    });
+  }
+}
+
+int32_t exfat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome) {
+  // The volume serves one thread at a time; the scan owns it while it runs.
+  if (isRunning()) return outcome->reason = QStringLiteral("the scan is still running"), -1;
+  const auto it = entries.constFind(id);
+  if (it == entries.constEnd() || it.key() == 0) return outcome->reason = QStringLiteral("no such item"), -1;
+  if (it->directory()) return outcome->reason = QStringLiteral("a folder has no data of its own"), -1;
+  if (!volume_.is_mounted())
+    return outcome->reason = QStringLiteral("the volume is not open (scan it first)"), -1;
+  exfat_data_reader_c reader(volume_, it->data, it->valid_size);
+  std::vector<uint8_t> buffer(1 << 20);
+  for (;;) {
+    const int64_t got = reader.next(buffer.data(), buffer.size());
+    if (got < 0) return outcome->reason = QStringLiteral("read error on the source volume"), -1;
+    if (got == 0) break;
+    if (const int error = platform::write_all(fd, buffer.data(), size_t(got)); error != 0)
+      return outcome->reason = destination_error_text(error), -1;
+    outcome->bytes += uint64_t(got);
+  }
+  if (reader.ended_early()) {
+    outcome->truncated = true;
+    outcome->note =
+        QStringLiteral("the volume ends after %1 of its %2 bytes").arg(outcome->bytes).arg(it->size);
+    return 0;
+  }
+  // Past the valid length the file holds nothing its owner wrote: it reads as zeros.
+  std::fill(buffer.begin(), buffer.end(), 0);
+  while (outcome->bytes < it->size) {
+    const size_t n = size_t(std::min<uint64_t>(buffer.size(), it->size - outcome->bytes));
+    if (const int error = platform::write_all(fd, buffer.data(), n); error != 0)
+      return outcome->reason = destination_error_text(error), -1;
+    outcome->bytes += n;
+  }
+  return 0;
+}
+
+void exfat_recovery_c::list_rows(QList<scan_row_s>& rows) const {
+  for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+    if (it.key() == 0) continue;
+    const exfat_entry_s& e = it.value();
+    scan_row_s row = tree_row(entries, it.key(), 0, e.directory());
+    row.size = e.directory() ? 0 : e.size;
+    row.modified = e.modified;
+    row.created = e.created;
+    row.flags = e.attributes;
+    row.deleted = e.deleted;
+    row.condition = e.condition;
+    if (!e.directory() && e.deleted) row.layout = layout_name(e.data.layout);
+    rows << row;
+  }
+}
