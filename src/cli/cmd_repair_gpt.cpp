@@ -61,7 +61,9 @@ int cmd_repair_gpt(const cli_args_s& args) {
     return cli_failed;
   }
   QList<partition_item_s> finds;
-  if (preview.needs_finds() && !preview.plan.refusal) {
+  // Without finds a table from finds is refused as empty; any other refusal stands without a search.
+  if (preview.needs_finds() &&
+      (!preview.plan.refusal || preview.plan.refusal->status == rewrite_status_e::nothing_found)) {
     partition_repair_c search;
     search.set_drive(&drive);
     if (cli_run_partition_search(search, args.json) != cli_ok) return cli_failed;  // never from half a search
