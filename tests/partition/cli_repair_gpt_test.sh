@@ -87,7 +87,7 @@ refused "without --yes" 2 "add --yes" "$d" repair-gpt "$d"
 refused "repair-mbr on a GPT disk" 1 "repair-gpt" "$d" repair-mbr "$d" --yes --backup "$work/backup.bin"
 cp --sparse=always "$work/gpt.img" "$d"
 zero_primary "$d"
-printf 'label: dos\nstart=2048, size=81920, type=c\n' | sfdisk -q --wipe never --no-reread --no-tell-kernel "$d" >/dev/null
+printf 'label: dos\nstart=2048, size=81920, type=c\n' | sfdisk -q --wipe never --no-reread --no-tell-kernel "$d" >/dev/null 2>&1
 refused "an MBR disk with an old backup GPT" 1 "MBR partition table" "$d" repair-gpt "$d" --yes --backup "$work/backup.bin"
 
 # Over 2 TiB, 64-bit LBAs.
