@@ -1,7 +1,10 @@
 #include "partition/partition_search.h"
 
+#include <cstring>
+
 #include "partition/block_reader.h"
 #include "partition/boot_sector_probe.h"
+#include "partition/find_evidence.h"
 #include "partition/partition_item.h"
 
 namespace {
@@ -30,6 +33,9 @@ int search_partitions(const std::string& path, uint64_t drive_size, const search
     for (uint64_t i = 0; i < tested_per_block; ++i) {
       auto find = probe_boot_sector(block + i * 512, position + i, int(tested_per_block - i));
       if (!find) continue;
+      uint8_t boot[512];
+      std::memcpy(boot, block + i * 512, sizeof boot);
+      add_find_evidence(reader, boot, end_sector, *find);  // reads elsewhere: the block is gone
       if (control.found) control.found(*find);
       // A size past the drive's end is not believed: the search goes on after the boot sector.
       next = find->end_sector < end_sector ? find->end_sector + 1 : position + i + 1;

@@ -51,7 +51,7 @@ finds_case() {
   sgdisk -v "$disk" | grep -q "No problems found" || fail "sgdisk -v finds problems: $(sgdisk -v "$disk")"
   # Starts and names; ends too where the file systems fill their partitions (FIELDS 1,2,3).
   sgdisk -p "$disk" | awk '$1 ~ /^[0-9]+$/ && NF >= 6 { print $2, $3, $7 }' | cut -d' ' -f"$2" > "$work/table"
-  awk '{ print $1, $2, ($3 ~ /FAT/ ? $3 : "") }' "$orig.expected" | cut -d' ' -f"$2" > "$work/want"
+  cut -d' ' -f"$2" "$orig.expected" > "$work/want"
   sed -i 's/ *$//' "$work/table" "$work/want"
   diff -u "$work/want" "$work/table" || fail "sgdisk -p does not list the original partitions"
 }
