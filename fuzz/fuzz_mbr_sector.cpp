@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as the first two sectors of a drive (the old MBR and what may be a GPT
 // header), then as the drive geometry and up to six finds, through the MBR rebuild. The GPT check
-// must only say yes for a protective entry and an "EFI PART" header. A rebuilt sector keeps the
+// must only say yes for a protective entry (with the boot signature) or an "EFI PART" header. A
+// rebuilt sector keeps the
 // disk signature, carries the boot code and the signature, holds one entry per find for the first
 // four, is not taken for a GPT, and reads back through the partition-table reader as those finds.
 #include <QList>
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (is_gpt_disk(sector0, sector1)) {
     bool protective = false;
     for (int k = 0; k < 4; ++k) protective |= sector0[446 + 16 * k + 4] == 0xEE;
-    if (!protective || std::memcmp(sector1.data(), "EFI PART", 8) != 0) __builtin_trap();
+    protective &= sector0[510] == 0x55 && sector0[511] == 0xAA;
+    if (!protective && std::memcmp(sector1.data(), "EFI PART", 8) != 0) __builtin_trap();
   }
 
   const uint8_t* p = data + std::min<size_t>(size, 1024);
@@ -54,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const sector_bytes_t built = build_mbr_sector(sector0, finds, geometry);
   if (std::memcmp(built.data(), mbr_boot_code, mbr_boot_code_size) != 0 ||
       std::memcmp(built.data() + 440, sector0.data() + 440, 6) != 0 || built[510] != 0x55 ||
-      built[511] != 0xAA || is_gpt_disk(built, sector1))
+      built[511] != 0xAA || is_gpt_disk(built, sector_bytes_t{}))
     __builtin_trap();
   for (int k = 0; k < 4; ++k) {
     const uint8_t* entry = built.data() + 446 + 16 * k;

@@ -20,7 +20,10 @@ void print_find(int number, const partition_item_s& find, bool json) {
     cli_print_json({{"file_system", find.file_system},
                     {"partition_type", find.partition_type},
                     {"start_sector", qint64(find.start_sector)},
-                    {"end_sector", qint64(find.end_sector)}});
+                    {"end_sector", qint64(find.end_sector)},
+                    {"volume_label", find.label},
+                    {"with_backup", find.backup_agrees},
+                    {"within_disk", find.inside_disk}});
     return;
   }
   const uint64_t bytes = (find.end_sector - find.start_sector + 1) * 512;

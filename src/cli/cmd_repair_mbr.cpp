@@ -13,12 +13,12 @@ namespace {
 // The user's message for a rewrite outcome, with the system's reason when there is one.
 QString outcome_text(const rewrite_result_s& outcome) {
   const QByteArray key = rewrite_status_key(outcome.status);
-  if (language_table.empty()) load_language(QStringLiteral("English"), false);
   QString text = language_text(key);
   if (text.isEmpty()) text = QString::fromLatin1(key);
   if (text.contains("%1")) text = text.arg(outcome.backup_path);
   if (!outcome.detail.isEmpty()) text += " (" + QString(outcome.detail).replace('\n', "; ") + ")";
   if (outcome.status == rewrite_status_e::valid_table) text += "; add --replace-valid to replace it";
+  if (outcome.status == rewrite_status_e::gpt) text += "; repair it with repair-gpt";
   return text;
 }
 
@@ -63,12 +63,18 @@ int cmd_repair_mbr(const cli_args_s& args) {
       cli_error("repair-mbr: " + refused.reason);
       return cli_failed;
     }
+  // The messages, and the changes a refusal lists, in the language table's words.
+  if (language_table.empty()) load_language(QStringLiteral("English"), false);
   partition_repair_c search;
   search.set_drive(&drive);
   if (cli_run_partition_search(search, args.json) != cli_ok)
     return cli_failed;  // never write from half a search
   const rewrite_result_s outcome = search.rewrite_partition_table(backup, replace_valid);
   const QString text = "repair-mbr: " + drive_name + ": " + outcome_text(outcome);
+  if (outcome.status == rewrite_status_e::unchanged) {  // nothing to do is not a failure
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    return cli_ok;
+  }
   if (!outcome.written()) {
     cli_error(text);
     return cli_failed;

@@ -21,7 +21,9 @@ const char usage[] =
     "          [--continue FILE.sav] [--force]\n"
     "  resume FILE.sav [--out DIR]                  list, or write all, from a scan file\n"
     "  partitions DRIVE                             search a drive for lost NTFS/FAT32/exFAT partitions\n"
-    "  repair-mbr DRIVE --yes [--backup FILE]       search, then rewrite sector 0\n"
+    "  repair-mbr DRIVE --yes [--backup FILE] [--replace-valid]\n"
+    "                                               search, then rewrite sector 0\n"
+    "  repair-gpt DRIVE --yes [--backup FILE]       rebuild a damaged GUID partition table (GPT)\n"
     "  image DRIVE OUT.img --map OUT.map            copy a failing drive or volume to an image\n"
     "\n"
     "VOLUME and DRIVE take anything `volumes`/`drives` list, and image files (IMAGE, IMAGE#N).\n"
@@ -40,9 +42,9 @@ struct command_s {
 
 // One row per command; each command lives in its own file.
 const command_s commands[] = {
-    {"drives", cmd_drives},         {"volumes", cmd_volumes}, {"scan", cmd_scan},
-    {"recover", cmd_recover},       {"resume", cmd_resume},   {"partitions", cmd_partitions},
-    {"repair-mbr", cmd_repair_mbr}, {"image", cmd_image},
+    {"drives", cmd_drives},         {"volumes", cmd_volumes},       {"scan", cmd_scan},
+    {"recover", cmd_recover},       {"resume", cmd_resume},         {"partitions", cmd_partitions},
+    {"repair-mbr", cmd_repair_mbr}, {"repair-gpt", cmd_repair_gpt}, {"image", cmd_image},
 };
 
 }  // namespace

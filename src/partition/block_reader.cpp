@@ -31,14 +31,17 @@ uint64_t block_reader_c::size() const { return device_ ? device_->size() : 0; }
 
 bool block_reader_c::direct() const { return device_ && device_->direct_io(); }
 
-const uint8_t* block_reader_c::read_block(uint64_t sector) {
-  if (!device_ || sector > UINT64_MAX / 512) return nullptr;
+const uint8_t* block_reader_c::read_block(uint64_t sector) { return read_sectors(sector, block_bytes / 512); }
+
+const uint8_t* block_reader_c::read_sectors(uint64_t sector, size_t count) {
+  const size_t bytes = count * 512;
+  if (!device_ || sector > UINT64_MAX / 512 || bytes > block_bytes) return nullptr;
   const uint64_t offset = sector * 512;
   for (;;) {
     // Unbuffered reads need whole device sectors: read the aligned span that holds the block.
     const uint64_t unit = device_->direct_io() ? device_->sector_size() : 1;
     const uint64_t lead = offset % unit;
-    const uint64_t span = (lead + block_bytes + unit - 1) / unit * unit;
+    const uint64_t span = (lead + bytes + unit - 1) / unit * unit;
     const int64_t got = device_->read(offset - lead, buffer_, span);
     if (got < 0 && errno == EINVAL && device_->direct_io()) {
       device_->set_direct_io(false);
@@ -48,7 +51,7 @@ const uint8_t* block_reader_c::read_block(uint64_t sector) {
       read_error_ = "read error at byte " + std::to_string(offset) + ": " + std::strerror(errno);
       return nullptr;
     }
-    if (static_cast<uint64_t>(got) < lead + block_bytes) {
+    if (static_cast<uint64_t>(got) < lead + bytes) {
       read_error_ = "the device ends at byte " + std::to_string(offset - lead + uint64_t(got));
       return nullptr;
     }

@@ -27,6 +27,8 @@ class block_reader_c {
   // The whole block that starts at `sector`, or null when the read fails or the device ends
   // inside the block. Valid until the next call.
   const uint8_t* read_block(uint64_t sector);
+  // `count` sectors (at most a block's) from `sector`, in the same buffer: the last block is gone.
+  const uint8_t* read_sectors(uint64_t sector, size_t count);
   // Why the last read_block gave null: the system's reason, or that the device ended inside it.
   const std::string& read_error() const { return read_error_; }
 

@@ -83,6 +83,7 @@ std::optional<partition_item_s> probe_boot_sector(const uint8_t* sector, uint64_
     item.file_system = QStringLiteral("FAT32");
     item.partition_type = fat32_partition_type;
     item.identity = fat32_label(sector);
+    item.label = item.identity;
   } else {
     return std::nullopt;
   }

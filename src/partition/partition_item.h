@@ -10,6 +10,9 @@ struct partition_item_s {
   uint64_t start_sector = 0;   // 512-byte sector of the partition's boot sector
   uint64_t end_sector = 0;     // its last sector, inclusive
   QString identity;            // what the user recognises it by: FAT32 volume label, NTFS serial number
+  QString label{};             // the volume label where one is known (a GPT entry's name)
+  bool backup_agrees{};        // the backup boot sector carries the same parameters
+  bool inside_disk{};          // the file system ends on the disk
 };
 Q_DECLARE_METATYPE(partition_item_s)
 

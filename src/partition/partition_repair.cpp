@@ -1,6 +1,7 @@
 #include "partition/partition_repair.h"
 
 #include "devices/drive_item.h"
+#include "partition/gpt_table_writer.h"
 #include "partition/partition_search.h"
 #include "partition/partition_table_writer.h"
 
@@ -56,4 +57,9 @@ void partition_repair_c::run() {
 rewrite_result_s partition_repair_c::rewrite_partition_table(const QString& backup_path, bool replace_valid) {
   if (!drive_ || isRunning()) return {};
   return write_partition_table(*drive_, found_partitions(), backup_path, replace_valid);
+}
+
+rewrite_result_s partition_repair_c::repair_gpt(const QString& backup_path) {
+  if (!drive_ || isRunning()) return {};
+  return write_gpt_repair(*drive_, found_partitions(), backup_path);
 }

@@ -6,6 +6,7 @@
 #include "partition/block_reader.h"
 #include "partition/boot_sector_probe.h"
 #include "partition/exfat_boot_probe.h"
+#include "partition/find_evidence.h"
 #include "partition/partition_item.h"
 
 namespace {
@@ -44,6 +45,9 @@ int search_partitions(const std::string& path, uint64_t drive_size, const search
         if (!block) break;
       }
       if (!find) continue;
+      uint8_t boot[512];
+      std::memcpy(boot, block + i * 512, sizeof boot);
+      add_find_evidence(reader, boot, end_sector, *find);  // reads elsewhere: the block is gone
       if (control.found) control.found(*find);
       // A size past the drive's end is not believed: the search goes on after the boot sector.
       next = find->end_sector < end_sector ? find->end_sector + 1 : position + i + 1;

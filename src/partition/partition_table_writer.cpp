@@ -1,12 +1,5 @@
 #include "partition/partition_table_writer.h"
 
-#include <unistd.h>
-
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStringList>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -16,9 +9,10 @@
 #include "devices/drive_item.h"
 #include "partition/mbr_sector.h"
 #include "partition/partition_item.h"
+#include "partition/sector_backup.h"
 #include "platform/device.h"
 #include "platform/disk_usage.h"
-#include "platform/paths.h"
+#include "platform/volume_boot_sector.h"
 
 namespace {
 
@@ -35,29 +29,6 @@ rewrite_result_s result(rewrite_status_e status, const QString& detail = {}, con
   return {status, backup, detail};
 }
 
-// Saves `sector` to a new file; never replaces an existing one.
-bool save_backup(const QString& path, const sector_bytes_t& sector, QString* detail) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-    *detail = path + ": " + file.errorString();
-    return false;
-  }
-  bool ok = file.write(reinterpret_cast<const char*>(sector.data()), sector.size()) == 512 && file.flush() &&
-            fsync(file.handle()) == 0;
-  if (!ok) *detail = path + ": " + file.errorString();
-  file.close();
-  // Only a backup that reads back equal counts as kept.
-  if (ok) {
-    QFile check(path);
-    ok =
-        check.open(QIODevice::ReadOnly) &&
-        check.readAll() == QByteArray(reinterpret_cast<const char*>(sector.data()), qsizetype(sector.size()));
-    if (!ok) *detail = path + ": the backup does not read back as written";
-  }
-  if (!ok) QFile::remove(path);
-  return ok;
-}
-
 // Sector 0 and, for the GPT check, sector 1 (a one-sector drive has none: zeros).
 bool read_first_sectors(platform::device& device, uint8_t* io, sector_bytes_t& sector0,
                         sector_bytes_t& sector1) {
@@ -72,38 +43,45 @@ aligned_buffer io_buffer() {
   return aligned_buffer(static_cast<uint8_t*>(std::aligned_alloc(io_align, io_align)));
 }
 
-// A backup file in the settings folder that does not exist yet.
-QString new_backup_path(const QString& drive_path) {
-  const QString folder = QString::fromStdString(platform::config_dir());
-  platform::make_dirs(folder.toStdString());
-  const QString name = default_backup_name(drive_path);
-  QString path = folder + "/" + name;
-  for (int n = 2; QFileInfo::exists(path); ++n)
-    path = folder + "/" + name.chopped(4) + QString("-%1.bin").arg(n);
-  return path;
+// What the disk holds and what the finds would make of it.
+struct table_decision_s {
+  QList<planned_find_s> plan;
+  QList<mbr_entry_s> current;   // the valid table in sector 0; empty when there is none
+  QList<mbr_entry_s> proposed;  // the table to write
+  QList<entry_change_s> changes;
+  std::optional<rewrite_result_s> refusal;  // why nothing may be written, whatever the user says
+};
+
+table_decision_s decide_table(const sector_bytes_t& sector0, const sector_bytes_t& sector1,
+                              const QList<partition_item_s>& finds, uint64_t disk_sectors) {
+  using st = rewrite_status_e;
+  table_decision_s d;
+  d.plan = plan_partition_table(finds, disk_sectors);
+  if (is_gpt_disk(sector0, sector1)) {
+    d.refusal = result(st::gpt);
+    return d;
+  }
+  // A volume without a partition table: its boot sector is sector 0, and a table would replace it.
+  if (const char* fs = platform::volume_boot_sector_type(sector0.data())) {
+    d.refusal = result(st::boot_sector, QString("%1 boot sector at sector 0").arg(fs));
+    return d;
+  }
+  const QList<partition_item_s> written = planned_finds(d.plan);
+  if (written.isEmpty()) {
+    const bool too_large = std::any_of(d.plan.begin(), d.plan.end(), [](const planned_find_s& p) {
+      return p.skip == skip_reason_e::too_large;
+    });
+    d.refusal = result(too_large ? st::too_large : st::nothing_found);
+    return d;
+  }
+  d.current = valid_table_entries(sector0, disk_sectors);
+  d.proposed = proposed_entries(sector0, d.current, written);
+  d.changes = table_changes(d.current, d.proposed);
+  if (!d.current.isEmpty() && d.changes.isEmpty()) d.refusal = result(st::unchanged);
+  return d;
 }
 
 }  // namespace
-
-QString default_backup_name(const QString& drive_path) {
-  QString drive = QFileInfo(drive_path).fileName();
-  for (QChar& c : drive) {
-    if (!c.isLetterOrNumber() && c != '.' && c != '-' && c != '_') c = '_';
-  }
-  return QString("mbr-backup-%1-%2.bin").arg(drive, QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss"));
-}
-
-QString describe_entries(const QList<mbr_entry_s>& entries) {
-  QStringList lines;
-  for (const mbr_entry_s& e : entries) {
-    lines << QString("entry %1: type 0x%2, sectors %3-%4")
-                 .arg(e.number)
-                 .arg(e.type, 2, 16, QChar('0'))
-                 .arg(e.start)
-                 .arg(uint64_t(e.start) + e.sectors - 1);
-  }
-  return lines.join('\n');
-}
 
 table_preview_s preview_partition_table(const drive_item_s& drive, const QList<partition_item_s>& finds) {
   table_preview_s preview;
@@ -115,16 +93,17 @@ table_preview_s preview_partition_table(const drive_item_s& drive, const QList<p
     preview.error = device ? drive.path + ": " + system_error() : QString::fromStdString(error);
     return preview;
   }
-  const uint64_t disk_sectors = device->size() / 512;
-  preview.plan = plan_partition_table(finds, disk_sectors);
-  preview.dropped = dropped_entries(valid_table_entries(sector0, disk_sectors), planned_finds(preview.plan));
+  const table_decision_s decision = decide_table(sector0, sector1, finds, device->size() / 512);
+  preview.plan = decision.plan;
+  preview.table_valid = !decision.current.isEmpty();
+  preview.changes = decision.changes;
+  preview.refusal = decision.refusal;
   return preview;
 }
 
 rewrite_result_s write_partition_table(const drive_item_s& drive, const QList<partition_item_s>& finds,
                                        const QString& backup_path, bool replace_valid) {
   using st = rewrite_status_e;
-  if (finds.isEmpty()) return result(st::nothing_found);
   if (drive.geometry && drive.geometry->bytes_per_sector && drive.geometry->bytes_per_sector != 512)
     return result(st::sector_size);
   const std::string path = drive.path.toStdString();
@@ -141,26 +120,20 @@ rewrite_result_s write_partition_table(const drive_item_s& drive, const QList<pa
   sector_bytes_t old_sector, sector1;
   if (!read_first_sectors(*device, io.get(), old_sector, sector1))
     return result(st::open_failed, drive.path + ": " + system_error());
-  if (is_gpt_disk(old_sector, sector1)) return result(st::gpt);
 
-  const uint64_t disk_sectors = device->size() / 512;
-  const QList<planned_find_s> plan = plan_partition_table(finds, disk_sectors);
-  const QList<partition_item_s> written = planned_finds(plan);
-  if (written.isEmpty()) {
-    const bool too_large = std::any_of(
-        plan.begin(), plan.end(), [](const planned_find_s& p) { return p.skip == skip_reason_e::too_large; });
-    return result(too_large ? st::too_large : st::nothing_found);
-  }
-  const QList<mbr_entry_s> dropped = dropped_entries(valid_table_entries(old_sector, disk_sectors), written);
-  if (!dropped.isEmpty() && !replace_valid) return result(st::valid_table, describe_entries(dropped));
+  const table_decision_s decision = decide_table(old_sector, sector1, finds, device->size() / 512);
+  if (decision.refusal) return *decision.refusal;
+  if (!decision.current.isEmpty() && !replace_valid)
+    return result(st::valid_table, describe_changes(decision.changes));
 
   chs_geometry_s geometry;
   if (drive.geometry) geometry = {drive.geometry->tracks_per_cylinder, drive.geometry->sectors_per_track};
-  const sector_bytes_t sector = build_mbr_sector(old_sector, written, geometry);
+  const sector_bytes_t sector = build_table_sector(old_sector, decision.proposed, geometry);
 
   const QString backup = backup_path.isEmpty() ? new_backup_path(drive.path) : backup_path;
   QString detail;
-  if (!save_backup(backup, old_sector, &detail)) return result(st::backup_failed, detail);
+  if (!save_sector_backup(backup, QByteArray(reinterpret_cast<const char*>(old_sector.data()), 512), &detail))
+    return result(st::backup_failed, detail);
 
   std::memcpy(io.get(), sector.data(), 512);
   if (device->write(0, io.get(), 512) != 512 || !device->sync())

@@ -4,6 +4,8 @@ QByteArray rewrite_status_key(rewrite_status_e status) {
   switch (status) {
     case rewrite_status_e::written:
       return "partition_repaired";
+    case rewrite_status_e::unchanged:
+      return "partition_unchanged";
     case rewrite_status_e::reread_busy:
       return "partition_reread_busy_warning";
     case rewrite_status_e::not_ready:
@@ -16,6 +18,12 @@ QByteArray rewrite_status_key(rewrite_status_e status) {
       return "partition_sector_size_warning";
     case rewrite_status_e::gpt:
       return "partition_gpt_warning";
+    case rewrite_status_e::boot_sector:
+      return "partition_boot_sector_warning";
+    case rewrite_status_e::mbr_table:
+      return "gpt_mbr_table_warning";
+    case rewrite_status_e::no_room:
+      return "gpt_no_room_warning";
     case rewrite_status_e::mounted:
       return "partition_mounted_warning";
     case rewrite_status_e::valid_table:

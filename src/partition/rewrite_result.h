@@ -5,14 +5,18 @@
 // How a rewrite of sector 0 ended. Everything before `write_failed` left the drive untouched.
 enum class rewrite_status_e {
   written,        // written and read back equal
+  unchanged,      // the table on the disk already is the table to write: nothing was written
   reread_busy,    // written and read back equal, but the kernel still uses the old table
   not_ready,      // no drive chosen, or the search still runs
   nothing_found,  // no find that can be written: an empty table would help nobody
   too_large,      // the only finds do not fit the table's 32-bit fields
   sector_size,    // logical sectors are not 512 bytes
   gpt,            // the disk holds a GPT, which the MBR would destroy
+  boot_sector,    // sector 0 is the boot sector of a volume that starts there (no partition table)
+  mbr_table,      // a GPT repair on a disk whose sector 0 holds an MBR partition table
+  no_room,        // the sound GPT copy leaves no room for the other one where it belongs
   mounted,        // a partition of the drive is mounted or in use
-  valid_table,    // the current table is valid and names partitions the new one would drop
+  valid_table,    // the current table is valid and the new one would change it (see detail)
   open_failed,    // the drive cannot be opened for writing or sector 0 cannot be read
   backup_failed,  // the old sector 0 could not be saved
   write_failed,   // the write itself failed; sector 0 may have changed

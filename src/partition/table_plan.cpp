@@ -1,8 +1,8 @@
 #include "partition/table_plan.h"
 
-namespace {
+#include "partition/mbr_sector.h"
 
-constexpr qsizetype table_entries = 4;
+namespace {
 
 bool overlap(const partition_item_s& a, const partition_item_s& b) {
   return a.start_sector <= b.end_sector && b.start_sector <= a.end_sector;
@@ -10,14 +10,17 @@ bool overlap(const partition_item_s& a, const partition_item_s& b) {
 
 }  // namespace
 
-QList<planned_find_s> plan_partition_table(const QList<partition_item_s>& finds, uint64_t disk_sectors) {
+QList<planned_find_s> plan_partition_table(const QList<partition_item_s>& finds, uint64_t disk_sectors,
+                                           const table_limits_s& limits) {
   QList<planned_find_s> plan;
   for (const partition_item_s& find : finds) {
     skip_reason_e skip = skip_reason_e::none;
-    if (!finds_fit_table({find})) {
+    if (limits.fields_32bit && !finds_fit_table({find})) {
       skip = skip_reason_e::too_large;
-    } else if (find.end_sector >= disk_sectors) {
+    } else if (find.end_sector >= disk_sectors || find.end_sector < find.start_sector) {
       skip = skip_reason_e::past_end;
+    } else if (find.start_sector < limits.first_usable || find.end_sector > limits.last_usable) {
+      skip = skip_reason_e::reserved;
     }
     plan.append({find, skip});
   }
@@ -27,7 +30,7 @@ QList<planned_find_s> plan_partition_table(const QList<partition_item_s>& finds,
     if (p.skip != skip_reason_e::none) continue;
     for (const planned_find_s& other : plan) {
       if (&other != &p && other.skip != skip_reason_e::past_end && other.skip != skip_reason_e::too_large &&
-          overlap(p.find, other.find)) {
+          other.skip != skip_reason_e::reserved && overlap(p.find, other.find)) {
         p.skip = skip_reason_e::overlaps;
         break;
       }
@@ -36,7 +39,7 @@ QList<planned_find_s> plan_partition_table(const QList<partition_item_s>& finds,
   qsizetype written = 0;
   for (planned_find_s& p : plan) {
     if (p.skip != skip_reason_e::none) continue;
-    if (written == table_entries)
+    if (written == limits.entries)
       p.skip = skip_reason_e::no_room;
     else
       ++written;
@@ -51,17 +54,6 @@ QList<partition_item_s> planned_finds(const QList<planned_find_s>& plan) {
   return finds;
 }
 
-QList<mbr_entry_s> dropped_entries(const QList<mbr_entry_s>& current,
-                                   const QList<partition_item_s>& written) {
-  QList<mbr_entry_s> dropped;
-  for (const mbr_entry_s& entry : current) {
-    bool kept = false;
-    for (const partition_item_s& find : written) kept |= find.start_sector == entry.start;
-    if (!kept) dropped.append(entry);
-  }
-  return dropped;
-}
-
 QByteArray skip_reason_key(skip_reason_e reason) {
   switch (reason) {
     case skip_reason_e::none:
@@ -74,6 +66,8 @@ QByteArray skip_reason_key(skip_reason_e reason) {
       return "partition_skip_overlaps";
     case skip_reason_e::no_room:
       return "partition_skip_no_room";
+    case skip_reason_e::reserved:
+      return "partition_skip_reserved";
   }
   return {};
 }

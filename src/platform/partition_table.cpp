@@ -7,16 +7,16 @@
 
 #include "platform/crc32.h"
 #include "platform/device.h"
+#include "platform/gpt_header.h"
 #include "platform/le_bytes.h"
+#include "platform/volume_boot_sector.h"
 
 namespace platform {
 
 namespace {
 
 // Limits against hostile tables: the kernel stops near these too.
-constexpr uint32_t max_logical = 251;               // partitions 5..255
-constexpr uint32_t max_gpt_entries = 16384;         // 128 is usual; more is not a real disk
-constexpr uint64_t max_gpt_array_bytes = 4u << 20;  // 4 MiB of entries at most
+constexpr uint32_t max_logical = 251;  // partitions 5..255
 constexpr uint8_t gpt_protective = 0xEE;
 
 struct mbr_entry_s {
@@ -30,18 +30,10 @@ mbr_entry_s mbr_entry(const uint8_t* sector, int slot) {
   return {e[4], le32(e + 8), le32(e + 12)};
 }
 
-// Sector 0 of an unpartitioned FAT or NTFS volume also ends in 55 AA; its boot code would read as
-// nonsense entries. A table has boot flags 0 or 0x80 only (the kernel's test too).
+// Sector 0 of an unpartitioned FAT, exFAT or NTFS volume also ends in 55 AA; its boot code would
+// read as nonsense entries. A table has boot flags 0 or 0x80 only (the kernel's test too).
 bool is_partition_sector(const uint8_t* sector) {
-  if (!has_boot_signature(sector)) return false;
-  if (std::memcmp(sector + 3, "NTFS    ", 8) == 0) return false;
-  uint16_t bytes_per_sector = le16(sector + 11);
-  uint8_t per_cluster = sector[13];
-  bool fat_bpb = (sector[0] == 0xEB || sector[0] == 0xE9) && bytes_per_sector >= 512 &&
-                 bytes_per_sector <= 4096 && (bytes_per_sector & (bytes_per_sector - 1)) == 0 &&
-                 per_cluster != 0 && (per_cluster & (per_cluster - 1)) == 0 && le16(sector + 14) != 0 &&
-                 (sector[16] == 1 || sector[16] == 2) && sector[21] >= 0xF0;
-  if (fat_bpb) return false;
+  if (!has_boot_signature(sector) || volume_boot_sector_type(sector)) return false;
   for (int slot = 0; slot < 4; ++slot) {
     uint8_t flag = sector[446 + 16 * slot];
     if (flag != 0 && flag != 0x80) return false;
@@ -89,7 +81,7 @@ class table_reader {
   void read_mbr(partition_table_s& table, const uint8_t* mbr) const;
   void read_extended(partition_table_s& table, uint64_t base) const;
   bool read_gpt(partition_table_s& table) const;
-  bool read_gpt_at(partition_table_s& table, uint64_t lba, bool primary) const;
+  void add_gpt_entries(partition_table_s& table, const gpt_copy_s& copy) const;
 
  private:
   const byte_reader& read_;
@@ -149,56 +141,46 @@ void table_reader::read_extended(partition_table_s& table, uint64_t base) const 
   }
 }
 
-std::string guid_text(const uint8_t* g) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", le32(g), le16(g + 4),
-                le16(g + 6), g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
-  return text;
-}
-
-bool table_reader::read_gpt_at(partition_table_s& table, uint64_t lba, bool primary) const {
-  std::vector<uint8_t> header;
-  if (!sectors(lba, 1, header) || std::memcmp(header.data(), "EFI PART", 8) != 0) return false;
-  uint32_t header_size = le32(header.data() + 12);
-  if (header_size < 92 || header_size > sector_size_) return false;
-  uint32_t stored_crc = le32(header.data() + 16);
-  std::memset(header.data() + 16, 0, 4);
-  if (crc32(header.data(), header_size) != stored_crc) return false;
-  if (le64(header.data() + 24) != lba) return false;
-  uint64_t first_usable = le64(header.data() + 40);
-  uint64_t last_usable = le64(header.data() + 48);
-  uint64_t array_lba = le64(header.data() + 72);
-  uint32_t count = le32(header.data() + 80);
-  uint32_t entry_size = le32(header.data() + 84);
-  if (entry_size < 128 || entry_size % 8 != 0 || entry_size > 4096) return false;
-  if (count > max_gpt_entries || uint64_t{count} * entry_size > max_gpt_array_bytes) {
-    note(table, "the GPT claims " + std::to_string(count) + " entries");
-    return false;
-  }
-  uint64_t array_bytes = uint64_t{count} * entry_size;
-  std::vector<uint8_t> entries;
-  if (!sectors(array_lba, (array_bytes + sector_size_ - 1) / sector_size_, entries)) return false;
-  if (crc32(entries.data(), static_cast<size_t>(array_bytes)) != le32(header.data() + 88)) return false;
-
+// Lists the entries of a valid GPT copy.
+void table_reader::add_gpt_entries(partition_table_s& table, const gpt_copy_s& copy) const {
   table.scheme = table_scheme::gpt;
-  if (!primary) note(table, "the primary GPT is damaged; the backup copy was read");
   static const uint8_t unused[16] = {};
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* e = entries.data() + uint64_t{i} * entry_size;
+  const gpt_header_s& h = copy.header;
+  for (uint32_t i = 0; i < h.entry_count; ++i) {
+    const uint8_t* e = copy.entries.data() + uint64_t{i} * h.entry_size;
     if (std::memcmp(e, unused, 16) == 0) continue;
     uint64_t first = le64(e + 32), last = le64(e + 40);
-    if (last < first || first < first_usable || last > last_usable) {
+    if (last < first || first < h.first_usable || last > h.last_usable) {
       note(table, "GPT entry " + std::to_string(i + 1) + " lies outside the usable area");
       if (last < first) continue;
     }
-    add(table, {i + 1, first, last - first + 1, 0, guid_text(e)});
+    add(table, {i + 1, first, last - first + 1, 0, gpt_guid_text(e)});
   }
-  return true;
 }
 
+// Both copies are checked; the primary is read when it is valid, else the backup. The backup is
+// looked for at the last sector and, when the primary names another place on the disk, there.
 bool table_reader::read_gpt(partition_table_s& table) const {
-  if (read_gpt_at(table, 1, true)) return true;
-  return sectors() > 2 && read_gpt_at(table, sectors() - 1, false);
+  const gpt_copy_s primary = read_gpt_copy(read_, sectors(), sector_size_, 1);
+  gpt_copy_s backup;
+  if (sectors() > 2) backup = read_gpt_copy(read_, sectors(), sector_size_, sectors() - 1);
+  if (!backup.valid && primary.valid && primary.header.alternate_lba != sectors() - 1)
+    backup = read_gpt_copy(read_, sectors(), sector_size_, primary.header.alternate_lba);
+  if (primary.found && primary.header.entry_count > 16384)
+    note(table, "the GPT claims " + std::to_string(primary.header.entry_count) + " entries");
+  if (primary.valid) {
+    table.gpt_copy = gpt_copy_used::primary;
+    if (!backup.valid) note(table, "the backup GPT is damaged (" + backup.problem + ")");
+    add_gpt_entries(table, primary);
+    return true;
+  }
+  if (backup.valid) {
+    table.gpt_copy = gpt_copy_used::backup;
+    note(table, "the primary GPT is damaged (" + primary.problem + "); the backup copy was read");
+    add_gpt_entries(table, backup);
+    return true;
+  }
+  return false;
 }
 
 bool signature_at(const byte_reader& read, uint64_t disk_size, uint64_t offset, const char* text,

@@ -18,11 +18,13 @@ struct partition_s {
 };
 
 enum class table_scheme { none, mbr, gpt };
+enum class gpt_copy_used { none, primary, backup };
 
 struct partition_table_s {
   table_scheme scheme = table_scheme::none;
   uint32_t sector_size = 512;
-  std::vector<partition_s> partitions;  // in number order
+  std::vector<partition_s> partitions;           // in number order
+  gpt_copy_used gpt_copy = gpt_copy_used::none;  // which GPT copy the partitions come from
   std::string problem;  // what was skipped or cut short (damaged or hostile table); empty when clean
 };
 

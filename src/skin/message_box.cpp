@@ -3,8 +3,9 @@
 #include <QPixmap>
 
 int show_message(QWidget* parent, const QString& title, const QString& text,
-                 QMessageBox::StandardButtons buttons) {
+                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button) {
   QMessageBox box(QMessageBox::Warning, title, text, buttons, parent);
+  if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
   box.setIconPixmap(QPixmap(":/images/top.ico"));
   return box.exec();
 }

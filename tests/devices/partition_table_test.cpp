@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/device.h"
 #include "test_disk.h"
 #include "test_files.h"
@@ -132,8 +134,11 @@ TEST(partition_table, gpt_entries_keep_their_index_as_number) {
   d.gpt_entry(2, 0, 2048, 2147);
   d.gpt_entry(2, 2, 3000, 3999);  // entry 2 unused: this one is partition 3
   d.gpt(1, 2, 128, 34, 4062);
+  std::memcpy(d.at(4063), d.at(2), 32 * 512);  // the backup copy
+  d.gpt(4095, 4063, 128, 34, 4062);
   partition_table_s t = d.read();
   EXPECT_EQ(t.scheme, table_scheme::gpt);
+  EXPECT_EQ(t.gpt_copy, platform::gpt_copy_used::primary);
   EXPECT_TRUE(t.problem.empty()) << t.problem;
   expect_partitions(t, {{1, 2048, 100}, {3, 3000, 1000}});
   EXPECT_EQ(t.partitions[0].type_guid, "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7");
@@ -147,8 +152,53 @@ TEST(partition_table, damaged_primary_gpt_falls_back_to_the_backup) {
   std::memcpy(d.at(1), "EFI PART", 8);  // a primary header with a wrong CRC
   partition_table_s t = d.read();
   EXPECT_EQ(t.scheme, table_scheme::gpt);
+  EXPECT_EQ(t.gpt_copy, platform::gpt_copy_used::backup);
   expect_partitions(t, {{1, 2048, 100}});
   EXPECT_NE(t.problem.find("backup"), std::string::npos);
+}
+
+// Each check of a copy: a primary that fails one is not read, the backup is, and the problem
+// names what failed; a damaged backup behind a sound primary is reported too.
+TEST(partition_table, gpt_copies_are_checked_whole) {
+  struct case_s {
+    const char* name;
+    std::function<void(test_disk&)> damage;
+    platform::gpt_copy_used used;
+    const char* problem;
+  };
+  auto reseal = [](test_disk& d, uint64_t lba, size_t offset, uint64_t value) {
+    test_disk::put64(d.at(lba) + offset, value);
+    d.seal_gpt(lba);
+  };
+  const case_s cases[] = {
+      {"header CRC", [](test_disk& d) { d.at(1)[40] ^= 1; }, platform::gpt_copy_used::backup, "header CRC"},
+      {"array CRC", [](test_disk& d) { d.at(2)[40] ^= 1; }, platform::gpt_copy_used::backup, "array CRC"},
+      {"my LBA", [&](test_disk& d) { reseal(d, 1, 24, 2); }, platform::gpt_copy_used::backup, "stands at"},
+      {"alternate LBA", [&](test_disk& d) { reseal(d, 1, 32, 4000); }, platform::gpt_copy_used::backup,
+       "alternate LBA"},
+      {"usable area over the header", [&](test_disk& d) { reseal(d, 1, 40, 1); },
+       platform::gpt_copy_used::backup, "covers a header"},
+      {"array in the usable area", [&](test_disk& d) { reseal(d, 1, 72, 100); },
+       platform::gpt_copy_used::backup, "usable area"},
+      {"backup array CRC", [](test_disk& d) { d.at(4063)[40] ^= 1; }, platform::gpt_copy_used::primary,
+       "backup GPT is damaged"},
+      {"backup alternate LBA", [&](test_disk& d) { reseal(d, 4095, 32, 4095); },
+       platform::gpt_copy_used::primary, "backup GPT is damaged"},
+  };
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_disk d(4096);
+    d.entry(0, 0, 0xEE, 1, 4095);
+    d.gpt_entry(2, 0, 2048, 2147);
+    d.gpt(1, 2, 128, 34, 4062);
+    std::memcpy(d.at(4063), d.at(2), 32 * 512);
+    d.gpt(4095, 4063, 128, 34, 4062);
+    c.damage(d);
+    partition_table_s t = d.read();
+    EXPECT_EQ(t.gpt_copy, c.used);
+    expect_partitions(t, {{1, 2048, 100}});
+    EXPECT_NE(t.problem.find(c.problem), std::string::npos) << t.problem;
+  }
 }
 
 // Absurd or inconsistent headers: no huge allocation, no hang, no partitions from a lie.

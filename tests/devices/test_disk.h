@@ -37,6 +37,7 @@ struct test_disk {
     put32(h + 8, 0x00010000);
     put32(h + 12, 92);
     put64(h + 24, lba);
+    put64(h + 32, lba == 1 ? bytes.size() / sector - 1 : 1);  // where the other copy belongs
     put64(h + 40, first_usable);
     put64(h + 48, last_usable);
     put64(h + 72, array_lba);

@@ -1,9 +1,13 @@
 // A user's partition repair through the whole window, on the real platform (run by
 // partition_flow_xcb.sh under Xvfb): Partition Recovery, the image in the drive list, Scan, wait
-// for the search, Repair, Yes, and the outcome acknowledged. The script then checks the disk with
-// independent tools. TOVADRIN_IMAGE names the image; TOVADRIN_SCREENSHOT, when set, is where a
-// picture of the partition page with its finds is saved.
+// for the search, Repair, Yes, and the outcome acknowledged; once for a disk whose MBR was lost
+// (TOVADRIN_IMAGE) and once for a GPT disk whose both GPT copies were lost (TOVADRIN_GPT_IMAGE,
+// repaired through the GPT option, which the page turns on by itself for a disk that shows a
+// protective MBR). The script then checks the disks with independent tools. TOVADRIN_SCREENSHOT
+// and TOVADRIN_GPT_SCREENSHOT, when set, are where pictures of the partition page with its finds
+// are saved.
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -23,43 +27,70 @@ class partition_flow_test : public QObject {
  private slots:
   void repair_a_lost_table_from_the_window() {
     const QString image = qEnvironmentVariable("TOVADRIN_IMAGE");
-    QVERIFY(!image.isEmpty());
+    if (image.isEmpty()) QSKIP("TOVADRIN_IMAGE is not set");
+    const QList<message_answerer::seen_s> seen =
+        repair(image, qEnvironmentVariable("TOVADRIN_SCREENSHOT"), false);
+    QCOMPARE(seen.size(), 2);
+    QVERIFY(seen[1].text.contains("mbr-backup-"));
+  }
+
+  void repair_a_lost_gpt_from_the_window() {
+    const QString image = qEnvironmentVariable("TOVADRIN_GPT_IMAGE");
+    if (image.isEmpty()) QSKIP("TOVADRIN_GPT_IMAGE is not set");
+    const QList<message_answerer::seen_s> seen =
+        repair(image, qEnvironmentVariable("TOVADRIN_GPT_SCREENSHOT"), true);
+    QCOMPARE(seen.size(), 2);
+    QVERIFY(seen[0].text.contains("GUID partition table"));
+    QVERIFY(seen[0].text.contains("Entry 1: basic data"));
+    QCOMPARE(seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(seen[1].text.contains("gpt-backup-"));
+  }
+
+ private:
+  // Partition Recovery, the image, Scan, the search to its end, the GPT option as the page set it,
+  // Repair, Yes; returns the messages seen (the question, the outcome).
+  QList<message_answerer::seen_s> repair(const QString& image, const QString& screenshot, bool gpt) {
     load_settings();
     main_window_c window;
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (!QTest::qWaitForWindowExposed(&window)) return {};
     drive_item_s drive;
     QString error;
-    QVERIFY2(drive_from_argument(image, &drive, &error), qPrintable(error));
+    if (!drive_from_argument(image, &drive, &error)) {
+      qWarning().noquote() << error;
+      return {};
+    }
     init_done.store(true);
     window.drives()->set_drive_list(
         std::make_shared<const std::vector<drive_item_s>>(std::vector<drive_item_s>{drive_item_s{}, drive}));
 
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(160, 60));  // Partition Recovery
-    QCOMPARE(window.current(), static_cast<QWidget*>(window.drives()));
+    if (window.current() != static_cast<QWidget*>(window.drives())) return {};
     auto* list = window.drives()->findChild<QAbstractItemView*>("lv_drives");
     list->setCurrentIndex(list->model()->index(1, 0));
     QTest::mouseClick(window.drives()->findChild<QPushButton*>("btn_scan"), Qt::LeftButton);
-    QCOMPARE(window.current(), static_cast<QWidget*>(window.partitions()));
-
     partition_window_c* page = window.partitions();
-    QTRY_VERIFY_WITH_TIMEOUT(!page->is_searching(), 120000);
+    if (window.current() != static_cast<QWidget*>(page)) return {};
+
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!page->is_searching(), 120000); }();
     auto* repair = page->findChild<QPushButton*>("btn_repair");
-    QTRY_VERIFY(repair->isEnabled());
+    [&] { QTRY_VERIFY(repair->isEnabled()); }();
+    if (page->findChild<QCheckBox*>("chk_gpt")->isChecked() != gpt) {
+      qWarning() << "the GPT option is not" << gpt;
+      return {};
+    }
     QTest::qWait(900);  // two repaints of the frame, so the bar shows the end
-    const QString screenshot = qEnvironmentVariable("TOVADRIN_SCREENSHOT");
     if (!screenshot.isEmpty()) {
       const QRect frame = window.frameGeometry();
-      QVERIFY(
-          QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), 800, 600).save(screenshot));
+      if (!QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), 800, 600).save(screenshot))
+        return {};
     }
 
     message_answerer answers({QMessageBox::Yes, QMessageBox::Yes});
     QTest::mouseClick(repair, Qt::LeftButton);
-    QCOMPARE(answers.seen.size(), 2);
-    qInfo().noquote() << "question:" << answers.seen[0].text;
-    qInfo().noquote() << "outcome:" << answers.seen[1].text;
-    QVERIFY(answers.seen[1].text.contains("mbr-backup-"));
+    qInfo().noquote() << "question:" << (answers.seen.isEmpty() ? QString() : answers.seen[0].text);
+    qInfo().noquote() << "outcome:" << (answers.seen.size() < 2 ? QString() : answers.seen[1].text);
+    return answers.seen;
   }
 };
 

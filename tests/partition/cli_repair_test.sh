@@ -40,14 +40,21 @@ ntfs=$(awk 'NR == 2 { print $3 }' "$img.expected")
 [ "$(mtype -i "$img@@$((first * 512))" ::/HELLO.TXT)" = "found me again" ] || fail "HELLO.TXT unreadable"
 fsstat -o "$ntfs" "$img" | grep -q 'Volume Name: LOSTNTFS' || fail "NTFS volume unreadable"
 
-# A second repair refuses to replace the backup file and leaves the disk alone.
+# A second repair finds its own table unchanged and writes nothing.
 after=$(md5sum < "$img")
+"$cli" repair-mbr "$img" --yes --backup "$work/again.bin" >/dev/null 2>&1 || fail "a repair of a repaired table failed"
+[ "$(md5sum < "$img")" = "$after" ] || fail "a repair of a repaired table changed the image"
+[ ! -e "$work/again.bin" ] || fail "a repair that wrote nothing left a backup file"
+# A repair refuses to replace an existing backup file and leaves the disk alone.
+dd if=/dev/zero of="$img" bs=512 count=1 conv=notrunc status=none
+zeroed=$(md5sum < "$img")
 set +e; "$cli" repair-mbr "$img" --yes --backup "$work/sector0.bin" >/dev/null 2>&1; code=$?; set -e
 [ "$code" = 1 ] || fail "repair-mbr over an existing backup exited $code"
-[ "$(md5sum < "$img")" = "$after" ] || fail "a refused repair changed the image"
-# A valid table is never replaced by one that loses a partition: with the mkfs.fat FAT32 (found by
-# its parameter block) the table of three is kept in the new one; an entry the search cannot find
-# (a Linux partition in the free space at the end) makes the rewrite refuse unless told otherwise.
+[ "$(md5sum < "$img")" = "$zeroed" ] || fail "a refused repair changed the image"
+"$cli" repair-mbr "$img" --yes --backup "$work/sector0-2.bin" >/dev/null 2>&1 || fail "the repair again failed"
+# A valid table is left as it is unless its replacement is asked for: a find in the free space
+# behind a table of three is not added on its own, nor is an entry the search cannot find (a Linux
+# partition in the free space at the end) dropped.
 read -r _ _ p3 _ < <(sed -n 3p "$img.expected")
 read -r _ _ p4 p4_end < <(sed -n 4p "$img.expected")
 valid_table() {
@@ -60,7 +67,12 @@ $1
 TABLE
 }
 valid_table ""
-"$cli" repair-mbr "$img" --yes --backup "$work/three.bin" >/dev/null 2>&1 || fail "a table of three found partitions was refused"
+before=$(md5sum < "$img")
+set +e; "$cli" repair-mbr "$img" --yes --backup "$work/three.bin" >/dev/null 2>"$work/err"; code=$?; set -e
+[ "$code" = 1 ] || fail "a find was added to a valid table of three unasked (exit $code)"
+grep -q "Entry 4 is added: type 0x0C, sectors $p4-$p4_end" "$work/err" || fail "the refusal does not say what changes"
+[ "$(md5sum < "$img")" = "$before" ] || fail "a refused repair changed the image"
+"$cli" repair-mbr "$img" --yes --replace-valid --backup "$work/three.bin" >/dev/null 2>&1 || fail "--replace-valid was refused"
 [ "$(mmls "$img" | grep -c -E 'Win95 FAT32|NTFS')" = 4 ] || fail "the table of three did not gain the fourth"
 valid_table "start=$((p4_end + 1)), size=2048, type=83"
 before=$(md5sum < "$img")

@@ -10,6 +10,7 @@
 
 #include "../text/temp_cwd.h"
 #include "devices/drive_item.h"
+#include "english_texts.h"
 #include "partition/boot_code.h"
 #include "partition/mbr_sector.h"
 #include "partition/partition_item.h"
@@ -49,6 +50,7 @@ QByteArray file_bytes(const QString& path) {
 
 TEST(PartitionTableWriter, WritesVerifiesAndKeepsABackup) {
   temp_cwd home;
+  english_texts english;
   synthetic_disk disk(10000);
   disk.put(0, old_sector0().constData(), 512);
   test_drive drive(disk);
@@ -66,11 +68,11 @@ TEST(PartitionTableWriter, WritesVerifiesAndKeepsABackup) {
   EXPECT_EQ(written, QByteArray(reinterpret_cast<const char*>(expected.data()), 512));
   EXPECT_EQ(disk.read(1, 9999), QByteArray(9999 * 512, '\0'));  // no other sector touched
 
-  // A second repair without a new search writes the same sector and keeps a second backup.
+  // A second repair finds its own table valid and unchanged: nothing is written, no backup kept.
   const rewrite_result_s second = write_partition_table(drive.item, finds);
-  ASSERT_EQ(second.status, rewrite_status_e::written);
-  EXPECT_NE(second.backup_path, first.backup_path);
-  EXPECT_EQ(file_bytes(second.backup_path), written);
+  EXPECT_EQ(second.status, rewrite_status_e::unchanged);
+  EXPECT_TRUE(second.backup_path.isEmpty());
+  EXPECT_EQ(QDir(home.path() + "/config/Tovadrin").entryList(QDir::Files).size(), 1);
   EXPECT_EQ(disk.read(0), written);
 }
 
@@ -123,19 +125,25 @@ TEST(PartitionTableWriter, RefusesAGptDisk) {
   EXPECT_EQ(write_partition_table(drive.item, {fat32(2048, 6143)}).status, rewrite_status_e::gpt);
   EXPECT_EQ(disk.read(0, 2), before);
 
-  // A damaged GPT header no longer protects the disk: the rebuild is what is left.
+  // Either sign makes it a GPT disk, whose repair is the GPT's: the protective entry, or a sound
+  // header at sector 1.
   sector_bytes_t sector0, sector1;
   std::memcpy(sector0.data(), before.constData(), 512);
   std::memcpy(sector1.data(), before.constData() + 512, 512);
   EXPECT_TRUE(is_gpt_disk(sector0, sector1));
   sector1[40] ^= 1;
-  EXPECT_FALSE(is_gpt_disk(sector0, sector1));
+  EXPECT_TRUE(is_gpt_disk(sector0, sector1));
+  sector_bytes_t no_mbr{};
+  EXPECT_FALSE(is_gpt_disk(no_mbr, sector1));
+  sector1[40] ^= 1;
+  EXPECT_TRUE(is_gpt_disk(no_mbr, sector1));
 }
 
-// A valid table naming a partition the finds lack is kept unless its replacement is asked for;
-// finds past the end or overlapping are never written.
+// A valid table the finds would change (here: an entry they lack) is kept unless its replacement
+// is asked for; finds past the end or overlapping are never written.
 TEST(PartitionTableWriter, NeverReplacesAValidTableByLess) {
   temp_cwd home;
+  english_texts english;
   synthetic_disk disk(10000);
   QByteArray table(512, '\0');
   const struct {
@@ -158,18 +166,21 @@ TEST(PartitionTableWriter, NeverReplacesAValidTableByLess) {
 
   const table_preview_s preview = preview_partition_table(drive.item, finds);
   EXPECT_TRUE(preview.error.isEmpty());
-  ASSERT_EQ(preview.dropped.size(), 1);
-  EXPECT_EQ(preview.dropped[0].number, 3);
+  EXPECT_TRUE(preview.table_valid);
+  ASSERT_EQ(preview.changes.size(), 1);
+  EXPECT_EQ(preview.changes[0].number, 3);
+  EXPECT_FALSE(preview.changes[0].after);
   EXPECT_EQ(preview.plan[2].skip, skip_reason_e::past_end);
 
   const rewrite_result_s refused = write_partition_table(drive.item, finds);
   EXPECT_EQ(refused.status, rewrite_status_e::valid_table);
-  EXPECT_EQ(refused.detail, "entry 3: type 0x83, sectors 6144-8191");
+  EXPECT_EQ(refused.detail, "Entry 3 is removed: type 0x83, sectors 6144-8191");
   EXPECT_EQ(disk.read(0), table);
 
   const rewrite_result_s replaced = write_partition_table(drive.item, finds, {}, true);
   ASSERT_EQ(replaced.status, rewrite_status_e::written);
   const QByteArray written = disk.read(0);
+  EXPECT_EQ(written.mid(446, 32), table.mid(446, 32));  // the kept entries, byte for byte
   EXPECT_EQ(written.mid(446 + 4, 1), QByteArray("\x0C"));
   EXPECT_EQ(written.mid(462 + 4, 1), QByteArray("\x07"));
   EXPECT_EQ(written.mid(478, 16), QByteArray(16, '\0'));  // the find past the end is left out

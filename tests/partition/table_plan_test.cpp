@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "partition/mbr_sector.h"
+
 namespace {
 
 partition_item_s fat32(uint64_t start, uint64_t end) { return {"FAT32", 12, start, end, {}}; }
@@ -40,7 +42,7 @@ TEST(TablePlan, LeavesOutWhatWouldMakeTheDiskWorse) {
   }
 }
 
-TEST(TablePlan, ValidTableAndWhatANewOneWouldDrop) {
+TEST(TablePlan, ValidTableEntries) {
   sector_bytes_t sector{};
   sector[510] = 0x55;
   sector[511] = 0xAA;
@@ -57,11 +59,8 @@ TEST(TablePlan, ValidTableAndWhatANewOneWouldDrop) {
   EXPECT_EQ(valid_table_entries(sector, 10000)[1].number, 3);
   EXPECT_TRUE(valid_table_entries(sector, 6999).isEmpty());  // the second runs past the end
 
-  const QList<mbr_entry_s> current = valid_table_entries(sector, 10000);
-  const QList<mbr_entry_s> dropped = dropped_entries(current, {fat32(2048, 4095)});
-  ASSERT_EQ(dropped.size(), 1);
-  EXPECT_EQ(dropped[0].start, 6000u);
-  EXPECT_TRUE(dropped_entries(current, {fat32(2048, 4095), fat32(6000, 6999)}).isEmpty());
+  EXPECT_TRUE(valid_table_entries(sector, 10000)[0].bootable);
+  EXPECT_FALSE(valid_table_entries(sector, 10000)[1].bootable);
 
   const struct {
     const char* name;

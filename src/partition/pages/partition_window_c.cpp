@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include "partition/gpt_table_writer.h"
 #include "partition/pages/partition_delegate_c.h"
 #include "partition/pages/partition_model_c.h"
 #include "partition/partition_table_writer.h"
@@ -54,6 +55,8 @@ partition_window_c::partition_window_c(QWidget* main_window)
   ui->btn_stop->setText(language_text("btn_stop"));
   ui->btn_repair->setText(language_text("btn_repair"));
   ui->btn_repair->setEnabled(false);
+  ui->chk_gpt->setText(language_text("gpt_option"));
+  connect(ui->chk_gpt, &QCheckBox::toggled, this, &partition_window_c::on_gpt_toggled);
   bar.set_style(":/images/partition_search/loding_on.png", QColor(226, 240, 253));
   timer.start(400);
   connect(&search, &partition_repair_c::partition_found, this, &partition_window_c::on_partition_found);
@@ -71,6 +74,10 @@ void partition_window_c::start_search(const drive_item_s& item) {
   search.stop_search();
   drive = item;
   search.set_drive(&*drive);
+  // A disk that shows any sign of a GPT (a protective MBR, a header at either end) is repaired as one.
+  const gpt_preview_s gpt = preview_gpt_repair(item, {});
+  ui->chk_gpt->setChecked(gpt.error.isEmpty() && (has_protective_entry(gpt.disk.sector0) ||
+                                                  gpt.disk.primary.found || gpt.disk.backup.found));
   ui->btn_stop->setText(language_text("btn_stop"));
   start_thread();
 }
@@ -91,21 +98,29 @@ void partition_window_c::stop_search() {
 // A new model over a copy of the finds: the view never reads a list the thread appends to.
 void partition_window_c::show_finds(bool with_finds) {
   const uint64_t sectors = drive ? drive->size / 512 : 0;
+  const table_limits_s limits = ui->chk_gpt->isChecked() ? gpt_limits(sectors) : table_limits_s{};
   QItemSelectionModel* old_selection = ui->lv_volumes->selectionModel();
   QAbstractItemModel* old = ui->lv_volumes->model();
   const QList<partition_item_s> finds = with_finds ? search.found_partitions() : QList<partition_item_s>{};
-  ui->lv_volumes->setModel(new partition_model_c(finds, sectors, ui->lv_volumes));
+  ui->lv_volumes->setModel(new partition_model_c(finds, sectors, limits, ui->lv_volumes));
   delete old_selection;
   delete old;
 }
 
 void partition_window_c::on_partition_found() { show_finds(); }
 
+// The finds are judged again against what the chosen table can hold.
+void partition_window_c::on_gpt_toggled() {
+  show_finds();
+  if (!search.isRunning()) on_thread_finished();
+}
+
 // Both ended states read the language text of Start, as the page's user expects.
 void partition_window_c::on_thread_finished() {
   show_finds();
   ui->btn_stop->setText(language_text("btn_start"));
-  ui->btn_repair->setEnabled(!search.found_partitions().isEmpty());
+  // A GPT copy can be rebuilt from the other one without any find.
+  ui->btn_repair->setEnabled(drive && (!search.found_partitions().isEmpty() || ui->chk_gpt->isChecked()));
   bar.value = search.progress();
   update();
 }
@@ -122,38 +137,77 @@ void partition_window_c::on_stop_clicked() {
   start_thread();
 }
 
-QString partition_window_c::table_text(const QList<planned_find_s>& plan) const {
-  QStringList written, left_out;
-  for (qsizetype k = 0; k < plan.size(); ++k) {
-    if (plan[k].skip == skip_reason_e::none)
-      written << find_line(int(written.size()) + 1, plan[k].find) + (written.isEmpty() ? "  *" : "");
-    else
+QString partition_window_c::left_out_text(const QList<planned_find_s>& plan) const {
+  QStringList left_out;
+  for (qsizetype k = 0; k < plan.size(); ++k)
+    if (plan[k].skip != skip_reason_e::none)
       left_out << find_line(int(k), plan[k].find) + ": " + language_text(skip_reason_key(plan[k].skip));
-  }
-  QString text = language_text("partition_new_table") + "\n" + written.join('\n');
-  if (!left_out.isEmpty()) text += "\n\n" + language_text("partition_left_out") + "\n" + left_out.join('\n');
-  return text;
+  return left_out.isEmpty() ? QString()
+                            : "\n\n" + language_text("partition_left_out") + "\n" + left_out.join('\n');
+}
+
+QString partition_window_c::table_text(const QList<planned_find_s>& plan) const {
+  QStringList written;
+  for (const planned_find_s& p : plan)
+    if (p.skip == skip_reason_e::none)
+      written << find_line(int(written.size()) + 1, p.find) + (written.isEmpty() ? "  *" : "");
+  return language_text("partition_new_table") + "\n" + written.join('\n') + left_out_text(plan);
 }
 
 void partition_window_c::on_repair_clicked() {
   if (search.isRunning() || !drive) return;
   const QList<partition_item_s> finds = search.found_partitions();
+  if (ui->chk_gpt->isChecked())
+    repair_gpt(finds);
+  else
+    repair_mbr(finds);
+}
+
+void partition_window_c::repair_mbr(const QList<partition_item_s>& finds) {
   if (finds.isEmpty()) return;
   const table_preview_s preview = preview_partition_table(*drive, finds);
   if (!preview.error.isEmpty()) {
     show_message(this, app_title, outcome_text("partition_open_failed_warning", {}, preview.error));
     return;
   }
-  const QString question = language_text("partition_query") + "\n\n" + table_text(preview.plan);
-  if (show_message(this, app_title, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;
-  const bool replace_valid = !preview.dropped.isEmpty();
-  if (replace_valid &&
-      show_message(this, app_title, outcome_text("partition_drop_query", describe_entries(preview.dropped)),
-                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+  if (preview.refusal) {
+    show_message(this, app_title,
+                 outcome_text(rewrite_status_key(preview.refusal->status), {}, preview.refusal->detail));
     return;
-  const rewrite_result_s outcome = search.rewrite_partition_table({}, replace_valid);
+  }
+  // A valid table is replaced only when the user has seen what changes in it, entry by entry.
+  QString question = language_text("partition_query") + "\n\n" + table_text(preview.plan);
+  if (preview.table_valid)
+    question += "\n\n" + outcome_text("partition_change_query", describe_changes(preview.changes));
+  if (show_message(this, app_title, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+      QMessageBox::Yes)
+    return;
+  const rewrite_result_s outcome = search.rewrite_partition_table({}, preview.table_valid);
   show_message(this, app_title,
                outcome_text(rewrite_status_key(outcome.status), outcome.backup_path,
+                            outcome.written() ? QString() : outcome.detail));
+}
+
+void partition_window_c::repair_gpt(const QList<partition_item_s>& finds) {
+  const gpt_preview_s preview = preview_gpt_repair(*drive, finds);
+  if (!preview.error.isEmpty()) {
+    show_message(this, app_title, outcome_text("partition_open_failed_warning", {}, preview.error));
+    return;
+  }
+  if (preview.plan.refusal) {
+    show_message(
+        this, app_title,
+        outcome_text(gpt_status_key(preview.plan.refusal->status), {}, preview.plan.refusal->detail));
+    return;
+  }
+  const QString question =
+      language_text("gpt_query") + "\n\n" + describe_gpt_plan(preview) + left_out_text(preview.plan.plan);
+  if (show_message(this, app_title, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+      QMessageBox::Yes)
+    return;
+  const rewrite_result_s outcome = search.repair_gpt();
+  show_message(this, app_title,
+               outcome_text(gpt_status_key(outcome.status), outcome.backup_path,
                             outcome.written() ? QString() : outcome.detail));
 }
 
@@ -199,6 +253,7 @@ void partition_window_c::resizeEvent(QResizeEvent* event) {
   const int w = event->size().width(), h = event->size().height();
   ui->btn_back->move(200, h - 54);
   ui->btn_repair->move(w - 300, h - 54);
+  ui->chk_gpt->move(w - 460, h - 51);
   ui->btn_stop->move(w - 168, 42);
   ui->lv_volumes->setGeometry(25, 120, w - 50, h - 180);
 }

@@ -16,8 +16,9 @@ class PartitionForm;
 }
 
 // Page 3: a partition search on one drive, with its progress, the finds as they come, Stop/Start,
-// Back, and Repair, which rewrites the drive's partition table from the finds after showing the
-// table it will write. Owns the search thread.
+// Back, the GPT option (on by itself for a disk that shows a GPT), and Repair, which rewrites the
+// drive's MBR from the finds, or repairs its GPT, after showing the table it will write. Owns the
+// search thread.
 class partition_window_c : public QWidget {
   Q_OBJECT
 
@@ -41,6 +42,7 @@ class partition_window_c : public QWidget {
   void on_timer();
   void on_stop_clicked();
   void on_repair_clicked();
+  void on_gpt_toggled();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -51,6 +53,9 @@ class partition_window_c : public QWidget {
   void paint_column_titles(QPainter& painter) const;
   void start_thread();
   QString table_text(const QList<planned_find_s>& plan) const;
+  QString left_out_text(const QList<planned_find_s>& plan) const;
+  void repair_mbr(const QList<partition_item_s>& finds);
+  void repair_gpt(const QList<partition_item_s>& finds);
 
   std::unique_ptr<Ui::PartitionForm> ui;
   QWidget* window;

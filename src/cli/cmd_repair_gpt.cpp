@@ -1,0 +1,97 @@
+#include <cstdio>
+
+#include "cli/cli_commands.h"
+#include "cli/cli_output.h"
+#include "cli/cli_partition_search.h"
+#include "devices/device_argument.h"
+#include "partition/gpt_table_writer.h"
+#include "partition/partition_repair.h"
+#include "text/language.h"
+
+namespace {
+
+QString outcome_text(const rewrite_result_s& outcome) {
+  QString text = language_text(gpt_status_key(outcome.status));
+  if (text.isEmpty()) text = QString::fromLatin1(gpt_status_key(outcome.status));
+  if (text.contains("%1")) text = text.arg(outcome.backup_path);
+  if (!outcome.detail.isEmpty()) text += " (" + QString(outcome.detail).replace('\n', "; ") + ")";
+  return text;
+}
+
+void print_stderr(const QString& text) { std::fprintf(stderr, "%s\n", text.toUtf8().constData()); }
+
+}  // namespace
+
+// Rebuilds a damaged copy of the GPT from the sound one, or, when neither is sound, writes a new
+// GPT from a partition search. What the disk holds and the table to be written go to stderr first.
+int cmd_repair_gpt(const cli_args_s& args) {
+  QString drive_name, backup;
+  bool confirmed = false;
+  for (qsizetype i = 0; i < args.args.size(); ++i) {
+    const QString& a = args.args[i];
+    if (a == "--yes") {
+      confirmed = true;
+    } else if (a == "--backup" && i + 1 < args.args.size()) {
+      backup = args.args[++i];
+    } else if (!a.startsWith("--") && drive_name.isEmpty()) {
+      drive_name = a;
+    } else {
+      drive_name.clear();
+      break;
+    }
+  }
+  if (drive_name.isEmpty()) {
+    cli_error("usage: repair-gpt DRIVE --yes [--backup FILE]");
+    return cli_usage;
+  }
+  if (!confirmed) {
+    cli_error("repair-gpt: " + drive_name + ": rewrites the GUID partition table; add --yes to confirm");
+    return cli_usage;
+  }
+  drive_item_s drive;
+  QString error;
+  if (!drive_from_argument(drive_name, &drive, &error)) {
+    cli_error(error);
+    return cli_failed;
+  }
+  if (language_table.empty()) load_language(QStringLiteral("English"), false);
+  gpt_preview_s preview = preview_gpt_repair(drive, {});
+  if (!preview.error.isEmpty()) {
+    cli_error("repair-gpt: " + preview.error);
+    return cli_failed;
+  }
+  QList<partition_item_s> finds;
+  // Without finds a table from finds is refused as empty; any other refusal stands without a search.
+  if (preview.needs_finds() &&
+      (!preview.plan.refusal || preview.plan.refusal->status == rewrite_status_e::nothing_found)) {
+    partition_repair_c search;
+    search.set_drive(&drive);
+    if (cli_run_partition_search(search, args.json) != cli_ok) return cli_failed;  // never from half a search
+    finds = search.found_partitions();
+    preview = preview_gpt_repair(drive, finds);
+    for (const planned_find_s& p : preview.plan.plan)
+      if (p.skip != skip_reason_e::none)
+        print_stderr(QString("repair-gpt: left out: %1 at %2-%3: %4")
+                         .arg(p.find.file_system)
+                         .arg(p.find.start_sector)
+                         .arg(p.find.end_sector)
+                         .arg(language_text(skip_reason_key(p.skip))));
+  }
+  const QString plan_text = describe_gpt_plan(preview);
+  if (!plan_text.isEmpty()) print_stderr(plan_text);
+  const rewrite_result_s outcome = write_gpt_repair(drive, finds, backup);
+  const QString text = "repair-gpt: " + drive_name + ": " + outcome_text(outcome);
+  if (outcome.status == rewrite_status_e::unchanged) {
+    print_stderr(text);
+    return cli_ok;
+  }
+  if (!outcome.written()) {
+    cli_error(text);
+    return cli_failed;
+  }
+  if (outcome.status == rewrite_status_e::written)
+    print_stderr(text);
+  else
+    cli_error(text);
+  return cli_ok;
+}
