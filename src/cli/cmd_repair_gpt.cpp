@@ -3,7 +3,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_output.h"
 #include "cli/cli_partition_search.h"
-#include "devices/device_argument.h"
+#include "cli/cli_repair_args.h"
 #include "partition/gpt_table_writer.h"
 #include "partition/partition_repair.h"
 #include "text/language.h"
@@ -25,36 +25,13 @@ void print_stderr(const QString& text) { std::fprintf(stderr, "%s\n", text.toUtf
 // Rebuilds a damaged copy of the GPT from the sound one, or, when neither is sound, writes a new
 // GPT from a partition search. What the disk holds and the table to be written go to stderr first.
 int cmd_repair_gpt(const cli_args_s& args) {
-  QString drive_name, backup;
-  bool confirmed = false;
-  for (qsizetype i = 0; i < args.args.size(); ++i) {
-    const QString& a = args.args[i];
-    if (a == "--yes") {
-      confirmed = true;
-    } else if (a == "--backup" && i + 1 < args.args.size()) {
-      backup = args.args[++i];
-    } else if (!a.startsWith("--") && drive_name.isEmpty()) {
-      drive_name = a;
-    } else {
-      drive_name.clear();
-      break;
-    }
-  }
-  if (drive_name.isEmpty()) {
-    cli_error("usage: repair-gpt DRIVE --yes [--backup FILE]");
-    return cli_usage;
-  }
-  if (!confirmed) {
-    cli_error("repair-gpt: " + drive_name + ": rewrites the GUID partition table; add --yes to confirm");
-    return cli_usage;
-  }
-  drive_item_s drive;
-  QString error;
-  if (!drive_from_argument(drive_name, &drive, &error)) {
-    cli_error(error);
-    return cli_failed;
-  }
-  if (language_table.empty()) load_language(QStringLiteral("English"), false);
+  cli_repair_args_s a;
+  if (const int code = cli_repair_args("repair-gpt", args, "the GUID partition table", false, &a);
+      code != cli_ok)
+    return code;
+  const QString& drive_name = a.drive_name;
+  const QString& backup = a.backup;
+  drive_item_s& drive = a.drive;
   gpt_preview_s preview = preview_gpt_repair(drive, {});
   if (!preview.error.isEmpty()) {
     cli_error("repair-gpt: " + preview.error);

@@ -8,43 +8,23 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "cli_run.h"
 #include "engines/raw/raw_recovery_c.h"
 #include "test_files.h"
 
 namespace {
 
-struct run_s {
-  int code = -1;
-  QString out, err;
-};
+using cli_test::cli;
+using cli_test::read;
+using cli_test::run_s;
 
-run_s cli(const QStringList& arguments) {
-  QProcess p;
-  p.start(TOVADRIN_BINARY_DIR "/bin/tovadrin-cli", arguments);
-  run_s r;
-  if (!p.waitForFinished(120000)) return r;
-  r.code = p.exitCode();
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
-}
+void write(const QString& path, const QByteArray& bytes) { ASSERT_TRUE(cli_test::write(path, bytes)); }
 
 QList<QJsonObject> json_lines(const QString& out) {
   QList<QJsonObject> rows;
   for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
     rows << QJsonDocument::fromJson(line.toUtf8()).object();
   return rows;
-}
-
-QByteArray read(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
 }
 
 class DeepCli : public ::testing::Test {

@@ -6,44 +6,19 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include "cli_run.h"
 #include "engines/raw/scan_file.h"
 #include "test_files.h"
 
 namespace {
 
-struct run_s {
-  int code = -1;
-  QString out, err;
-};
+using cli_test::cli;
+using cli_test::read;
+using cli_test::run_s;
 
-// The command line, run through the shell so a case can limit the size of the files it writes
-// (`ulimit -f`, in KiB): writes past the limit then fail with EFBIG as on a full disk.
-run_s cli(const QStringList& arguments, int file_limit_kib = -1) {
-  QProcess p;
-  QString command = "exec \"$0\" \"$@\"";
-  if (file_limit_kib >= 0) command = QString("ulimit -f %1; %2").arg(file_limit_kib).arg(command);
-  p.start("bash", QStringList{"-c", command, TOVADRIN_BINARY_DIR "/bin/tovadrin-cli"} + arguments);
-  run_s r;
-  if (!p.waitForFinished(300000)) return r;
-  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
-}
-
-QByteArray read(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
+void write(const QString& path, const QByteArray& bytes) { ASSERT_TRUE(cli_test::write(path, bytes)); }
 
 class SafeWrites : public ::testing::Test {
  protected:
