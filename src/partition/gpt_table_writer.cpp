@@ -8,6 +8,7 @@
 
 #include "devices/drive_item.h"
 #include "partition/sector_backup.h"
+#include "partition/table_drive.h"
 #include "platform/device.h"
 #include "platform/disk_usage.h"
 #include "text/language.h"
@@ -83,16 +84,9 @@ gpt_preview_s preview_gpt_repair(const drive_item_s& drive, const QList<partitio
 rewrite_result_s write_gpt_repair(const drive_item_s& drive, const QList<partition_item_s>& finds,
                                   const QString& backup_path) {
   using st = rewrite_status_e;
-  if (drive.geometry && drive.geometry->bytes_per_sector && drive.geometry->bytes_per_sector != 512)
-    return result(st::sector_size);
-  const std::string path = drive.path.toStdString();
-  const std::string busy = platform::busy_part_of(path);
-  if (!busy.empty()) return result(st::mounted, QString::fromStdString(busy));
-  std::string error;
-  auto device = platform::device::open(path, platform::open_mode::read_write, &error);
-  if (!device) return result(st::open_failed, QString::fromStdString(error));
-  if (device->sector_size() != 512) return result(st::sector_size);
-  device->set_direct_io(true);
+  rewrite_result_s refused;
+  const auto device = open_table_drive(drive, &refused);
+  if (!device) return refused;
   QString read_error;
   const gpt_disk_state_s disk = read_disk_state(*device, &read_error);
   if (!read_error.isEmpty()) return result(st::open_failed, read_error);

@@ -10,6 +10,7 @@
 #include "partition/mbr_sector.h"
 #include "partition/partition_item.h"
 #include "partition/sector_backup.h"
+#include "partition/table_drive.h"
 #include "platform/device.h"
 #include "platform/disk_usage.h"
 #include "platform/volume_boot_sector.h"
@@ -104,17 +105,9 @@ table_preview_s preview_partition_table(const drive_item_s& drive, const QList<p
 rewrite_result_s write_partition_table(const drive_item_s& drive, const QList<partition_item_s>& finds,
                                        const QString& backup_path, bool replace_valid) {
   using st = rewrite_status_e;
-  if (drive.geometry && drive.geometry->bytes_per_sector && drive.geometry->bytes_per_sector != 512)
-    return result(st::sector_size);
-  const std::string path = drive.path.toStdString();
-  const std::string busy = platform::busy_part_of(path);
-  if (!busy.empty()) return result(st::mounted, QString::fromStdString(busy));
-
-  std::string error;
-  auto device = platform::device::open(path, platform::open_mode::read_write, &error);
-  if (!device) return result(st::open_failed, QString::fromStdString(error));
-  if (device->sector_size() != 512) return result(st::sector_size);
-  device->set_direct_io(true);
+  rewrite_result_s refused;
+  const auto device = open_table_drive(drive, &refused);
+  if (!device) return refused;
   aligned_buffer io = io_buffer();
   if (!io) return result(st::open_failed, "out of memory");
   sector_bytes_t old_sector, sector1;
