@@ -1,6 +1,7 @@
 #include "carver.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "block_reader.h"
 #include "device_source.h"
@@ -11,6 +12,49 @@ namespace sigscan {
 namespace {
 constexpr uint64_t sector = 512;
 uint64_t round_up(uint64_t value) { return (value + sector - 1) / sector * sector; }
+constexpr size_t text_probe = 8;  // bytes that must read as text at a sector start and its end
+
+bool text_byte(uint8_t c) { return c >= 0x20 ? c != 0x7F : c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether the last bytes of a sector read as ASCII or UTF-8 text (a sequence may be cut at
+// either end); random bytes from 0x80 up rarely form UTF-8.
+bool ends_in_text(const uint8_t* p) {
+  size_t i = 0;
+  while (i < 3 && (p[i] & 0xC0) == 0x80) ++i;
+  while (i < text_probe) {
+    const uint8_t c = p[i++];
+    if (c < 0x80) {
+      if (!text_byte(c)) return false;
+      continue;
+    }
+    if (c < 0xC2 || c > 0xF4) return false;
+    for (int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1; more > 0 && i < text_probe; --more) {
+      if ((p[i++] & 0xC0) != 0x80) return false;
+    }
+  }
+  return true;
+}
+
+// A text file can begin in this sector: it starts with text, and the sector before (when known)
+// does not end in text, so the sectors inside one long text are not each taken for a file.
+bool may_begin_text(const uint8_t* data, size_t n, const uint8_t* before) {
+  if (n < text_probe) return false;
+  for (size_t i = 0; i < text_probe; ++i) {
+    if (!text_byte(data[i])) return false;
+  }
+  return !before || !ends_in_text(before);
+}
+
+// Where the scan goes on behind a reported file: past it, but only past what it proved to be its
+// own. A file without a checked structure proves nothing about what follows its header; the
+// sectors between a split file's pieces and those from a damaged file's break on may hold others.
+uint64_t resume_after(const file_type& type, const walk_result& found, uint64_t offset) {
+  uint64_t own = found.length;
+  if (type.walk == walk_plain) own = 0;
+  if (!found.gaps.empty()) own = found.gaps.front().at;
+  if (found.damage) own = std::min(own, found.damaged_at / sector * sector);
+  return own ? round_up(offset + own) : offset + sector;
+}
 }  // namespace
 
 void carver::report(const char* ext, uint64_t offset, uint64_t size) {
@@ -26,20 +70,25 @@ void carver::reach(uint64_t position) {
              static_cast<uint32_t>(position >> 32));
 }
 
-uint64_t carver::examine(uint64_t offset, const uint8_t* data, size_t in_memory) {
+uint64_t carver::examine(uint64_t offset, const uint8_t* data, size_t in_memory, const uint8_t* before) {
   uint64_t next = offset + sector;
-  const bool reported =
-      dispatch_->match(data, std::min<size_t>(in_memory, sector), [&](const header_dispatch::candidate& c) {
-        const file_type& type = table_.types[c.type];
-        const uint64_t limit = std::min(type.max_size, device_.size() - offset);
-        device_source source(*blocks_, offset, data, in_memory, limit, control_);
-        walk_result found = type.walk(source);
-        if (found.length == 0 || found.length > limit || control_.stopped()) return false;
-        report(found.ext ? found.ext : type.ext.c_str(), offset, found.length);
-        // A file without a checked structure proves nothing about what follows its header.
-        if (type.walk != walk_plain) next = round_up(offset + found.length);
-        return true;
-      });
+  const auto walk = [&](uint32_t index) {
+    const file_type& type = table_.types[index];
+    const uint64_t limit = std::min(type.max_size, device_.size() - offset);
+    device_source source(*blocks_, offset, data, in_memory, limit, control_);
+    walk_result found = type.walk(source);
+    if (found.length == 0 || found.length > limit || control_.stopped()) return false;
+    report(found.ext ? found.ext : type.ext.c_str(), offset, found.length);
+    next = resume_after(type, found, offset);
+    return true;
+  };
+  bool reported = dispatch_->match(data, std::min<size_t>(in_memory, sector),
+                                   [&](const header_dispatch::candidate& c) { return walk(c.type); });
+  if (!reported && !any_sector_.empty() && may_begin_text(data, in_memory, before)) {
+    for (uint32_t index : any_sector_) {
+      if ((reported = walk(index))) break;
+    }
+  }
   // A walk cut short by a stop decided nothing: a continued scan looks at this sector again.
   return !reported && control_.stopped() ? 0 : next;
 }
@@ -52,15 +101,27 @@ bool carver::run(uint64_t start) {
   const uint64_t size = device_.size();
   uint64_t next = start / sector * sector;  // the first sector not looked at yet
   reader.release_before(next);
+  for (uint32_t t = 0; t < table_.types.size(); ++t) {
+    if (table_.types[t].enabled && table_.types[t].any_sector) any_sector_.push_back(t);
+  }
   block_reader::block b;
+  uint8_t tail[text_probe];  // the last bytes of the block before, ending at tail_end
+  uint64_t tail_end = UINT64_MAX;
   while (next < size && control_.keep_going() && reader.find(next, &b)) {
     control_.set_progress(size ? static_cast<double>(next) / static_cast<double>(size) : 1.0);
     const uint64_t block_end = b.offset + b.length;
     while (next < block_end) {
       const size_t in_block = static_cast<size_t>(next - b.offset);
-      const uint64_t after = examine(next, b.data + in_block, b.length - in_block);
+      const uint8_t* before = in_block >= text_probe ? b.data + in_block - text_probe
+                              : next == tail_end     ? tail
+                                                     : nullptr;
+      const uint64_t after = examine(next, b.data + in_block, b.length - in_block, before);
       if (after == 0) break;
       next = after;
+    }
+    if (b.length >= text_probe) {
+      std::memcpy(tail, b.data + b.length - text_probe, text_probe);
+      tail_end = block_end;
     }
     if (control_.stopped()) break;
     reach(std::min(next, size));

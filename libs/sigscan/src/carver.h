@@ -1,6 +1,8 @@
 // One scan of a device: every 512-byte sector start is tested against the enabled headers; a
 // match is walked to find the file's end, reported once, and the scan goes on behind it.
 #pragma once
+#include <vector>
+
 #include "platform/device.h"
 #include "scan_control.h"
 #include "type_table.h"
@@ -18,9 +20,10 @@ class carver {
   bool run(uint64_t start = 0);
 
  private:
-  // Tests the sector at `offset` (bytes from `data` on lie in memory); returns where the scan
-  // goes on: past a validated file, else the next sector; 0 when a stop came first.
-  uint64_t examine(uint64_t offset, const uint8_t* data, size_t in_memory);
+  // Tests the sector at `offset` (bytes from `data` on lie in memory; `before`, when known, holds
+  // the last bytes of the sector before); returns where the scan goes on: past a validated file,
+  // else the next sector; 0 when a stop came first.
+  uint64_t examine(uint64_t offset, const uint8_t* data, size_t in_memory, const uint8_t* before);
   void report(const char* ext, uint64_t offset, uint64_t size);
   void reach(uint64_t position);
 
@@ -30,6 +33,7 @@ class carver {
   sc_reached_callback_t reached_;
   const class header_dispatch* dispatch_ = nullptr;
   class block_reader* blocks_ = nullptr;
+  std::vector<uint32_t> any_sector_;  // enabled types without a header of their own
 };
 
 }  // namespace sigscan

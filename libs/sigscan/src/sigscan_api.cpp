@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "carver.h"
+#include "file_layout.h"
 #include "platform/device.h"
 #include "sigscan/sigscan.h"
 #include "type_table.h"
@@ -88,3 +89,10 @@ int sc_read(sc_handle handle, void* buffer, uint32_t count) {
 }
 
 void sc_close(sc_handle handle) { delete handle; }
+
+int sc_layout(sc_handle handle, const char* extension, uint64_t offset, uint64_t size, sc_layout_s* layout) {
+  if (!handle || !extension || !layout) return -1;
+  auto table = current_config();
+  sigscan::find_layout(*table, *handle->device, extension, offset, size, layout);
+  return 0;
+}
