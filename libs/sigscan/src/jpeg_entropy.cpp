@@ -1,5 +1,9 @@
 #include "jpeg_entropy.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
 namespace sigscan {
 namespace {
 constexpr uint64_t kept_span = 24 << 10;  // how far back kept states reach
@@ -107,7 +111,7 @@ int jpeg_entropy::symbol(const jpeg_huffman& h) {
   return value;
 }
 
-bool jpeg_entropy::block(const jpeg_scan_setup::component& c) {
+bool jpeg_entropy::block(const jpeg_scan_setup::component& c, int* dc_diff) {
   const auto take = [this](int n) {
     if (!need(n)) return false;
     st_.bits <<= n;
@@ -119,6 +123,11 @@ bool jpeg_entropy::block(const jpeg_scan_setup::component& c) {
   const int dc = symbol(*c.dc);
   if (dc < 0) return false;
   if (dc > setup_.max_category) return bad_ = true, false;
+  if (dc_diff) {
+    if (!need(dc)) return false;
+    const int v = dc ? static_cast<int>(st_.bits >> (64 - dc)) : 0;
+    *dc_diff = dc && v < 1 << (dc - 1) ? v - (1 << dc) + 1 : v;
+  }
   if (!take(dc)) return false;
   for (int k = 1; k < 64;) {
     if (!refill()) return false;
@@ -161,6 +170,7 @@ bool jpeg_entropy::restart_marker(byte_source& s) {
     break;
   }
   st_ = state{st_.next + 2, 0, 0, false, st_.mcu, st_.restart + 1, 0};
+  dc_ = 0;
   return true;
 }
 
@@ -174,14 +184,18 @@ jpeg_entropy::outcome jpeg_entropy::decode(byte_source& s, const state& from, ui
     *end = st_.next > static_cast<uint64_t>(st_.count / 8) ? st_.next - st_.count / 8 : st_.next;
     return ran_out_ ? outcome::ran_out : outcome::broken;
   };
+  uint64_t seam_mcu = 0;  // 1 + the first MCU at or after the probe's cut
   while (st_.mcu < setup_.mcus) {
     if (keep_states) {
       states_.push_back(st_);
       while (states_.front().next + kept_span < st_.next) states_.pop_front();
     }
+    if (probe_ && !seam_mcu && st_.next - st_.count / 8 >= probe_->cut) seam_mcu = st_.mcu + 1;
     for (int i = 0; i < setup_.count; ++i) {
       for (int b = 0; b < setup_.components[i].blocks_per_mcu; ++b) {
-        if (!block(setup_.components[i])) return stopped();
+        int diff = 0;
+        if (!block(setup_.components[i], probe_ && i == 0 ? &diff : nullptr)) return stopped();
+        if (probe_ && i == 0) note_dc(b, diff, seam_mcu);
       }
     }
     ++st_.mcu;
@@ -196,6 +210,40 @@ jpeg_entropy::outcome jpeg_entropy::decode(byte_source& s, const state& from, ui
   // Data left over after the last block: the scan did not end where its size says.
   if (!ran_out_) bad_ = true;
   return stopped();
+}
+
+// Keeps the first component's DC value of block `b` of the current MCU and, in the two MCU rows
+// from the seam on, adds its difference to the block above.
+void jpeg_entropy::note_dc(int b, int diff, uint64_t seam_mcu) {
+  dc_ += diff;
+  const uint64_t column = st_.mcu % setup_.mcus_per_row * setup_.first_h + b % setup_.first_h;
+  if (column >= above_.size()) return;
+  const bool counted =
+      seam_mcu && st_.mcu + 1 >= seam_mcu && st_.mcu + 1 < seam_mcu + 2 * setup_.mcus_per_row;
+  if (above_[column] != INT32_MIN) {
+    const double step = std::abs(dc_ - above_[column]);
+    if (counted) {
+      probe_->score += step;
+      ++probe_->blocks;
+    } else if (!seam_mcu) {
+      probe_->before += step;
+      ++probe_->before_blocks;
+    }
+  }
+  above_[column] = dc_;
+}
+
+jpeg_entropy::outcome jpeg_entropy::measure(byte_source& s, uint64_t scan_start, seam* probe) {
+  probe_ = probe;
+  dc_ = 0;
+  above_.assign(static_cast<size_t>(std::min<uint64_t>(setup_.mcus_per_row * setup_.first_h, 1 << 16)),
+                INT32_MIN);
+  uint64_t end = 0;
+  const outcome got = decode(s, start_at(scan_start), &end, false);
+  if (probe->blocks) probe->score /= static_cast<double>(probe->blocks);
+  if (probe->before_blocks) probe->before /= static_cast<double>(probe->before_blocks);
+  probe_ = nullptr;
+  return got;
 }
 
 }  // namespace sigscan

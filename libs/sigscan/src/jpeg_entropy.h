@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "byte_source.h"
 
@@ -31,6 +32,8 @@ struct jpeg_scan_setup {
   component components[4];
   int count = 0;
   uint64_t mcus = 0;
+  uint64_t mcus_per_row = 1;
+  int first_h = 1, first_v = 1;  // the first component's blocks across and down an MCU
   uint32_t restart_interval = 0;
   int max_category = 11;  // 15 for 12-bit pictures
 };
@@ -52,6 +55,20 @@ class jpeg_entropy {
 
   explicit jpeg_entropy(const jpeg_scan_setup& setup) : setup_(setup) {}
 
+  // How well the picture joins at byte `cut`: the mean difference between the DC value of each
+  // block of the first component and the block above it, over the two rows of MCUs from the
+  // first one that starts at or after the cut. A wrong joining continues another picture's data
+  // from this one's DC values, which shows as a step there.
+  struct seam {
+    uint64_t cut = 0;
+    double score = 0;  // mean step over the two MCU rows from the seam
+    uint64_t blocks = 0;
+    double before = 0;  // mean step over the picture before the seam
+    uint64_t before_blocks = 0;
+  };
+  // Decodes like decode, from the scan's first byte, measuring *probe.
+  outcome measure(byte_source& s, uint64_t scan_start, seam* probe);
+
   // Decodes from `from` (a scan's first data byte, or a state kept by an earlier decode) to the end
   // of the scan. done: every MCU decoded, *end is the marker after the data. broken: *end is where
   // the data stopped making sense. ran_out: the source ended first.
@@ -65,7 +82,7 @@ class jpeg_entropy {
   bool fill(byte_source& s);
   bool need(int n);
   int symbol(const jpeg_huffman& h);
-  bool block(const jpeg_scan_setup::component& c);
+  bool block(const jpeg_scan_setup::component& c, int* dc_diff = nullptr);
   bool restart_marker(byte_source& s);
   void align();
 
@@ -74,6 +91,10 @@ class jpeg_entropy {
   state st_;
   bool ran_out_ = false, bad_ = false;
   std::deque<state> states_;
+  seam* probe_ = nullptr;
+  int32_t dc_ = 0;              // the first component's DC value, while measuring
+  std::vector<int32_t> above_;  // per block column: the DC value of the block above
+  void note_dc(int b, int diff, uint64_t seam_mcu);
 };
 
 }  // namespace sigscan

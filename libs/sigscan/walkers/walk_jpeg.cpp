@@ -21,6 +21,8 @@ constexpr uint64_t break_search = 8 << 10;  // how far before a detected break i
 constexpr uint64_t max_gap = 16 << 20;      // the largest gap between the two pieces looked at
 constexpr uint64_t max_tries = 200000;      // joinings decoded, at most, per broken picture
 constexpr uint64_t shown_partly = 4096;     // picture data that makes a broken picture worth writing
+constexpr double seam_slack = 16;           // DC steps any seam may show in a flat picture
+constexpr size_t max_joinings = 8;          // joinings that decode to the end, at most, to choose from
 
 // Offset of the next marker after entropy-coded data starting at `pos`: an 0xFF not followed by a
 // stuffed 0x00, a restart marker or fill; UINT64_MAX when the data runs out.
@@ -128,11 +130,16 @@ bool read_scan(const picture_state& ps, const uint8_t* p, size_t n, jpeg_scan_se
       const uint64_t w = (static_cast<uint64_t>(f.width) * f.components[c].h + f.h_max - 1) / f.h_max;
       const uint64_t h = (static_cast<uint64_t>(f.height) * f.components[c].v + f.v_max - 1) / f.v_max;
       setup->mcus = (w + 7) / 8 * ((h + 7) / 8);
+      setup->mcus_per_row = (w + 7) / 8;
+    } else if (i == 0) {
+      setup->first_h = f.components[c].h;
+      setup->first_v = f.components[c].v;
     }
   }
-  if (count > 1)
-    setup->mcus = static_cast<uint64_t>((f.width + 8 * f.h_max - 1) / (8 * f.h_max)) *
-                  static_cast<uint64_t>((f.height + 8 * f.v_max - 1) / (8 * f.v_max));
+  if (count > 1) {
+    setup->mcus_per_row = static_cast<uint64_t>((f.width + 8 * f.h_max - 1) / (8 * f.h_max));
+    setup->mcus = setup->mcus_per_row * static_cast<uint64_t>((f.height + 8 * f.v_max - 1) / (8 * f.v_max));
+  }
   return true;
 }
 
@@ -204,8 +211,33 @@ bool may_continue(const uint8_t* p) {
   return !zero;
 }
 
+// Of the joinings that all decode to the end, the one whose seam is smooth where the others show
+// a step: its DC values differ from the row above by at most half as much as the next best's, and
+// by not much more than they do in the picture before the seam (another picture's data taken up
+// by chance at the right block count would show there).
+int pick_smoothest(byte_source& s, const break_info& b, const std::vector<gap_s>& found, gap_s* gap) {
+  double best = -1, second = -1, best_before = 0;
+  for (const gap_s& g : found) {
+    gapped_source joined(s, {g});
+    jpeg_entropy d(b.setup);
+    jpeg_entropy::seam probe{g.at};
+    if (d.measure(joined, b.scan_start, &probe) != jpeg_entropy::outcome::done) return 0;
+    if (probe.blocks == 0 || probe.before_blocks == 0) return 0;
+    if (best < 0 || probe.score < best) {
+      best_before = probe.before;
+      second = best;
+      best = probe.score;
+      *gap = g;
+    } else if (second < 0 || probe.score < second) {
+      second = probe.score;
+    }
+  }
+  const bool clear = second < 0 || best * 2 <= second;
+  return clear && best <= 3 * best_before + seam_slack ? 1 : 0;
+}
+
 // The gap behind the break whose joining decodes to the end of the picture: 1 when there is
-// exactly one (in *gap), else 0 (none, or more than one to choose from).
+// exactly one, or one clearly smoother than the others (in *gap), else 0.
 int find_gap(byte_source& s, break_info& b, gap_s* gap) {
   if (b.states.empty()) return 0;
   const uint64_t last_cut = b.at / sector * sector;
@@ -220,7 +252,7 @@ int find_gap(byte_source& s, break_info& b, gap_s* gap) {
   }
   jpeg_entropy d(b.setup);
   uint64_t tries = 0;
-  int found = 0;
+  std::vector<gap_s> found;
   for (uint64_t cut = last_cut; cut >= first_cut && cut > b.scan_start; cut -= sector) {
     // The latest state whose bits all come from before the cut.
     const jpeg_entropy::state* from = nullptr;
@@ -236,12 +268,12 @@ int find_gap(byte_source& s, break_info& b, gap_s* gap) {
       uint64_t end = 0;
       if (d.decode(joined, *from, &end, false) != jpeg_entropy::outcome::done) continue;
       if (walk_markers(joined, true, nullptr).length == 0) continue;
-      if (++found > 1) return 0;
-      *gap = {cut, resume - cut};
+      if (found.size() == max_joinings) return 0;
+      found.push_back({cut, resume - cut});
     }
     if (cut < sector) break;
   }
-  return found;
+  return found.empty() ? 0 : pick_smoothest(s, b, found, gap);
 }
 
 }  // namespace
