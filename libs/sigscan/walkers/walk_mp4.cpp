@@ -133,7 +133,8 @@ int gap_inside(byte_source& s, const box_walk& w, const mp4_index& index, uint64
   int found = 0;
   for (uint64_t cut : cuts_before(broken, w.media.front().first)) {
     const std::vector<mp4_index::nal_piece> near = index.nal_pieces(cut, cut + quick_span);
-    for (uint64_t gap = sector; gap <= max_gap && source_holds(s, w.result.length + gap); gap += sector) {
+    const uint64_t longest = std::min(max_gap, s.limit() - w.result.length);
+    for (uint64_t gap = sector; gap <= longest; gap += sector) {
       gapped_source joined(s, {{cut, gap}});
       if (!mp4_index::pieces_hold(joined, near)) continue;
       if (!joins(s, {cut, gap}, w.result.length)) continue;
