@@ -71,3 +71,31 @@ TEST(SplitFiles, ComeBackWholeOrMarkedDamaged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Large files written to an ext4 volume with debugfs, then deleted: laid out around the superblock
+// copies and descriptor tables of its block groups (tests/fixtures/make_ext4_deleted.py). Each is
+// found at its first block and comes back whole from its pieces, or marked damaged.
+TEST(SplitFiles, DeletedExt4FilesAreJoinedAroundTheFileSystemsStructures) {
+  const std::string dir = EXT4_IMAGE_DIR, image = dir + "/ext4.img";
+  if (std::ifstream(dir + "/skipped")) GTEST_SKIP() << "mke2fs, debugfs or pnmtojpeg is not installed";
+  std::vector<split_file> files;
+  std::ifstream in(dir + "/manifest.tsv");
+  for (split_file f; in >> f.offset >> f.size >> f.ext >> f.name;) files.push_back(f);
+  ASSERT_GE(files.size(), 5u);
+  std::map<uint64_t, carved_file> by_offset;
+  for (const carved_file& c : carve(image)) by_offset.emplace(c.offset, c);
+  for (const split_file& f : files) {
+    SCOPED_TRACE(f.name);
+    auto it = by_offset.find(f.offset);
+    ASSERT_NE(it, by_offset.end()) << "not found at " << f.offset;
+    EXPECT_EQ(it->second.ext, f.ext);
+    bool damaged = false;
+    const std::string written = assemble(image, it->second, &damaged);
+    EXPECT_FALSE(damaged);
+    EXPECT_TRUE(written == read_bytes(dir + "/files/" + f.name)) << "joined wrongly";
+  }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "block_reader.h"
 #include "device_source.h"
 #include "header_dispatch.h"
+#include "volume_map.h"
 
 namespace sigscan {
 
@@ -76,10 +77,11 @@ uint64_t carver::examine(uint64_t offset, const uint8_t* data, size_t in_memory,
     const file_type& type = table_.types[index];
     const uint64_t limit = std::min(type.max_size, device_.size() - offset);
     device_source source(*blocks_, offset, data, in_memory, limit, control_);
-    walk_result found = type.walk(source);
+    walk_result found = walk_on_volume(type, source, *map_, offset);
     if (found.length == 0 || found.length > limit || control_.stopped()) return false;
     report(found.ext ? found.ext : type.ext.c_str(), offset, found.length);
     next = resume_after(type, found, offset);
+    claim_pieces(found, offset);
     return true;
   };
   bool reported = dispatch_->match(data, std::min<size_t>(in_memory, sector),
@@ -93,7 +95,30 @@ uint64_t carver::examine(uint64_t offset, const uint8_t* data, size_t in_memory,
   return !reported && control_.stopped() ? 0 : next;
 }
 
+// The pieces of a split file after its first one hold nothing that starts a file of its own.
+void carver::claim_pieces(const walk_result& found, uint64_t offset) {
+  uint64_t file_pos = 0, device_pos = offset;
+  for (size_t i = 0; i < found.gaps.size(); ++i) {
+    device_pos += found.gaps[i].at - file_pos + found.gaps[i].length;
+    file_pos = found.gaps[i].at;
+    const uint64_t end = i + 1 < found.gaps.size() ? found.gaps[i + 1].at : found.length;
+    claimed_[device_pos] = device_pos + (end - file_pos);
+  }
+}
+
+// Where the scan goes on from `next`: past a claimed piece it lies in.
+uint64_t carver::skip_claimed(uint64_t next) {
+  while (!claimed_.empty() && claimed_.begin()->second <= next) claimed_.erase(claimed_.begin());
+  for (const auto& [start, end] : claimed_) {
+    if (start > next) break;
+    next = std::max(next, round_up(end));
+  }
+  return next;
+}
+
 bool carver::run(uint64_t start) {
+  const volume_map map = volume_map::read(device_);
+  map_ = &map;
   const header_dispatch dispatch(table_);
   dispatch_ = &dispatch;
   block_reader reader(device_);
@@ -117,7 +142,7 @@ bool carver::run(uint64_t start) {
                                                      : nullptr;
       const uint64_t after = examine(next, b.data + in_block, b.length - in_block, before);
       if (after == 0) break;
-      next = after;
+      next = claimed_.empty() ? after : skip_claimed(after);
     }
     if (b.length >= text_probe) {
       std::memcpy(tail, b.data + b.length - text_probe, text_probe);

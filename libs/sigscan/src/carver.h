@@ -1,6 +1,7 @@
 // One scan of a device: every 512-byte sector start is tested against the enabled headers; a
 // match is walked to find the file's end, reported once, and the scan goes on behind it.
 #pragma once
+#include <map>
 #include <vector>
 
 #include "platform/device.h"
@@ -25,6 +26,8 @@ class carver {
   // else the next sector; 0 when a stop came first.
   uint64_t examine(uint64_t offset, const uint8_t* data, size_t in_memory, const uint8_t* before);
   void report(const char* ext, uint64_t offset, uint64_t size);
+  void claim_pieces(const struct walk_result& found, uint64_t offset);
+  uint64_t skip_claimed(uint64_t next);
   void reach(uint64_t position);
 
   const type_table& table_;
@@ -34,6 +37,8 @@ class carver {
   const class header_dispatch* dispatch_ = nullptr;
   class block_reader* blocks_ = nullptr;
   std::vector<uint32_t> any_sector_;  // enabled types without a header of their own
+  const class volume_map* map_ = nullptr;
+  std::map<uint64_t, uint64_t> claimed_;  // later pieces of split files found: start -> end
 };
 
 }  // namespace sigscan

@@ -50,8 +50,8 @@ void set_pieces(const walk_result& r, uint64_t offset, uint64_t size, sc_layout_
 
 }  // namespace
 
-void find_layout(const type_table& table, platform::device& device, std::string_view extension,
-                 uint64_t offset, uint64_t size, sc_layout_s* layout) {
+void find_layout(const type_table& table, platform::device& device, const volume_map& map,
+                 std::string_view extension, uint64_t offset, uint64_t size, sc_layout_s* layout) {
   std::memset(layout, 0, sizeof *layout);
   layout->pieces = 1;
   layout->piece_offset[0] = offset;
@@ -67,7 +67,7 @@ void find_layout(const type_table& table, platform::device& device, std::string_
     for (const header_spec& h : t.headers) hit = hit || header_dispatch::matches(h, first, n);
     if (!hit) continue;
     direct_source source(device, offset, first, n, std::min(t.max_size, device.size() - offset));
-    const walk_result r = t.walk(source);
+    const walk_result r = walk_on_volume(t, source, map, offset);
     if (r.length != size || extension != (r.ext ? r.ext : t.ext.c_str())) continue;
     layout->checked = 1;
     if (r.damage) {

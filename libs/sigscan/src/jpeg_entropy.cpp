@@ -111,7 +111,8 @@ int jpeg_entropy::symbol(const jpeg_huffman& h) {
   return value;
 }
 
-bool jpeg_entropy::block(const jpeg_scan_setup::component& c, int* dc_diff) {
+bool jpeg_entropy::block(int component, int* dc_diff) {
+  const jpeg_scan_setup::component& c = setup_.components[component];
   const auto take = [this](int n) {
     if (!need(n)) return false;
     st_.bits <<= n;
@@ -123,11 +124,13 @@ bool jpeg_entropy::block(const jpeg_scan_setup::component& c, int* dc_diff) {
   const int dc = symbol(*c.dc);
   if (dc < 0) return false;
   if (dc > setup_.max_category) return bad_ = true, false;
-  if (dc_diff) {
-    if (!need(dc)) return false;
-    const int v = dc ? static_cast<int>(st_.bits >> (64 - dc)) : 0;
-    *dc_diff = dc && v < 1 << (dc - 1) ? v - (1 << dc) + 1 : v;
-  }
+  if (!need(dc)) return false;
+  // The DC value goes by differences; coded data from elsewhere soon leaves the range the
+  // quantizer allows.
+  const int v = dc ? static_cast<int>(st_.bits >> (64 - dc)) : 0;
+  *dc_diff = dc && v < 1 << (dc - 1) ? v - (1 << dc) + 1 : v;
+  st_.dc[component] += *dc_diff;
+  if (st_.dc[component] > c.dc_limit || st_.dc[component] < -c.dc_limit) return bad_ = true, false;
   if (!take(dc)) return false;
   for (int k = 1; k < 64;) {
     if (!refill()) return false;
@@ -194,7 +197,7 @@ jpeg_entropy::outcome jpeg_entropy::decode(byte_source& s, const state& from, ui
     for (int i = 0; i < setup_.count; ++i) {
       for (int b = 0; b < setup_.components[i].blocks_per_mcu; ++b) {
         int diff = 0;
-        if (!block(setup_.components[i], probe_ && i == 0 ? &diff : nullptr)) return stopped();
+        if (!block(i, &diff)) return stopped();
         if (probe_ && i == 0) note_dc(b, diff, seam_mcu);
       }
     }

@@ -26,6 +26,7 @@ struct jpeg_huffman {
 struct jpeg_scan_setup {
   struct component {
     int blocks_per_mcu = 1;
+    int32_t dc_limit = 1 << 15;  // the largest DC value its quantizer leaves possible
     const jpeg_huffman* dc = nullptr;
     const jpeg_huffman* ac = nullptr;
   };
@@ -51,6 +52,7 @@ class jpeg_entropy {
     uint64_t mcu = 0;
     uint32_t restart = 0;  // the number of the next restart marker
     uint32_t zeros = 0;    // zero bytes read in a row
+    int32_t dc[4] = {};    // each scan component's DC value so far
   };
 
   explicit jpeg_entropy(const jpeg_scan_setup& setup) : setup_(setup) {}
@@ -82,7 +84,7 @@ class jpeg_entropy {
   bool fill(byte_source& s);
   bool need(int n);
   int symbol(const jpeg_huffman& h);
-  bool block(const jpeg_scan_setup::component& c, int* dc_diff = nullptr);
+  bool block(int component, int* dc_diff);
   bool restart_marker(byte_source& s);
   void align();
 

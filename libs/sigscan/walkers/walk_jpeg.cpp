@@ -17,12 +17,12 @@ namespace sigscan {
 namespace {
 
 constexpr uint64_t sector = 512;
-constexpr uint64_t break_search = 8 << 10;  // how far before a detected break its real start is looked for
-constexpr uint64_t max_gap = 16 << 20;      // the largest gap between the two pieces looked at
-constexpr uint64_t max_tries = 200000;      // joinings decoded, at most, per broken picture
-constexpr uint64_t shown_partly = 4096;     // picture data that makes a broken picture worth writing
-constexpr double seam_slack = 16;           // DC steps any seam may show in a flat picture
-constexpr size_t max_joinings = 8;          // joinings that decode to the end, at most, to choose from
+constexpr uint64_t break_search = 8 << 10;    // how far before a detected break its real start is looked for
+constexpr uint64_t max_gap = 16 << 20;        // the largest gap between the two pieces looked at
+constexpr uint64_t decode_budget = 32 << 20;  // coded data decoded, at most, per broken picture
+constexpr uint64_t shown_partly = 4096;       // picture data that makes a broken picture worth writing
+constexpr double seam_slack = 16;             // DC steps any seam may show in a flat picture
+constexpr size_t max_joinings = 8;            // joinings that decode to the end, at most, to choose from
 
 // Offset of the next marker after entropy-coded data starting at `pos`: an 0xFF not followed by a
 // stuffed 0x00, a restart marker or fill; UINT64_MAX when the data runs out.
@@ -51,12 +51,13 @@ struct frame_info {
   bool checkable = false;  // sequential, Huffman-coded, sizes known
   int width = 0, height = 0, count = 0, h_max = 1, v_max = 1, precision = 8;
   struct {
-    int id, h, v;
+    int id, h, v, table;
   } components[4];
 };
 
 struct picture_state {
   jpeg_huffman dc[4], ac[4];
+  int32_t dc_quantizer[4] = {1, 1, 1, 1};
   frame_info frame;
   uint32_t restart_interval = 0;
 };
@@ -85,6 +86,17 @@ bool read_tables(picture_state& ps, const uint8_t* p, size_t n) {
   return true;
 }
 
+// DQT: the first (DC) value of each quantization table.
+void read_quantizers(picture_state& ps, const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n;) {
+    const bool wide = p[i] >> 4;
+    const size_t size = 1 + (wide ? 128 : 64);
+    if (i + size > n) return;
+    ps.dc_quantizer[p[i] & 3] = wide ? p[i + 1] << 8 | p[i + 2] : p[i + 1];
+    i += size;
+  }
+}
+
 void read_frame(picture_state& ps, uint8_t marker, const uint8_t* p, size_t n) {
   frame_info& f = ps.frame;
   f = {};
@@ -98,7 +110,7 @@ void read_frame(picture_state& ps, uint8_t marker, const uint8_t* p, size_t n) {
     return;
   for (int c = 0; c < f.count; ++c) {
     const uint8_t* q = p + 6 + 3 * c;
-    f.components[c] = {q[0], q[1] >> 4, q[1] & 15};
+    f.components[c] = {q[0], q[1] >> 4, q[1] & 15, q[2] & 3};
     if (f.components[c].h < 1 || f.components[c].h > 4 || f.components[c].v < 1 || f.components[c].v > 4)
       return;
     f.h_max = std::max(f.h_max, f.components[c].h);
@@ -125,7 +137,11 @@ bool read_scan(const picture_state& ps, const uint8_t* p, size_t n, jpeg_scan_se
     if (c == f.count) return false;
     const jpeg_huffman &dc = ps.dc[p[2 + 2 * i] >> 4 & 3], &ac = ps.ac[p[2 + 2 * i] & 3];
     if (!dc.present || !ac.present) return false;
-    setup->components[i] = {count == 1 ? 1 : f.components[c].h * f.components[c].v, &dc, &ac};
+    // |DC| is at most 8 x 128 (8-bit samples, 16 x 2048 for 12-bit) over the quantizer.
+    const int32_t range = f.precision == 12 ? 32768 : 1024;
+    const int32_t quantizer = std::max(1, ps.dc_quantizer[f.components[c].table]);
+    setup->components[i] = {count == 1 ? 1 : f.components[c].h * f.components[c].v,
+                            (range + quantizer - 1) / quantizer + 1, &dc, &ac};
     if (count == 1) {  // one component: its own blocks, not MCUs
       const uint64_t w = (static_cast<uint64_t>(f.width) * f.components[c].h + f.h_max - 1) / f.h_max;
       const uint64_t h = (static_cast<uint64_t>(f.height) * f.components[c].v + f.v_max - 1) / f.v_max;
@@ -172,11 +188,13 @@ walk_result walk_markers(byte_source& s, bool decode, break_info* broken) {
     const bool is_frame =
         marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     frame |= is_frame;
-    const bool wanted = decode && (is_frame || marker == 0xC4 || marker == 0xDD || marker == 0xDA);
+    const bool wanted =
+        decode && (is_frame || marker == 0xC4 || marker == 0xDB || marker == 0xDD || marker == 0xDA);
     const uint8_t* body = wanted ? s.get(pos + 4, length - 2u) : nullptr;
     if (wanted && !body) return {};
     if (decode && marker == 0xC4 && !read_tables(*ps, body, length - 2u)) decode = false;  // leave unchecked
     if (decode && marker == 0xDD && length >= 4) ps->restart_interval = be16(body);
+    if (decode && marker == 0xDB) read_quantizers(*ps, body, length - 2u);
     if (decode && is_frame) read_frame(*ps, marker, body, length - 2u);
     jpeg_scan_setup setup;
     const bool check = decode && marker == 0xDA && read_scan(*ps, body, length - 2u, &setup);
@@ -198,17 +216,18 @@ walk_result walk_markers(byte_source& s, bool decode, break_info* broken) {
   }
 }
 
-// Sectors that can begin a picture's second piece: not all zero, and no 0xFF before a byte
-// that picture data never has there.
+// Sectors that can begin a picture's second piece: dense like coded picture data (text, zeros
+// and most structures have far fewer bytes from 0x80 up), and no 0xFF before a byte that picture
+// data never has there.
 bool may_continue(const uint8_t* p) {
-  bool zero = true;
+  size_t high = 0;
   for (size_t i = 0; i < sector; ++i) {
-    zero = zero && p[i] == 0;
+    high += p[i] >> 7;
     if (p[i] == 0xFF && i + 1 < sector && p[i + 1] != 0 && p[i + 1] != 0xFF &&
         (p[i + 1] < 0xD0 || p[i + 1] > 0xD9))
       return false;
   }
-  return !zero;
+  return high >= sector / 5;
 }
 
 // Of the joinings that all decode to the end, the one whose seam is smooth where the others show
@@ -250,28 +269,33 @@ int find_gap(byte_source& s, break_info& b, gap_s* gap) {
     if (!p) break;
     open.push_back(may_continue(p));
   }
-  jpeg_entropy d(b.setup);
-  uint64_t tries = 0;
-  std::vector<gap_s> found;
+  // Per cut, the latest state whose bits all come from before it.
+  std::vector<std::pair<uint64_t, const jpeg_entropy::state*>> cuts;
   for (uint64_t cut = last_cut; cut >= first_cut && cut > b.scan_start; cut -= sector) {
-    // The latest state whose bits all come from before the cut.
     const jpeg_entropy::state* from = nullptr;
     for (const jpeg_entropy::state& st : b.states) {
       if (st.next <= cut) from = &st;
     }
-    if (!from) continue;
-    for (size_t i = (cut - first_cut) / sector; i < open.size(); ++i) {
-      if (!open[i]) continue;
-      if (++tries > max_tries) return 0;
-      const uint64_t resume = first_cut + (i + 1) * sector;
-      gapped_source joined(s, {{cut, resume - cut}});
-      uint64_t end = 0;
-      if (d.decode(joined, *from, &end, false) != jpeg_entropy::outcome::done) continue;
-      if (walk_markers(joined, true, nullptr).length == 0) continue;
-      if (found.size() == max_joinings) return 0;
-      found.push_back({cut, resume - cut});
-    }
+    if (from) cuts.emplace_back(cut, from);
     if (cut < sector) break;
+  }
+  // Smaller gaps first: a joining taken up further into the picture's own later data decodes
+  // long before it fails at the end, and the budget runs out on those, not before the right one.
+  jpeg_entropy d(b.setup);
+  uint64_t decoded = 0;
+  std::vector<gap_s> found;
+  for (uint64_t length = sector; length <= max_gap && decoded < decode_budget; length += sector) {
+    for (const auto& [cut, from] : cuts) {
+      const size_t i = static_cast<size_t>((cut + length - first_cut) / sector) - 1;
+      if (i >= open.size() || !open[i]) continue;
+      gapped_source joined(s, {{cut, length}});
+      uint64_t end = 0;
+      const jpeg_entropy::outcome got = d.decode(joined, *from, &end, false);
+      decoded += end > from->next ? end - from->next : 0;
+      if (got != jpeg_entropy::outcome::done || walk_markers(joined, true, nullptr).length == 0) continue;
+      if (found.size() == max_joinings) return 0;
+      found.push_back({cut, length});
+    }
   }
   return found.empty() ? 0 : pick_smoothest(s, b, found, gap);
 }

@@ -45,15 +45,22 @@ const char* script_kind(const std::string& first) {
   return "sh";
 }
 
-// The same number (at least one) of `separator` on every line: a table.
+// The same number (at least one) of `separator` on every line, with short cells that do not
+// start with a blank as words after a comma in a sentence do: a table.
 bool table_of(const std::vector<std::string>& lines, char separator) {
   if (lines.size() < 3) return false;
   const auto n = std::count(lines[0].begin(), lines[0].end(), separator);
   if (n < 1) return false;
+  size_t cells = 0, blank_led = 0, chars = 0;
   for (const std::string& l : lines) {
     if (std::count(l.begin(), l.end(), separator) != n) return false;
+    for (size_t at = l.find(separator); at != std::string::npos; at = l.find(separator, at + 1)) {
+      blank_led += at + 1 < l.size() && l[at + 1] == ' ';
+    }
+    cells += static_cast<size_t>(n) + 1;
+    chars += l.size();
   }
-  return true;
+  return blank_led * 2 <= cells && chars <= cells * 40;
 }
 
 bool ini_like(const std::vector<std::string>& lines) {
@@ -180,7 +187,14 @@ walk_result walk_text(byte_source& s) {
   if (open_last && pos - line_start > max_line) return {};
   if (end < min_length || line_count + open_last < 2 || words * 5 < end) return {};
   if (!open_last && lines.size() > line_count) lines.pop_back();
-  return {end, kind_of(lines)};
+  walk_result r{end, kind_of(lines)};
+  // Other data in the middle of a line is where the text was cut off (its next piece lies
+  // elsewhere, or was overwritten), not where a file ends.
+  if (end == last_line_end && pos > last_line_end) {
+    r.damage = "it stops in the middle of a line, where other data begins";
+    r.damaged_at = end;
+  }
+  return r;
 }
 
 }  // namespace sigscan
