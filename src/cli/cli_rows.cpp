@@ -118,6 +118,6 @@ int cli_write_rows(recovery_base_c& engine, const cli_row_source& rows, const QS
     cli_error(QString("%1 of %2 files written damaged (unreadable sectors as zeros, or content failing its "
                       "own checks)")
                   .arg(done.files_damaged)
-                  .arg(done.files_total));
+                  .arg(files));
   return cli_ok;
 }
