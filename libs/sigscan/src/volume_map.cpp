@@ -9,7 +9,8 @@
 namespace sigscan {
 namespace {
 
-constexpr uint64_t max_groups = 1 << 22;
+constexpr uint64_t max_groups = 1 << 20;
+constexpr uint64_t max_table = 64 << 20;  // bytes of group descriptors read, at most
 
 bool is_power_of(uint64_t n, uint64_t base) {
   while (n > 1 && n % base == 0) n /= base;
@@ -111,7 +112,9 @@ volume_map volume_map::read(platform::device& device) {
       desc_size > block || blocks * block > device.size() + block)
     return map;  // no map for meta_bg layouts or what makes no sense
   const uint64_t groups = (blocks - first + per_group - 1) / per_group;
-  if (groups > max_groups) return map;
+  if (groups > max_groups || desc_size > 1024 || (desc_size & (desc_size - 1)) ||
+      groups * desc_size > max_table)
+    return map;
   const uint64_t table_blocks = (groups * desc_size + block - 1) / block, reserved_gdt = le16(sb + 206);
   const uint64_t inode_table = (inodes_per_group * inode_size + block - 1) / block;
   std::vector<uint8_t> table(static_cast<size_t>(table_blocks * block));
