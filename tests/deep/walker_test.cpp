@@ -45,10 +45,20 @@ TEST(ByteSource, ReadsAcrossMemoryAndDeviceUpToTheLimit) {
   size_t got = 0;
   p = s.view(5, 100, &got);
   EXPECT_EQ(got, 5u);  // the rest of the prefix
-  p = s.view(2 * byte_source::max_get + 3, byte_source::max_get, &got);
+  // After a jump a view holds a first window; reading on, the windows grow up to max_get.
+  uint64_t at = 2 * byte_source::max_get + 3;
+  p = s.view(at, byte_source::max_get, &got);
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(got, byte_source::max_get - 8);
-  EXPECT_EQ(memcmp(p, data.data() + 2 * byte_source::max_get + 3, got), 0);
+  EXPECT_GT(got, 0u);
+  EXPECT_LE(got, byte_source::max_get - 8);
+  EXPECT_EQ(memcmp(p, data.data() + at, got), 0);
+  size_t previous = got;
+  for (at += got; (p = s.view(at, byte_source::max_get, &got)) != nullptr; at += got) {
+    EXPECT_EQ(memcmp(p, data.data() + at, got), 0);
+    EXPECT_TRUE(got >= previous || at + got == data.size() - 5);
+    previous = got;
+  }
+  EXPECT_EQ(at, data.size() - 5);
   EXPECT_EQ(s.view(data.size() - 5, 1, &got), nullptr);
   EXPECT_EQ(got, 0u);
 }

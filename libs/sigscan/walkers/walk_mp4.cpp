@@ -1,7 +1,8 @@
 // MP4, MOV, M4A, 3GP, and the still-image files of the same box format (HEIC, AVIF): top-level
-// boxes from "ftyp" on, as long as they are box types that stand at the top of such a file. A movie
-// must hold a "moov" box, an image a "meta" box (its item list) and an "mdat" box. The major brand
-// (for an image, also the compatible brands) names the type.
+// boxes from "ftyp" on (for a QuickTime movie from before file types, from its first box on), as long as they
+// are box types that stand at the top of such a file. A movie must hold a "moov" box, an image a "meta" box
+// (its item list) and an "mdat" box. The major brand (for an image, also the compatible brands) names the
+// type.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -22,6 +23,11 @@ bool is_top_level(const uint8_t* t) {
     if (memcmp(t, type, 4) == 0) return true;
   }
   return false;
+}
+
+// The boxes an old QuickTime movie without "ftyp" starts with.
+bool is_classic_start(const uint8_t* t) {
+  return memcmp(t, "moov", 4) == 0 || memcmp(t, "mdat", 4) == 0 || memcmp(t, "wide", 4) == 0;
 }
 
 const char* kind_of(const uint8_t* brand) {
@@ -61,12 +67,21 @@ struct box_walk {
 box_walk walk_boxes(byte_source& s) {
   box_walk w;
   const uint8_t* p = s.get(0, 12);
-  if (!p || memcmp(p + 4, "ftyp", 4) != 0 || be32(p) < 12 || be32(p) > 1024) return w;
-  const uint8_t* ftyp = s.get(0, be32(p));
-  if (!ftyp) return w;
-  const char* ext = kind_of(ftyp + 8);
-  const char* image = image_kind(ftyp, be32(ftyp));
-  if (image) ext = image;
+  if (!p) return w;
+  const char* ext = nullptr;
+  const char* image = nullptr;
+  if (memcmp(p + 4, "ftyp", 4) == 0) {
+    if (be32(p) < 12 || be32(p) > 1024) return w;
+    const uint8_t* ftyp = s.get(0, be32(p));
+    if (!ftyp) return w;
+    ext = kind_of(ftyp + 8);
+    image = image_kind(ftyp, be32(ftyp));
+    if (image) ext = image;
+  } else if (is_classic_start(p + 4)) {
+    ext = "mov";  // a QuickTime movie from before file types: its boxes from the first on
+  } else {
+    return w;
+  }
   w.image = image != nullptr;
   bool movie = false, meta = false, media = false;
   uint64_t pos = 0;

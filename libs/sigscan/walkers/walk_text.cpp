@@ -14,6 +14,7 @@ namespace sigscan {
 namespace {
 
 constexpr uint64_t min_length = 64;
+constexpr uint64_t cut_line = 4;  // text after the last line end that shows the text was cut off
 constexpr uint64_t max_line = 64 << 10;
 constexpr size_t kept_lines = 40;
 constexpr uint64_t sector = 512;
@@ -189,8 +190,9 @@ walk_result walk_text(byte_source& s) {
   if (!open_last && lines.size() > line_count) lines.pop_back();
   walk_result r{end, kind_of(lines)};
   // Other data in the middle of a line is where the text was cut off (its next piece lies
-  // elsewhere, or was overwritten), not where a file ends.
-  if (end == last_line_end && pos > last_line_end) {
+  // elsewhere, or was overwritten), not where a file ends. A byte or three that read as text are
+  // as likely the start of the slack behind the file.
+  if (end == last_line_end && pos >= last_line_end + cut_line) {
     r.damage = "it stops in the middle of a line, where other data begins";
     r.damaged_at = end;
   }
