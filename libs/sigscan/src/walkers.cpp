@@ -18,7 +18,7 @@ const walker_entry all_walkers[] = {
     {"cab", walk_cab},       {"chm", walk_chm},       {"ps", walk_ps},         {"markup", walk_markup},
     {"psd", walk_psd},       {"ico", walk_ico},       {"mail", walk_mail},     {"plain", walk_plain},
     {"mpeg", walk_mpeg},     {"mpegts", walk_mpegts}, {"netpbm", walk_netpbm}, {"text", walk_text},
-    {"xcf", walk_xcf},
+    {"xcf", walk_xcf},       {"jxl", walk_jxl},
 };
 const size_t walker_count = sizeof(all_walkers) / sizeof(all_walkers[0]);
 

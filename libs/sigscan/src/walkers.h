@@ -81,6 +81,7 @@ walk_result walk_mpeg(byte_source& s);
 walk_result walk_mpegts(byte_source& s);
 walk_result walk_netpbm(byte_source& s);
 walk_result walk_xcf(byte_source& s);
+walk_result walk_jxl(byte_source& s);
 walk_result walk_text(byte_source& s);
 
 // Shared helpers of the walkers.
