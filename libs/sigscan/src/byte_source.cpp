@@ -1,6 +1,7 @@
 #include "byte_source.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sigscan {
 
@@ -15,6 +16,19 @@ const uint8_t* byte_source::at_hand(uint64_t, size_t* got) {
 }
 
 int64_t byte_source::fetch(uint64_t, uint8_t*, size_t) { return -1; }
+
+size_t byte_source::copy_at_hand(uint64_t offset, uint8_t* buffer, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    size_t held = 0;
+    const uint8_t* p = at_hand(offset + done, &held);
+    if (!p) break;
+    const size_t part = std::min(held, n - done);
+    std::memcpy(buffer + done, p, part);
+    done += part;
+  }
+  return done;
+}
 
 byte_source::window* byte_source::find(uint64_t offset, size_t n) {
   for (int i : {last_, 1 - last_}) {

@@ -32,6 +32,8 @@ class byte_source {
   virtual const uint8_t* at_hand(uint64_t offset, size_t* got);
   // Fills `buffer` with bytes at `offset` beyond the prefix; bytes read, or -1 when none can be.
   virtual int64_t fetch(uint64_t offset, uint8_t* buffer, size_t n);
+  // Copies what at_hand gives from `offset` on, piece after piece, up to `n` bytes; how many.
+  size_t copy_at_hand(uint64_t offset, uint8_t* buffer, size_t n);
 
  private:
   // Two read windows, so that reads going back and forth between two places (a split file's

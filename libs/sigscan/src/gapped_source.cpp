@@ -38,15 +38,7 @@ const uint8_t* gapped_source::at_hand(uint64_t offset, size_t* got) {
 }
 
 int64_t gapped_source::fetch(uint64_t offset, uint8_t* buffer, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    size_t got = 0;
-    const uint8_t* p = at_hand(offset + done, &got);
-    if (!p) break;
-    const size_t part = std::min(got, n - done);
-    std::memcpy(buffer + done, p, part);
-    done += part;
-  }
+  const size_t done = copy_at_hand(offset, buffer, n);
   return done ? static_cast<int64_t>(done) : -1;
 }
 
