@@ -71,7 +71,19 @@ void carver::reach(uint64_t position) {
              static_cast<uint32_t>(position >> 32));
 }
 
-uint64_t carver::examine(uint64_t offset, const uint8_t* data, size_t in_memory, const uint8_t* before) {
+void carver::mark(const block_reader::block& b, const uint8_t* before, uint64_t* marks) const {
+  for (size_t at = 0; at < b.length; at += sector) {
+    const uint8_t* data = b.data + at;
+    const size_t in_memory = b.length - at;
+    const uint8_t* tail = at >= text_probe ? data - text_probe : before;
+    const size_t word = at / sector / 64;
+    const uint64_t bit = uint64_t{1} << (at / sector % 64);
+    if (dispatch_->any(data, std::min<size_t>(in_memory, sector))) marks[word] |= bit;
+    if (!any_sector_.empty() && may_begin_text(data, in_memory, tail)) marks[b.mark_words + word] |= bit;
+  }
+}
+
+uint64_t carver::examine(uint64_t offset, const uint8_t* data, size_t in_memory, bool text_start) {
   uint64_t next = offset + sector;
   const auto walk = [&](uint32_t index) {
     const file_type& type = table_.types[index];
@@ -86,7 +98,8 @@ uint64_t carver::examine(uint64_t offset, const uint8_t* data, size_t in_memory,
   };
   bool reported = dispatch_->match(data, std::min<size_t>(in_memory, sector),
                                    [&](const header_dispatch::candidate& c) { return walk(c.type); });
-  if (!reported && !any_sector_.empty() && may_begin_text(data, in_memory, before)) {
+  // Text, where the marks say it may begin and no header's walker took the sector.
+  if (!reported && text_start) {
     for (uint32_t index : any_sector_) {
       if ((reported = walk(index))) break;
     }
@@ -121,32 +134,38 @@ bool carver::run(uint64_t start) {
   map_ = &map;
   const header_dispatch dispatch(table_);
   dispatch_ = &dispatch;
-  block_reader reader(device_);
+  for (uint32_t t = 0; t < table_.types.size(); ++t) {
+    if (table_.types[t].enabled && table_.types[t].any_sector) any_sector_.push_back(t);
+  }
+  // The reading thread marks the sectors a header or text may begin in; the scan looks only at
+  // those, and walks them in order.
+  block_reader reader(
+      device_, 4 << 20, 8,
+      [this](const block_reader::block& b, const uint8_t* before, uint64_t* m) { mark(b, before, m); });
   blocks_ = &reader;
   const uint64_t size = device_.size();
   uint64_t next = start / sector * sector;  // the first sector not looked at yet
   reader.release_before(next);
-  for (uint32_t t = 0; t < table_.types.size(); ++t) {
-    if (table_.types[t].enabled && table_.types[t].any_sector) any_sector_.push_back(t);
-  }
   block_reader::block b;
-  uint8_t tail[text_probe];  // the last bytes of the block before, ending at tail_end
-  uint64_t tail_end = UINT64_MAX;
   while (next < size && control_.keep_going() && reader.find(next, &b)) {
     control_.set_progress(size ? static_cast<double>(next) / static_cast<double>(size) : 1.0);
     const uint64_t block_end = b.offset + b.length;
     while (next < block_end) {
+      const size_t index = static_cast<size_t>(next - b.offset) / sector;
+      const uint64_t word = (b.marks[index / 64] | b.marks[b.mark_words + index / 64]) >> (index % 64);
+      if (!word) {  // nothing begins up to the end of this word of marks
+        next = std::min(block_end, next + (64 - index % 64) * sector);
+        continue;
+      }
+      if (!(word & 1)) {
+        next += static_cast<uint64_t>(__builtin_ctzll(word)) * sector;
+        continue;
+      }
       const size_t in_block = static_cast<size_t>(next - b.offset);
-      const uint8_t* before = in_block >= text_probe ? b.data + in_block - text_probe
-                              : next == tail_end     ? tail
-                                                     : nullptr;
-      const uint64_t after = examine(next, b.data + in_block, b.length - in_block, before);
+      const bool text = b.marks[b.mark_words + index / 64] >> (index % 64) & 1;
+      const uint64_t after = examine(next, b.data + in_block, b.length - in_block, text);
       if (after == 0) break;
       next = claimed_.empty() ? after : skip_claimed(after);
-    }
-    if (b.length >= text_probe) {
-      std::memcpy(tail, b.data + b.length - text_probe, text_probe);
-      tail_end = block_end;
     }
     if (control_.stopped()) break;
     reach(std::min(next, size));

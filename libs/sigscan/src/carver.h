@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "block_reader.h"
 #include "platform/device.h"
 #include "scan_control.h"
 #include "type_table.h"
@@ -21,10 +22,13 @@ class carver {
   bool run(uint64_t start = 0);
 
  private:
-  // Tests the sector at `offset` (bytes from `data` on lie in memory; `before`, when known, holds
-  // the last bytes of the sector before); returns where the scan goes on: past a validated file,
-  // else the next sector; 0 when a stop came first.
-  uint64_t examine(uint64_t offset, const uint8_t* data, size_t in_memory, const uint8_t* before);
+  // Tests the sector at `offset` (bytes from `data` on lie in memory), one the marks single out,
+  // for headers and, with `text_start`, for text; returns where the scan goes on: past a
+  // validated file, else the next sector; 0 when a stop came first.
+  uint64_t examine(uint64_t offset, const uint8_t* data, size_t in_memory, bool text_start);
+  // Marks each sector of `b` that a header stands in (first row) or that a text may begin in
+  // (second row), on the reading thread; `before` as block_reader::marker gives it.
+  void mark(const block_reader::block& b, const uint8_t* before, uint64_t* marks) const;
   void report(const char* ext, uint64_t offset, uint64_t size);
   void claim_pieces(const struct walk_result& found, uint64_t offset);
   uint64_t skip_claimed(uint64_t next);
@@ -35,7 +39,7 @@ class carver {
   scan_control control_;
   sc_reached_callback_t reached_;
   const class header_dispatch* dispatch_ = nullptr;
-  class block_reader* blocks_ = nullptr;
+  block_reader* blocks_ = nullptr;
   std::vector<uint32_t> any_sector_;  // enabled types without a header of their own
   const class volume_map* map_ = nullptr;
   std::map<uint64_t, uint64_t> claimed_;  // later pieces of split files found: start -> end

@@ -41,6 +41,11 @@ class header_dispatch {
     return false;
   }
 
+  // Whether any header stands in the `n` bytes at `sector`.
+  bool any(const uint8_t* sector, size_t n) const {
+    return match(sector, n, [](const candidate&) { return true; });
+  }
+
   // Whether header `h` stands in the `n` bytes of `sector`.
   static bool matches(const header_spec& h, const uint8_t* sector, size_t n);
 
