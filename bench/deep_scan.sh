@@ -4,7 +4,9 @@
 # of the image, with the image's pages dropped from the cache (cold) and cached (warm), and scores
 # what it carved against the files planted. The image is kept under BUILD_DIR/bench/. Not a test.
 # foremost and photorec, when installed, are run on the same image and scored on the files they
-# write (under BUILD_DIR/bench/peers/, removed at the end).
+# write (under BUILD_DIR/bench/peers/, removed at the end). Then file-system images with deleted
+# files, some of them split (ext4 and FAT32, see deep_fs_images.py), are scored the same way against
+# the original files: byte-exact, marked damaged, or written wrong without a mark.
 #   bench/deep_scan.sh [BUILD_DIR] [MIB]    (defaults: build, 1024)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -44,6 +46,27 @@ for tool in foremost photorec; do
   python3 "$here/deep_scan_corpus.py" score-files "$img.manifest" "$img" "$tool" "$work/$tool"
   rm -rf "${work:?}/$tool"
   rows+=("$tool|run_$tool")
+done
+
+# Deleted files on file systems made here: what recover --deep writes, against the originals.
+fs=$build/bench/fs
+python3 "$here/deep_fs_images.py" make "$fs"
+for kind in ext4 fat32; do
+  image=$fs/$kind/$kind.img
+  [ -f "$image" ] && [ ! -f "$fs/$kind/skipped" ] || continue
+  echo "$kind image, deleted files:"
+  "$cli" --json scan "$image" --deep > "$fs/$kind/scan.json"
+  mkdir -p "$work/ours"
+  "$cli" --json recover "$image" --deep --all --out "$work/ours" > "$fs/$kind/recover.json" 2>/dev/null || true
+  python3 "$here/deep_fs_images.py" score-ours "$fs/$kind" "$fs/$kind/scan.json" "$fs/$kind/recover.json"
+  rm -rf "${work:?}/ours"
+  for tool in foremost photorec; do
+    command -v "$tool" >/dev/null || continue
+    mkdir -p "$work/$tool"
+    img=$image "run_$tool" "$work/$tool" >/dev/null 2>&1
+    python3 "$here/deep_fs_images.py" score-peer "$fs/$kind" "$tool" "$work/$tool"
+    rm -rf "${work:?}/$tool"
+  done
 done
 
 [ ${#rows[@]} -eq 1 ] || echo "(the other tools write each file they carve to disk; tovadrin-cli scan only lists them)"

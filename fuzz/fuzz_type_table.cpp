@@ -1,7 +1,7 @@
 // Feeds arbitrary text as a signature configuration (Tovadrin.conf). A text that parses gives only
-// sound types; one that does not leaves the table as it was. From a parsed table the header
-// dispatch must find exactly the headers a plain comparison finds, on sectors made from the
-// headers themselves (whole, and cut short as at the end of a device), and a scan with the table
+// sound types (with headers, or tried on any sector); one that does not leaves the table as it was. From a
+// parsed table the header dispatch must find exactly the headers a plain comparison finds, on sectors made
+// from the headers themselves (whole, and cut short as at the end of a device), and a scan with the table
 // over an image of those sectors reports only sector starts inside the image, in order.
 #include <cstdint>
 #include <cstring>
@@ -27,7 +27,7 @@ void check_types(const type_table& table) {
     bool ext_ok = !t.ext.empty() && t.ext.size() <= 7;
     for (char c : t.ext) ext_ok = ext_ok && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
     if (!ext_ok || !t.walk || t.walk != sigscan::find_walker(t.walker_name) || t.max_size == 0 ||
-        t.headers.empty())
+        (t.headers.empty() && !t.any_sector))
       __builtin_trap();
     for (const sigscan::header_spec& h : t.headers) {
       if (h.bytes.size() < 2 || h.mask.size() != h.bytes.size() || h.offset + h.bytes.size() > 512 ||

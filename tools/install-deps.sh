@@ -9,7 +9,7 @@ pkgs=(
   libtsk-dev libblkid-dev
   googletest libgtest-dev libgmock-dev
   nasm
-  dosfstools mtools ntfs-3g exfatprogs sleuthkit fdisk gdisk attr bzip2 xxd
+  dosfstools mtools ntfs-3g exfatprogs sleuthkit fdisk gdisk attr bzip2 xxd e2fsprogs
   qemu-system-x86
   xvfb xauth fonts-dejavu-core
   fonts-wqy-microhei

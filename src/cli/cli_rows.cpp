@@ -94,6 +94,8 @@ int cli_write_rows(recovery_base_c& engine, const cli_row_source& rows, const QS
                     .arg(r.source)
                     .arg(r.id)
                     .arg(r.outcome.damaged));
+    if (r.outcome.written() && !r.outcome.damage.isEmpty())
+      cli_error(QString("%1 (id %2) damaged: %3").arg(r.source).arg(r.id).arg(r.outcome.damage));
     if (json) {
       QJsonObject line{{"id", static_cast<qint64>(r.id)},
                        {"path", r.source},
@@ -102,6 +104,7 @@ int cli_write_rows(recovery_base_c& engine, const cli_row_source& rows, const QS
                        {"bytes", static_cast<qint64>(r.outcome.bytes)}};
       if (r.outcome.truncated) line["truncated"] = true;
       if (r.outcome.damaged > 0) line["damaged"] = static_cast<qint64>(r.outcome.damaged);
+      if (!r.outcome.damage.isEmpty()) line["damage"] = r.outcome.damage;
       if (!r.outcome.written()) line["reason"] = r.outcome.reason;
       cli_print_json(line);
     } else if (r.outcome.written()) {
@@ -119,8 +122,9 @@ int cli_write_rows(recovery_base_c& engine, const cli_row_source& rows, const QS
     return cli_failed;
   }
   if (done.files_damaged > 0)
-    cli_error(QString("%1 of %2 files written with unreadable sectors (as zeros)")
+    cli_error(QString("%1 of %2 files written damaged (unreadable sectors as zeros, or content failing its "
+                      "own checks)")
                   .arg(done.files_damaged)
-                  .arg(done.files_total));
+                  .arg(files));
   return cli_ok;
 }

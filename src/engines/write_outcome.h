@@ -12,8 +12,11 @@ struct write_outcome_s {
   bool truncated = false;  // written, but cut at the end of the volume
   QString note;            // what a truncated file lacks, for the report
   uint64_t damaged = 0;    // bytes written as zeros because the sectors holding them were unreadable
+  QString damage;          // why the written content is known to be wrong (a carved file failing its
+                           // own checks); empty when it is not
 
   bool written() const { return reason.isEmpty(); }
+  bool is_damaged() const { return damaged > 0 || !damage.isEmpty(); }
 };
 
 // The reason text for an errno of the destination ("no space left on the destination", ...).

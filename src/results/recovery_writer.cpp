@@ -94,7 +94,7 @@ file_result_s recovery_writer_c::write_one(const scan_row_s& row) {
   }
   if (!result.outcome.written())
     files_failed_.fetch_add(1, std::memory_order_relaxed);
-  else if (result.outcome.damaged > 0)
+  else if (result.outcome.is_damaged())
     files_damaged_.fetch_add(1, std::memory_order_relaxed);
   bytes_done_.fetch_add(row.size, std::memory_order_relaxed);
   files_done_.fetch_add(1, std::memory_order_relaxed);

@@ -74,6 +74,25 @@ TEST_F(DeepCli, ScanRecoverSaveAndResumeGiveTheSameFiles) {
   EXPECT_EQ(read(path("out/zip/00000001 (2).zip")), zip);
 }
 
+// A carved file whose content fails its own check (here a script cut off in the middle of a line
+// by other data) is written, but marked damaged with the reason, never as a good file.
+TEST_F(DeepCli, ACarvedFileFailingItsChecksIsWrittenMarkedDamaged) {
+  const QByteArray script = QByteArray("#!/bin/sh\necho copying the photos now\n").repeated(20) + "echo do";
+  QByteArray bytes(256 << 10, '\0');
+  bytes.replace(64 << 10, script.size(), script);
+  bytes.replace((64 << 10) + script.size(), 4, QByteArray("\x01\x9c\xff\x02", 4));
+  write(image, bytes);
+  const run_s r = cli({"--json", "recover", image, "--deep", "--all", "--out", path("out")});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QList<QJsonObject> lines = json_lines(r.out);
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0]["written"].toBool());
+  EXPECT_TRUE(lines[0]["damage"].toString().contains("middle of a line")) << r.out.toStdString();
+  EXPECT_TRUE(r.err.contains("damaged: its content fails its own check")) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("1 of 1 files written damaged")) << r.err.toStdString();
+  EXPECT_EQ(read(lines[0]["target"].toString()), script.left(script.lastIndexOf('\n') + 1));
+}
+
 TEST_F(DeepCli, BrokenOrForeignScanFilesAreRefusedWithTheReason) {
   ASSERT_EQ(
       cli({"recover", image, "--deep", "--all", "--out", path("out"), "--save-scan", path("s.sav")}).code, 0);

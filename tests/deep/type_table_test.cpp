@@ -39,6 +39,10 @@ TEST(TypeTable, ParsesFieldsSizesWildcardsAndOffsets) {
   EXPECT_EQ(t.types[1].max_size, 4ull << 30);
   EXPECT_EQ(t.types[1].headers[0].offset, 4u);
   EXPECT_EQ(t.types[1].headers[1].mask, (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF}));
+  // "any": no header of its own, tried on sectors no header matched.
+  ASSERT_TRUE(t.parse("txt on 64M text any\n", &error)) << error;
+  EXPECT_TRUE(t.types[0].any_sector);
+  EXPECT_TRUE(t.types[0].headers.empty());
 }
 
 TEST(TypeTable, RejectsMalformedLinesAndKeepsItsTable) {

@@ -45,10 +45,20 @@ TEST(ByteSource, ReadsAcrossMemoryAndDeviceUpToTheLimit) {
   size_t got = 0;
   p = s.view(5, 100, &got);
   EXPECT_EQ(got, 5u);  // the rest of the prefix
-  p = s.view(2 * byte_source::max_get + 3, byte_source::max_get, &got);
+  // After a jump a view holds a first window; reading on, the windows grow up to max_get.
+  uint64_t at = 2 * byte_source::max_get + 3;
+  p = s.view(at, byte_source::max_get, &got);
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(got, byte_source::max_get - 8);
-  EXPECT_EQ(memcmp(p, data.data() + 2 * byte_source::max_get + 3, got), 0);
+  EXPECT_GT(got, 0u);
+  EXPECT_LE(got, byte_source::max_get - 8);
+  EXPECT_EQ(memcmp(p, data.data() + at, got), 0);
+  size_t previous = got;
+  for (at += got; (p = s.view(at, byte_source::max_get, &got)) != nullptr; at += got) {
+    EXPECT_EQ(memcmp(p, data.data() + at, got), 0);
+    EXPECT_TRUE(got >= previous || at + got == data.size() - 5);
+    previous = got;
+  }
+  EXPECT_EQ(at, data.size() - 5);
   EXPECT_EQ(s.view(data.size() - 5, 1, &got), nullptr);
   EXPECT_EQ(got, 0u);
 }
@@ -328,6 +338,59 @@ TEST(Walkers, ZipSubtypeNeedsTheMarkerEntries) {
   sigscan::walk_result r = sigscan::walk_zip(s);
   EXPECT_EQ(r.length, z.size());
   EXPECT_EQ(r.ext, nullptr);
+}
+
+// Plain text: taken to zero slack (a last line without its line end included) or to its last whole
+// line before other data, named by its first lines; short, one-line, word-poor runs, and runs the
+// source cuts short, are none; text that other data interrupts mid-line is marked damaged.
+TEST(Walkers, TextIsTakenToAPlausibleEndAndNamedByItsLines) {
+  const std::string pad(600, '\0');
+  const std::string lines = "first line of the note\nsecond line of the note\nthird line, the last\n";
+  struct case_s {
+    std::string bytes;
+    uint64_t length;
+    const char* ext;
+    bool damaged;
+  } cases[] = {
+      {lines + pad, lines.size(), "txt", false},
+      {lines + "no line end" + pad, lines.size() + 11, "txt", false},
+      {lines + "cut here\x01\x02" + pad, lines.size(), "txt", true},
+      {lines + "\x01\x02" + pad, lines.size(), "txt", false},
+      {lines + std::string("tail\0 not zero slack", 21) + pad, lines.size(), "txt", true},
+      {lines, 0, nullptr, false},                        // the source ends inside the text
+      {"short\nlines\n" + pad, 0, nullptr, false},       // too short
+      {std::string(100, 'x') + pad, 0, nullptr, false},  // one line
+      {std::string(50, '-') + "\n" + std::string(50, '=') + "\n" + pad, 0, nullptr, false},  // no words
+      {"#!/bin/sh\necho copying the photos\ncp -r /media/photos /backup\necho done with all\n" + pad, 0, "sh",
+       false},
+      {"#!/usr/bin/env python3\nimport sys\nprint(sys.argv)\nprint(len(sys.argv))\n" + pad, 0, "py", false},
+      {"1\n00:00:01,000 --> 00:00:02,500\nHello there, friend.\n\n2\n00:00:03,000 --> 00:00:04,000\nBye.\n" +
+           pad,
+       0, "srt", false},
+      {"[main]\nname=photos\npath=/media/disk\n; comment\n[more]\nsize=100\ncount=7\n" + pad, 0, "ini",
+       false},
+      {"id,name,size\n1,alpha,300\n2,beta,4000\n3,gamma,51\n4,delta,77\n5,epsilon,8\n" + pad, 0, "csv",
+       false},
+      {"We went north, then west, then home.\nIt rained, we slept, it was fine.\nThe end, "
+       "at last, came soon.\n" +
+           pad,
+       0, "txt", false},  // prose with commas is no table
+      {"# Trip\n\nWe drove along the coast for hours.\nThen we stopped for lunch.\n" + pad, 0, "md", false},
+      {"#include <stdio.h>\nint main(void) {\n  puts(\"hello\");\n  return 0;\n}\n" + pad, 0, "c", false},
+  };
+  for (const case_s& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 30));
+    sigscan::byte_source s(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), c.bytes.size());
+    const sigscan::walk_result r = sigscan::walk_text(s);
+    if (!c.ext) {
+      EXPECT_EQ(r.length, 0u);
+      continue;
+    }
+    if (c.length) EXPECT_EQ(r.length, c.length);
+    EXPECT_GT(r.length, 0u);
+    EXPECT_STREQ(r.ext, c.ext);
+    EXPECT_EQ(r.damage != nullptr, c.damaged);
+  }
 }
 
 }  // namespace

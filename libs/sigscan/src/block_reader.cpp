@@ -3,11 +3,12 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace sigscan {
 
-block_reader::block_reader(platform::device& device, size_t block_size, size_t depth)
-    : device_(device), block_size_(block_size), slots_(depth) {
+block_reader::block_reader(platform::device& device, size_t block_size, size_t depth, marker mark)
+    : device_(device), block_size_(block_size), slots_(depth), mark_(std::move(mark)) {
   for (size_t i = 0; i < depth; ++i) free_.push_back(i);
   posix_fadvise(device_.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
   thread_ = std::thread(&block_reader::run, this);
@@ -55,6 +56,17 @@ void block_reader::run() {
     // here means the device itself went away, and the scan ends at this block.
     const int64_t n = read_device(s.offset, s.data.get(), length);
     s.length = n > 0 ? static_cast<size_t>(n) : 0;
+    if (mark_ && s.length > 0) {
+      // Marking here, while the scan works through earlier blocks, takes it off the scan's thread.
+      const size_t words = (s.length + 512 * 64 - 1) / (512 * 64);
+      s.marks.assign(2 * words, 0);
+      mark_({s.offset, s.data.get(), s.length, nullptr, words}, s.offset == tail_end_ ? tail_ : nullptr,
+            s.marks.data());
+      if (s.length >= sizeof tail_) {
+        std::memcpy(tail_, s.data.get() + s.length - sizeof tail_, sizeof tail_);
+        tail_end_ = s.offset + s.length;
+      }
+    }
     lock.lock();
     reading_ = false;
     if (generation != generation_ || s.length == 0) {
@@ -74,7 +86,8 @@ bool block_reader::find(uint64_t offset, block* out) {
     for (size_t index : filled_) {
       const slot& s = slots_[index];
       if (offset >= s.offset && offset - s.offset < s.length) {
-        *out = {s.offset, s.data.get(), s.length};
+        *out = {s.offset, s.data.get(), s.length, s.marks.empty() ? nullptr : s.marks.data(),
+                s.marks.size() / 2};
         return true;
       }
     }

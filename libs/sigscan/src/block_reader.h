@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -22,9 +23,17 @@ class block_reader {
     uint64_t offset = 0;
     const uint8_t* data = nullptr;
     size_t length = 0;
+    // The marker's bits, or null without one: a bit per sector in each of two rows of
+    // `mark_words` words (for two kinds of mark).
+    const uint64_t* marks = nullptr;
+    size_t mark_words = 0;
   };
+  // Marks, on the reading thread, the sectors of a block just read that need a closer look:
+  // `before` holds the 8 bytes in front of the block when they were read just before it, else
+  // it is null. `marks` (b.mark_words words per row) is all clear.
+  using marker = std::function<void(const block& b, const uint8_t* before, uint64_t* marks)>;
 
-  block_reader(platform::device& device, size_t block_size = 4 << 20, size_t depth = 8);
+  block_reader(platform::device& device, size_t block_size = 4 << 20, size_t depth = 8, marker mark = {});
   ~block_reader();
   block_reader(const block_reader&) = delete;
   block_reader& operator=(const block_reader&) = delete;
@@ -47,6 +56,7 @@ class block_reader {
     size_t capacity = 0;
     uint64_t offset = 0;
     size_t length = 0;
+    std::vector<uint64_t> marks;
   };
   void run();
   bool ended() const;
@@ -60,6 +70,9 @@ class block_reader {
   bool reading_ = false, quit_ = false, failed_ = false;
   uint64_t next_offset_ = 0, generation_ = 0;
   uint64_t reading_from_ = 0, reading_generation_ = 0;  // the block being read
+  marker mark_;
+  uint8_t tail_[8] = {};  // the last bytes read, ending at tail_end_
+  uint64_t tail_end_ = UINT64_MAX;
   std::thread thread_;
 };
 

@@ -32,16 +32,29 @@ class byte_source {
   virtual const uint8_t* at_hand(uint64_t offset, size_t* got);
   // Fills `buffer` with bytes at `offset` beyond the prefix; bytes read, or -1 when none can be.
   virtual int64_t fetch(uint64_t offset, uint8_t* buffer, size_t n);
+  // Copies what at_hand gives from `offset` on, piece after piece, up to `n` bytes; how many.
+  size_t copy_at_hand(uint64_t offset, uint8_t* buffer, size_t n);
 
  private:
-  bool load(uint64_t offset, size_t n);
+  // Two read windows, so that reads going back and forth between two places (a split file's
+  // pieces) do not each read again. Each holds max_get bytes at most, left uninitialised: most
+  // candidates never fill one.
+  struct window {
+    std::unique_ptr<uint8_t[]> data;
+    uint64_t offset = 0;
+    size_t length = 0;
+    size_t size = 0;  // how much the next read into it asks for
+    bool holds(uint64_t at, size_t n) const { return at >= offset && at - offset + n <= length && length; }
+  };
+  // The window holding `offset` after reading at least `n` bytes there, or null.
+  window* load(uint64_t offset, size_t n);
+  window* find(uint64_t offset, size_t n);
   const uint8_t* prefix_;
   size_t prefix_length_;
   uint64_t limit_;
-  std::unique_ptr<uint8_t[]>
-      cache_;  // max_get bytes at most, left uninitialised: most candidates never fill it
-  uint64_t cache_offset_ = 0;
-  size_t cache_length_ = 0;
+  window windows_[2];
+  int last_ = 0;  // the window used last
+  static constexpr size_t first_window = 64 << 10;
 };
 
 }  // namespace sigscan

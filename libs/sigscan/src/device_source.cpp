@@ -16,15 +16,7 @@ const uint8_t* device_source::at_hand(uint64_t offset, size_t* got) {
 
 int64_t device_source::fetch(uint64_t offset, uint8_t* buffer, size_t n) {
   // What the blocks hold is copied, the rest read; a read spanning two blocks is copied from both.
-  size_t done = 0;
-  while (done < n) {
-    size_t held = 0;
-    const uint8_t* p = at_hand(offset + done, &held);
-    if (!p) break;
-    const size_t part = std::min(held, n - done);
-    std::memcpy(buffer + done, p, part);
-    done += part;
-  }
+  const size_t done = copy_at_hand(offset, buffer, n);
   if (done == n) return static_cast<int64_t>(n);
   if (!control_.keep_going()) return done ? static_cast<int64_t>(done) : -1;
   const int64_t more = blocks_.read_device(start_ + offset + done, buffer + done, n - done);

@@ -41,8 +41,15 @@ class header_dispatch {
     return false;
   }
 
- private:
+  // Whether any header stands in the `n` bytes at `sector`.
+  bool any(const uint8_t* sector, size_t n) const {
+    return match(sector, n, [](const candidate&) { return true; });
+  }
+
+  // Whether header `h` stands in the `n` bytes of `sector`.
   static bool matches(const header_spec& h, const uint8_t* sector, size_t n);
+
+ private:
   static uint32_t load32(const uint8_t* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);

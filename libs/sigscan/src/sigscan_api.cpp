@@ -7,13 +7,16 @@
 #include <sstream>
 
 #include "carver.h"
+#include "file_layout.h"
 #include "platform/device.h"
 #include "sigscan/sigscan.h"
 #include "type_table.h"
+#include "volume_map.h"
 
 struct sc_device_s {
   std::unique_ptr<platform::device> device;
   uint64_t position = 0;
+  std::unique_ptr<sigscan::volume_map> map;  // read when a layout is first asked for
 };
 
 namespace {
@@ -88,3 +91,12 @@ int sc_read(sc_handle handle, void* buffer, uint32_t count) {
 }
 
 void sc_close(sc_handle handle) { delete handle; }
+
+int sc_layout(sc_handle handle, const char* extension, uint64_t offset, uint64_t size, sc_layout_s* layout) {
+  if (!handle || !extension || !layout) return -1;
+  auto table = current_config();
+  if (!handle->map)
+    handle->map = std::make_unique<sigscan::volume_map>(sigscan::volume_map::read(*handle->device));
+  sigscan::find_layout(*table, *handle->device, *handle->map, extension, offset, size, layout);
+  return 0;
+}

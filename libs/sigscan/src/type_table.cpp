@@ -90,11 +90,15 @@ bool type_table::parse(std::string_view text, std::string* error) {
     type.walk = ok ? find_walker(walker) : nullptr;
     ok = ok && type.walk != nullptr;
     while (ok && fields >> header) {
+      if (header == "any") {
+        type.any_sector = true;
+        continue;
+      }
       header_spec spec;
       ok = parse_header(header, &spec);
       type.headers.push_back(spec);
     }
-    if (!ok || type.headers.empty()) {
+    if (!ok || (type.headers.empty() && !type.any_sector)) {
       if (error) *error = "line " + std::to_string(number) + ": " + line;
       return false;
     }

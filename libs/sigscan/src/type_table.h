@@ -23,6 +23,9 @@ struct file_type {
   std::string walker_name;
   walker_fn walk = nullptr;
   std::vector<header_spec> headers;
+  // Header "any": the type has no fixed first bytes (plain text); its walker is tried on sectors
+  // no header matched that may begin a file of it.
+  bool any_sector = false;
 };
 
 class type_table {

@@ -8,15 +8,17 @@
 namespace sigscan {
 
 const walker_entry all_walkers[] = {
-    {"jpeg", walk_jpeg},     {"png", walk_png},     {"gif", walk_gif},   {"bmp", walk_bmp},
-    {"riff", walk_riff},     {"zip", walk_zip},     {"pdf", walk_pdf},   {"ole2", walk_ole2},
-    {"mp4", walk_mp4},       {"mp3", walk_mp3},     {"ogg", walk_ogg},   {"flac", walk_flac},
-    {"sqlite", walk_sqlite}, {"elf", walk_elf},     {"pe", walk_pe},     {"tiff", walk_tiff},
-    {"gzip", walk_gzip},     {"bzip2", walk_bzip2}, {"xz", walk_xz},     {"7z", walk_7z},
-    {"rar", walk_rar},       {"ebml", walk_ebml},   {"midi", walk_midi}, {"rtf", walk_rtf},
-    {"woff", walk_woff},     {"aiff", walk_aiff},   {"au", walk_au},     {"tar", walk_tar},
-    {"cab", walk_cab},       {"chm", walk_chm},     {"ps", walk_ps},     {"markup", walk_markup},
-    {"psd", walk_psd},       {"ico", walk_ico},     {"mail", walk_mail}, {"plain", walk_plain},
+    {"jpeg", walk_jpeg},     {"png", walk_png},       {"gif", walk_gif},       {"bmp", walk_bmp},
+    {"riff", walk_riff},     {"zip", walk_zip},       {"pdf", walk_pdf},       {"ole2", walk_ole2},
+    {"mp4", walk_mp4},       {"mp3", walk_mp3},       {"ogg", walk_ogg},       {"flac", walk_flac},
+    {"sqlite", walk_sqlite}, {"elf", walk_elf},       {"pe", walk_pe},         {"tiff", walk_tiff},
+    {"gzip", walk_gzip},     {"bzip2", walk_bzip2},   {"xz", walk_xz},         {"7z", walk_7z},
+    {"rar", walk_rar},       {"ebml", walk_ebml},     {"midi", walk_midi},     {"rtf", walk_rtf},
+    {"woff", walk_woff},     {"aiff", walk_aiff},     {"au", walk_au},         {"tar", walk_tar},
+    {"cab", walk_cab},       {"chm", walk_chm},       {"ps", walk_ps},         {"markup", walk_markup},
+    {"psd", walk_psd},       {"ico", walk_ico},       {"mail", walk_mail},     {"plain", walk_plain},
+    {"mpeg", walk_mpeg},     {"mpegts", walk_mpegts}, {"netpbm", walk_netpbm}, {"text", walk_text},
+    {"xcf", walk_xcf},       {"jxl", walk_jxl},
 };
 const size_t walker_count = sizeof(all_walkers) / sizeof(all_walkers[0]);
 

@@ -3,14 +3,29 @@
 // read, so arbitrary bytes are safe input.
 #pragma once
 #include <string_view>
+#include <vector>
 
 #include "byte_source.h"
 
 namespace sigscan {
 
+// Device bytes that lie inside a split file's run but are not its own: `length` bytes in front of
+// the file's byte `at` (another file's clusters between its two pieces).
+struct gap_s {
+  uint64_t at = 0, length = 0;
+};
+
 struct walk_result {
+  walk_result() = default;
+  walk_result(uint64_t length_, const char* ext_) : length(length_), ext(ext_) {}
+
   uint64_t length = 0;        // 0: not a file of this kind
   const char* ext = nullptr;  // a more precise type than the configured one (docx for a zip), or null
+  // Why the file's content fails its own checks (a picture that breaks off, a wrong checksum), or
+  // null: a damaged file is still reported, but never written as whole.
+  const char* damage = nullptr;
+  uint64_t damaged_at = 0;  // the first byte of the file known to be wrong
+  std::vector<gap_s> gaps;  // in file order; empty for a file in one piece
 };
 
 using walker_fn = walk_result (*)(byte_source&);
@@ -62,6 +77,12 @@ walk_result walk_psd(byte_source& s);
 walk_result walk_ico(byte_source& s);
 walk_result walk_mail(byte_source& s);
 walk_result walk_plain(byte_source& s);
+walk_result walk_mpeg(byte_source& s);
+walk_result walk_mpegts(byte_source& s);
+walk_result walk_netpbm(byte_source& s);
+walk_result walk_xcf(byte_source& s);
+walk_result walk_jxl(byte_source& s);
+walk_result walk_text(byte_source& s);
 
 // Shared helpers of the walkers.
 // True when `length` bytes from the start all lie within the source (the file is complete).

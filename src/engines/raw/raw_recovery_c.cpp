@@ -150,37 +150,59 @@ QString raw_recovery_c::listing_name(const raw_record_s& record) {
                            scan_file::extension_of(record).constData());
 }
 
-// Reads whole sectors from the boundary at or below the record's offset and writes the record's
-// bytes, from its offset on. A record reaching past the end of the volume is written up to the
-// end and marked; one starting past the end writes nothing.
-int32_t raw_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome) {
-  if (isRunning()) return outcome->reason = QStringLiteral("the scan is still running"), -1;
-  const uint32_t index = static_cast<uint32_t>(id);
-  if (index >= records_.size()) return outcome->reason = QStringLiteral("no such item"), -1;
-  const raw_record_s record = records_[index];
-  const uint64_t start = record.offset & ~uint64_t{511};
-  uint64_t skip = record.offset - start;
-  std::unique_ptr<sc_device_s, void (*)(sc_handle)> device(sc_open(device_path_.toLocal8Bit().constData()),
-                                                           sc_close);
-  if (!device)
-    return outcome->reason = QStringLiteral("the volume %1 cannot be opened").arg(device_path_), -1;
-  if (sc_seek(device.get(), static_cast<uint32_t>(start), static_cast<uint32_t>(start >> 32), 0) < 0)
-    return outcome->reason = QStringLiteral("the volume cannot be read at byte %1").arg(start), -1;
+// Reads whole sectors from the boundary at or below the piece's offset and writes the piece's
+// bytes, from its offset on. False with the reason on a read or write error; at the end of the
+// volume it stops short (outcome->bytes tells how far it got).
+bool raw_recovery_c::copy_piece(sc_handle device, uint64_t offset, uint64_t length, int fd,
+                                write_outcome_s* outcome) {
+  const uint64_t start = offset & ~uint64_t{511};
+  uint64_t skip = offset - start;
+  if (sc_seek(device, static_cast<uint32_t>(start), static_cast<uint32_t>(start >> 32), 0) < 0)
+    return outcome->reason = QStringLiteral("the volume cannot be read at byte %1").arg(start), false;
   std::vector<char> buffer(copy_chunk);
-  uint64_t remaining = record.size;
+  uint64_t remaining = length;
   while (remaining > 0) {
-    const int n = sc_read(device.get(), buffer.data(), copy_chunk);
-    if (n < 0) return outcome->reason = QStringLiteral("read error on the source volume"), -1;
+    const int n = sc_read(device, buffer.data(), copy_chunk);
+    if (n < 0) return outcome->reason = QStringLiteral("read error on the source volume"), false;
     if (n == 0) break;  // the end of the volume
     const uint64_t used = std::min<uint64_t>(skip, static_cast<uint64_t>(n));
     skip -= used;
     const uint64_t take = std::min<uint64_t>(static_cast<uint64_t>(n) - used, remaining);
     if (const int error = platform::write_all(fd, buffer.data() + used, take); error != 0)
-      return outcome->reason = destination_error_text(error), -1;
+      return outcome->reason = destination_error_text(error), false;
     remaining -= take;
     outcome->bytes += take;
   }
-  if (remaining == 0) return 0;
+  return true;
+}
+
+// The signature library works out where the record's bytes lie (a file split around other data
+// is joined from its pieces) and whether they pass the file's own checks: a file that fails them
+// is written from its offset and marked damaged with the reason. A record reaching past the end of
+// the volume is written up to the end and marked; one starting past the end writes nothing.
+int32_t raw_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome) {
+  if (isRunning()) return outcome->reason = QStringLiteral("the scan is still running"), -1;
+  const uint32_t index = static_cast<uint32_t>(id);
+  if (index >= records_.size()) return outcome->reason = QStringLiteral("no such item"), -1;
+  const raw_record_s record = records_[index];
+  std::unique_ptr<sc_device_s, void (*)(sc_handle)> device(sc_open(device_path_.toLocal8Bit().constData()),
+                                                           sc_close);
+  if (!device)
+    return outcome->reason = QStringLiteral("the volume %1 cannot be opened").arg(device_path_), -1;
+  sc_layout_s layout{};
+  if (sc_layout(device.get(), scan_file::extension_of(record).constData(), record.offset, record.size,
+                &layout) != 0)
+    return outcome->reason = QStringLiteral("the record is not valid"), -1;
+  for (uint32_t i = 0; i < layout.pieces; ++i) {
+    const uint64_t before = outcome->bytes;
+    if (!copy_piece(device.get(), layout.piece_offset[i], layout.piece_length[i], fd, outcome)) return -1;
+    if (outcome->bytes - before < layout.piece_length[i]) break;  // the end of the volume
+  }
+  if (layout.damaged)
+    outcome->damage = QStringLiteral("its content fails its own check from byte %1 on: %2")
+                          .arg(layout.damaged_at)
+                          .arg(QString::fromUtf8(layout.reason));
+  if (outcome->bytes == record.size) return 0;
   if (outcome->bytes == 0)
     return outcome->reason = QStringLiteral("it starts past the end of the volume"), -1;
   outcome->truncated = true;

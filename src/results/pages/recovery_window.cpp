@@ -644,6 +644,8 @@ void recovery_window_c::on_write_finished() {
       problems << QString("%1: %2").arg(result.source, result.outcome.reason);
     else if (result.outcome.truncated)
       problems << QString("%1: %2").arg(result.source, result.outcome.note);
+    else if (!result.outcome.damage.isEmpty())
+      problems << QString("%1: %2").arg(result.source, result.outcome.damage);
     if (result.outcome.written()) results.mark_damaged(result.id, result.outcome.damaged);
     if (result.outcome.written() && result.outcome.damaged)
       damaged << language_text("recovery_report_damaged_file").arg(result.source).arg(result.outcome.damaged);

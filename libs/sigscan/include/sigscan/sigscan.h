@@ -51,6 +51,26 @@ int sc_seek(sc_handle handle, uint32_t offset_low, uint32_t offset_high, int ori
 int sc_read(sc_handle handle, void* buffer, uint32_t count);
 void sc_close(sc_handle handle);
 
+/* Where the bytes of a carved file lie and whether they pass the file's own checks, worked out
+   again from the device by the walker that found it. A file split around other data is in
+   several pieces; a damaged one (a picture that breaks off, a wrong checksum, media data the
+   index puts outside the file) is in one run from its offset, with the reason. */
+#define SC_MAX_PIECES 16
+typedef struct sc_layout_s {
+  uint32_t pieces;                      /* at least 1 */
+  uint64_t piece_offset[SC_MAX_PIECES]; /* device byte of each piece's first byte */
+  uint64_t piece_length[SC_MAX_PIECES]; /* the lengths add up to the file's size */
+  int32_t checked;                      /* 1: a walker took the file again as it was reported */
+  int32_t damaged;                      /* 1: its content fails its own checks */
+  uint64_t damaged_at;                  /* the first byte of the file known to be wrong */
+  char reason[96];                      /* why it is damaged, in English; empty when it is not */
+} sc_layout_s;
+
+/* For a file the scan reported with this extension, offset and size. Unchecked (one run, not
+   damaged) when no walker takes it again, say after a change of the configuration. 0 done, -1
+   on bad arguments. */
+int sc_layout(sc_handle handle, const char* extension, uint64_t offset, uint64_t size, sc_layout_s* layout);
+
 #ifdef __cplusplus
 }
 #endif
