@@ -11,9 +11,9 @@ bool lies_on_volume(const std::string& path, const std::string& device_node, con
     if (existing == "." || existing == "/") return false;
     const size_t slash = existing.find_last_of('/');
     if (slash == std::string::npos)
-      existing = ".";
+      existing.assign(1, '.');
     else if (slash == 0)
-      existing = "/";
+      existing.assign(1, '/');
     else
       existing.resize(slash);
   }

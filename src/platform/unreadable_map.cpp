@@ -98,10 +98,13 @@ void unreadable_map::clear() {
 std::shared_ptr<unreadable_map> unreadable_map_for(const std::string& path) {
   // A file made again under the same name (a new image) is another file: its own map.
   struct stat st {};
-  const std::string key =
-      canonical(path) + (stat(path.c_str(), &st) == 0
-                             ? ":" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)
-                             : std::string());
+  std::string key = canonical(path);
+  if (stat(path.c_str(), &st) == 0) {
+    key += ':';
+    key += std::to_string(st.st_dev);
+    key += ':';
+    key += std::to_string(st.st_ino);
+  }
   registry_s& r = registry();
   std::lock_guard lock(r.mutex);
   std::shared_ptr<unreadable_map>& map = r.maps[key];

@@ -386,7 +386,9 @@ TEST(Walkers, TextIsTakenToAPlausibleEndAndNamedByItsLines) {
       EXPECT_EQ(r.length, 0u);
       continue;
     }
-    if (c.length) EXPECT_EQ(r.length, c.length);
+    if (c.length) {
+      EXPECT_EQ(r.length, c.length);
+    }
     EXPECT_GT(r.length, 0u);
     EXPECT_STREQ(r.ext, c.ext);
     EXPECT_EQ(r.damage != nullptr, c.damaged);

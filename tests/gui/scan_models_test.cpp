@@ -1,10 +1,13 @@
 #include <QSignalSpy>
+#include <QTableView>
 #include <QtTest>
 
 #include "engines/scan_row.h"
 #include "results/pages/recovery_item.h"
 #include "results/pages/recovery_model.h"
+#include "results/pages/recovery_order.h"
 #include "results/pages/result_tree_model.h"
+#include "results/pages/result_view.h"
 #include "text/language.h"
 
 // The scan page's two models over made-up rows: the folder tree (which folders appear, how files
@@ -89,48 +92,72 @@ class scan_models_test : public QObject {
   void the_list_shows_sorts_and_ticks_its_rows() {
     load_language_file(TOVADRIN_SOURCE_DIR "/lang/language.ini", "English", true);
     const QList<scan_row_s> rows = {file(7, "b.txt", {}, {}, 300, 200, 10),
-                                    file(8, "a.txt", {}, {}, 100, 300, 30),
+                                    file(8, "A.txt", {}, {}, 100, 300, 30),
                                     file(9, "c.txt", {}, {}, 100, 100, 20)};
     QList<recovery_item_s> items;
     for (int i = 0; i < rows.size(); ++i) items << recovery_item_s::from_row(rows[i], i);
-    recovery_model_c model(&items);
-    QCOMPARE(model.rowCount(), 3);
-    QCOMPARE(model.columnCount(),
+    result_view_c marks;
+    auto* model = new recovery_model_c(items, &marks);
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->columnCount(),
              int(recovery_model_c::column_count));  // check, name, size, two dates, condition, folder
-    const auto shown = model.index(1, 3).data().value<recovery_item_s>();
-    QCOMPARE(shown.name, QString("a.txt"));
+    const auto shown = model->index(1, 3).data().value<recovery_item_s>();
+    QCOMPARE(shown.name, QString("A.txt"));
     QCOMPARE(shown.location, uint64_t(8));
     QCOMPARE(shown.date1, int64_t(300));
     QCOMPARE(shown.source, 1);
-    QCOMPARE(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), language_text("drive_size"));
+    QCOMPARE(model->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), language_text("drive_size"));
 
-    auto order = [&] {
-      QString names;
-      for (const recovery_item_s& item : items) names += item.name.left(1);
-      return names;
+    recovery_order_c order;
+    order.setSourceModel(model);
+    QTableView view;
+    view.setModel(&order);
+    auto names = [&] {
+      QString shown_names;
+      for (int row = 0; row < order.rowCount(); ++row)
+        shown_names += order.index(row, 1).data().value<recovery_item_s>().name.left(1).toLower();
+      return shown_names;
     };
     struct step_s {
       int column;
       QString order;
     };
-    // Each click on a column flips it; equal sizes keep the order they had.
+    // A click on the sorting column flips it, another column sorts ascending; names ignore case;
+    // equal keys keep the order they were shown in; the check column and unknown ones do nothing.
     const step_s steps[] = {{1, "abc"}, {1, "cba"}, {2, "cab"}, {2, "bca"}, {3, "cba"},
                             {3, "abc"}, {4, "bca"}, {4, "acb"}, {0, "acb"}, {9, "acb"}};
     for (const step_s& step : steps) {
-      model.sort_by_column(step.column);
-      QVERIFY2(order() == step.order, qPrintable(QString("column %1: %2").arg(step.column).arg(order())));
+      order.sort_by_click(step.column);
+      QVERIFY2(names() == step.order, qPrintable(QString("column %1: %2").arg(step.column).arg(names())));
     }
 
-    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    model.set_checked(1, true);
-    QVERIFY(items[1].checked && !items[0].checked && !items[2].checked);
+    // The view's current row is the same file after a sort (rows move, cells are not rewritten).
+    view.setCurrentIndex(order.index(0, 1));
+    QCOMPARE(view.currentIndex().data().value<recovery_item_s>().name, QString("A.txt"));
+    order.sort_by_click(3);
+    QCOMPARE(view.currentIndex().row(), 2);
+    QCOMPARE(view.currentIndex().data().value<recovery_item_s>().name, QString("A.txt"));
+
+    // A tick is the result view's, so it stays with its file through sorts and new lists.
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    model->set_checked(2, true);  // c.txt
+    model->set_checked(3, true);  // past the end: nothing
+    model->set_checked(-1, true);
     QCOMPARE(changed.size(), 1);
-    QCOMPARE(changed[0][0].toModelIndex().row(), 1);
-    model.set_checked(3, true);  // past the end: nothing
-    model.set_checked(-1, true);
-    QCOMPARE(changed.size(), 1);
-    model.sort_by_column(1);  // a tick travels with its row
-    for (const recovery_item_s& item : items) QCOMPARE(item.checked, item.name == "c.txt");
+    QVERIFY(marks.checked(9) && !marks.checked(7) && !marks.checked(8));
+    order.sort_by_click(1);
+    for (int row = 0; row < order.rowCount(); ++row) {
+      const auto item = order.index(row, 0).data().value<recovery_item_s>();
+      QCOMPARE(item.checked, item.name == "c.txt");
+    }
+    // A new list for the proxy keeps the column it sorts by.
+    auto* other = new recovery_model_c({items[2], items[0]}, &marks);
+    order.setSourceModel(other);
+    if (order.sortColumn() > 0) order.sort(order.sortColumn(), order.sortOrder());
+    QCOMPARE(names(), QString("bc"));
+    QVERIFY(order.index(1, 0).data().value<recovery_item_s>().checked);
+    delete model;
+    delete other;
   }
 };
 

@@ -26,8 +26,8 @@ struct xcf_reader {
     uint64_t offset, pixels;
     uint32_t bpp;
   };
-  std::vector<tile_s> tiles;
-  std::vector<uint64_t> starts;  // every part's offset
+  std::vector<tile_s> tiles{};
+  std::vector<uint64_t> starts{};  // every part's offset
 
   const uint8_t* at(uint64_t pos, size_t n) {
     const uint8_t* p = s.get(pos, n);

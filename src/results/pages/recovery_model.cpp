@@ -1,8 +1,7 @@
 #include "results/pages/recovery_model.h"
 
-#include <algorithm>
-
 #include "engines/scan_row.h"
+#include "results/pages/result_view.h"
 #include "text/language.h"
 
 recovery_item_s recovery_item_s::from_row(const scan_row_s& row, int source) {
@@ -21,14 +20,14 @@ recovery_item_s recovery_item_s::from_row(const scan_row_s& row, int source) {
   return item;
 }
 
-recovery_model_c::recovery_model_c(QList<recovery_item_s>* rows, QObject* parent)
-    : QAbstractTableModel(parent), rows_(rows) {
+recovery_model_c::recovery_model_c(QList<recovery_item_s> items, result_view_c* marks, QObject* parent)
+    : QAbstractTableModel(parent), items_(std::move(items)), marks_(marks) {
   static const int registered = qRegisterMetaType<recovery_item_s>("recovery_item_s");
   (void)registered;
 }
 
 int recovery_model_c::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(rows_->size());
+  return parent.isValid() ? 0 : int(items_.size());
 }
 
 int recovery_model_c::columnCount(const QModelIndex&) const { return column_count; }
@@ -44,11 +43,42 @@ const char* recovery_model_c::column_key(int column) {
   return column >= 0 && column < column_count ? keys[column] : nullptr;
 }
 
+recovery_item_s recovery_model_c::shown(int row) const {
+  recovery_item_s item = items_.at(row);
+  if (marks_) {
+    item.checked = marks_->checked(item.location);
+    item.damaged = marks_->damaged(item.location);
+  }
+  return item;
+}
+
+QVariant recovery_model_c::sort_value(const recovery_item_s& item, int column) const {
+  switch (column) {
+    case check_column:
+      return marks_ && marks_->checked(item.location);
+    case name_column:
+      return item.name;
+    case size_column:
+      return qulonglong(item.size);
+    case modified_column:
+      return qlonglong(item.date1);
+    case created_column:
+      return qlonglong(item.date2);
+    case condition_column:
+      return int(item.condition);
+    case folder_column:
+      return item.folder;
+    default:
+      return {};
+  }
+}
+
 QVariant recovery_model_c::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rows_->size()) return {};
-  const recovery_item_s& item = rows_->at(index.row());
-  if (role == Qt::DisplayRole) return QVariant::fromValue(item);
+  if (!index.isValid() || index.row() >= items_.size()) return {};
+  if (role == sort_role) return sort_value(items_.at(index.row()), index.column());
+  if (role == Qt::DisplayRole) return QVariant::fromValue(shown(index.row()));
   if (role != Qt::ToolTipRole) return {};
+  const recovery_item_s item = shown(index.row());
   QString tip;
   if (index.column() == condition_column) tip = language_text(condition_key(item.condition));
   if (index.column() == folder_column) tip = item.folder;
@@ -66,40 +96,17 @@ QVariant recovery_model_c::headerData(int section, Qt::Orientation orientation, 
 }
 
 void recovery_model_c::set_checked(int row, bool value) {
-  if (row < 0 || row >= rows_->size()) return;
-  (*rows_)[row].checked = value;
-  emit dataChanged(index(row, 0), index(row, 0));
+  if (row < 0 || row >= items_.size() || !marks_) return;
+  marks_->set_checked(items_[row].location, value);
+  emit dataChanged(index(row, 0), index(row, column_count - 1));
 }
 
-void recovery_model_c::sort_by_column(int column) {
-  if (column < 0 || column >= column_count) return;
-  const bool ascending = (sort_ascending_[column] = !sort_ascending_[column]);
-  auto by = [&](auto key) {
-    std::stable_sort(rows_->begin(), rows_->end(), [&](const recovery_item_s& a, const recovery_item_s& b) {
-      return ascending ? key(a) < key(b) : key(b) < key(a);
-    });
-  };
-  switch (column) {
-    case 1:
-      by([](const recovery_item_s& r) { return r.name; });
-      break;
-    case 2:
-      by([](const recovery_item_s& r) { return r.size; });
-      break;
-    case 3:
-      by([](const recovery_item_s& r) { return r.date1; });
-      break;
-    case 4:
-      by([](const recovery_item_s& r) { return r.date2; });
-      break;
-    case 5:
-      by([](const recovery_item_s& r) { return r.condition; });
-      break;
-    case 6:
-      by([](const recovery_item_s& r) { return r.folder; });
-      break;
-    default:
-      return;
-  }
-  if (!rows_->isEmpty()) emit dataChanged(index(0, 0), index(int(rows_->size()) - 1, column_count - 1));
+void recovery_model_c::set_all_checked(bool value) {
+  if (!marks_) return;
+  for (const recovery_item_s& item : items_) marks_->set_checked(item.location, value);
+  marks_changed();
+}
+
+void recovery_model_c::marks_changed() {
+  if (!items_.isEmpty()) emit dataChanged(index(0, 0), index(int(items_.size()) - 1, column_count - 1));
 }

@@ -4,9 +4,12 @@
 
 #include "results/pages/recovery_item.h"
 
+class result_view_c;
+
 // The file list of the clicked folder: check box, name, size, two dates, the condition and the
-// folder (shown while a filter lists files of many folders). Presents the page's row list (not
-// owned); replaced by a new model whenever the page replaces the rows.
+// folder (shown while a filter lists files of many folders). Holds the list's items in the order
+// they were found; a sort proxy over `sort_role` orders them for the view. Ticks and damage marks
+// live in the result view (one store for every list of the scan) and are read from it here.
 class recovery_model_c : public QAbstractTableModel {
   Q_OBJECT
 
@@ -21,23 +24,30 @@ class recovery_model_c : public QAbstractTableModel {
     folder_column,
     column_count
   };
+  // The raw value a column sorts by: name, size, seconds, condition or folder.
+  static constexpr int sort_role = Qt::UserRole;
   // The language key of a column's header text; null for the check box column.
   static const char* column_key(int column);
 
-  explicit recovery_model_c(QList<recovery_item_s>* rows, QObject* parent = nullptr);
+  // `marks` (not owned, may be null) holds the ticks and damage marks.
+  recovery_model_c(QList<recovery_item_s> items, result_view_c* marks, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
-  // Display role: a copy of the row, whatever the column.
+  // Display role: a copy of the row with its tick and damage mark, whatever the column.
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+  const QList<recovery_item_s>& items() const { return items_; }
   void set_checked(int row, bool value);
-  // Each call on a column flips its direction: the first sorts ascending. Columns 1 to 6 sort
-  // by name, size, modified, created, condition and folder; equal keys keep their order.
-  void sort_by_column(int column);
+  void set_all_checked(bool value);
+  // After the marks changed elsewhere (a write found damage): repaint every row.
+  void marks_changed();
 
  private:
-  QList<recovery_item_s>* rows_;
-  bool sort_ascending_[column_count] = {};
+  recovery_item_s shown(int row) const;
+  QVariant sort_value(const recovery_item_s& item, int column) const;
+
+  QList<recovery_item_s> items_;
+  result_view_c* marks_;
 };

@@ -22,6 +22,7 @@
 #include "results/pages/recovery_delegate.h"
 #include "results/pages/recovery_file.h"
 #include "results/pages/recovery_model.h"
+#include "results/pages/recovery_order.h"
 #include "results/pages/result_tree_model.h"
 #include "results/pages/scan_autosave.h"
 #include "results/pages/unreadable_line.h"
@@ -114,6 +115,8 @@ recovery_window_c::recovery_window_c(QWidget* parent)
   list_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   list_view->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_view->verticalHeader()->hide();
+  list_order = new recovery_order_c(this);
+  list_view->setModel(list_order);
   list_header = new MyHeaderView(Qt::Horizontal, this);
   list_view->setHorizontalHeader(list_header);
   filter_bar = new filter_bar_c(this);
@@ -401,22 +404,29 @@ void recovery_window_c::on_filter_changed() {
 
 void recovery_window_c::show_list(const QList<recovery_item_s>& items) {
   preview.clear();
-  file_list = items;
-  replace_list_model();
+  replace_list_model(items);
   list_header->check_state = false;
   list_header->viewport()->update();
 }
 
 void recovery_window_c::clear_list() {
   preview.clear();
-  file_list.clear();
-  replace_list_model();
+  replace_list_model({});
 }
 
-void recovery_window_c::replace_list_model() {
+QList<recovery_item_s> recovery_window_c::rows() const {
+  QList<recovery_item_s> shown;
+  for (int row = 0; row < list_order->rowCount(); ++row)
+    shown << list_order->index(row, 0).data().value<recovery_item_s>();
+  return shown;
+}
+
+// The order proxy stays, with the column it sorts by, for every list the page shows.
+void recovery_window_c::replace_list_model(QList<recovery_item_s> items) {
   recovery_model_c* old = list_model;
-  list_model = new recovery_model_c(&file_list, this);
-  list_view->setModel(list_model);
+  list_model = new recovery_model_c(std::move(items), &results, this);
+  list_order->setSourceModel(list_model);
+  if (list_order->sortColumn() > 0) list_order->sort(list_order->sortColumn(), list_order->sortOrder());
   delete old;
   // The folder column only while a filter lists files of many folders; the name gives it room.
   const bool folders = results.filtering();
@@ -438,26 +448,19 @@ void recovery_window_c::on_tree_clicked(const QModelIndex& index) {
 }
 
 void recovery_window_c::on_list_clicked(const QModelIndex& index) {
-  if (!index.isValid() || index.row() >= file_list.size()) return;
-  if (index.column() == 0) {
-    const bool checked = !file_list[index.row()].checked;
-    list_model->set_checked(index.row(), checked);
-    results.set_checked(file_list[index.row()].location, checked);
-  }
-  const int source = file_list[index.row()].source;
+  const QModelIndex at = list_order->mapToSource(index);
+  if (!at.isValid()) return;
+  const recovery_item_s& item = list_model->items().at(at.row());
+  if (at.column() == recovery_model_c::check_column)
+    list_model->set_checked(at.row(), !results.checked(item.location));
+  const int source = item.source;
   if (!scan_running && tree_model->rows() && source >= 0 && source < tree_model->rows()->size())
     preview.show(*current(), tree_model->rows()->at(source));
 }
 
-void recovery_window_c::on_check_all(const bool& value) {
-  for (recovery_item_s& item : file_list) {
-    item.checked = value;
-    results.set_checked(item.location, value);
-  }
-  replace_list_model();
-}
+void recovery_window_c::on_check_all(const bool& value) { list_model->set_all_checked(value); }
 
-void recovery_window_c::on_sort_column(int column) { list_model->sort_by_column(column); }
+void recovery_window_c::on_sort_column(int column) { list_order->sort_by_click(column); }
 
 void recovery_window_c::on_save_result_clicked() {
   QString selected = scan_file_selected;
@@ -492,7 +495,7 @@ void recovery_window_c::on_save_list_clicked() {
   if (path.isEmpty()) return;
   if (!output_allowed(path)) return;
   QString error;
-  if (!write_scan_csv(results.rows_of(file_list), path, &error))
+  if (!write_scan_csv(results.rows_of(rows()), path, &error))
     page_message(this, language_text("recovery_save_list_failed").arg(path, error));
 }
 
@@ -565,7 +568,7 @@ bool recovery_window_c::end_write() {
 // Writes every checked file of the scan, the ones a filter or another folder hides too.
 void recovery_window_c::on_recovery_clicked() {
   QList<scan_row_s> chosen = results.checked_rows();
-  if (file_list.isEmpty() && chosen.isEmpty()) return;
+  if (list_model->rowCount() == 0 && chosen.isEmpty()) return;
   if (chosen.isEmpty()) {
     page_message(this, language_text("recovery_check_warning"));
     return;
@@ -650,8 +653,7 @@ void recovery_window_c::on_write_finished() {
     if (result.outcome.written() && result.outcome.damaged)
       damaged << language_text("recovery_report_damaged_file").arg(result.source).arg(result.outcome.damaged);
   }
-  for (recovery_item_s& item : file_list) item.damaged = results.damaged(item.location);
-  list_view->viewport()->update();
+  list_model->marks_changed();
   QString text =
       language_text("recovery_report").arg(written).arg(writer->results.size()).arg(writer->destination());
   if (writer->cancelled()) text += '\n' + language_text("recovery_report_cancelled");

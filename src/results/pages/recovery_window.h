@@ -28,6 +28,7 @@ class filter_bar_c;
 class TreeModel;
 class recovery_file_c;
 class recovery_model_c;
+class recovery_order_c;
 
 // True while the scan page runs a scan; only the page writes it (GUI thread), the main window
 // reads it before quitting or leaving.
@@ -68,7 +69,8 @@ class recovery_window_c : public QWidget {
   MyHeaderView* header() const { return list_header; }
   filter_bar_c* filters() const { return filter_bar; }
   QLabel* unreadable_label() const { return unreadable_line; }
-  const QList<recovery_item_s>& rows() const { return file_list; }
+  // The list's rows as shown (sorted), with their ticks and damage marks.
+  QList<recovery_item_s> rows() const;
   const preview_c& previewer() const { return preview; }
   QRect preview_frame() const;
 
@@ -105,7 +107,7 @@ class recovery_window_c : public QWidget {
   bool show_results();  // false when the scan found no file
   void clear_tree();
   void clear_list();
-  void replace_list_model();
+  void replace_list_model(QList<recovery_item_s> items);
   void reset_buttons();
   void set_button_text(const char* name, const char* key);
   void show_tree();
@@ -126,7 +128,7 @@ class recovery_window_c : public QWidget {
   MyHeaderView* list_header = nullptr;
   TreeModel* tree_model = nullptr;
   recovery_model_c* list_model = nullptr;
-  QList<recovery_item_s> file_list;
+  recovery_order_c* list_order = nullptr;
   result_view_c results;
   filter_bar_c* filter_bar = nullptr;
   QLabel* unreadable_line = nullptr;

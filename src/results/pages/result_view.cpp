@@ -33,12 +33,7 @@ QList<recovery_item_s> result_view_c::items(const TreeNode* node) const {
   else
     files = node->files;
   items.reserve(files.size());
-  for (int source : files) {
-    const scan_row_s& row = rows_->at(source);
-    items << recovery_item_s::from_row(row, source);
-    items.last().checked = checked_.contains(row.id);
-    items.last().damaged = damaged_.value(row.id);
-  }
+  for (int source : files) items << recovery_item_s::from_row(rows_->at(source), source);
   return items;
 }
 
