@@ -81,10 +81,15 @@ extern "C" int ntfs_recover_file(ntfs_scan_context_s* context, uint64_t record, 
 }
 
 extern "C" int ntfs_recover_fd(ntfs_scan_context_s* context, uint64_t record, int fd, int32_t* result) {
+  return ntfs_recover_fd_watched(context, record, fd, nullptr, nullptr, result);
+}
+
+extern "C" int ntfs_recover_fd_watched(ntfs_scan_context_s* context, uint64_t record, int fd,
+                                       ntfs_write_watch_fn watch, void* user, int32_t* result) {
   ntfs_session_c* session = session_of(context);
   if (!session || fd < 0) {
     if (result) *result = ntfs_error_device;
     return -1;
   }
-  return session->recover(record, fd, result);
+  return session->recover(record, fd, result, [watch, user](uint64_t bytes) { return !watch || watch(user, bytes); });
 }

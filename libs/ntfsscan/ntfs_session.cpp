@@ -190,7 +190,7 @@ int ntfs_session_c::recover(uint64_t number, const char* destination, int32_t* r
   return rc;
 }
 
-int ntfs_session_c::recover(uint64_t number, int fd, int32_t* result) {
+int ntfs_session_c::recover(uint64_t number, int fd, int32_t* result, const std::function<bool(uint64_t)>& go_on) {
   std::lock_guard lock(mutex_);
   auto fail = [&](int32_t why) {
     if (result) *result = why;
@@ -214,6 +214,11 @@ int ntfs_session_c::recover(uint64_t number, int fd, int32_t* result) {
     if (header.type == msg_data && !payload.empty()) {
       // A full disk must not desynchronise the helper: keep reading to the end marker.
       if (status == 0) status = platform::write_all(fd, payload.data(), payload.size());
+      if (status == 0 && !go_on(payload.size())) {
+        link_.stop();
+        status = ntfs_error_cancelled;
+        break;
+      }
       continue;
     }
     if (header.type == msg_data_end && payload.size() == sizeof(int32_t)) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,8 +27,11 @@ class ntfs_session_c {
   int last_condition() const { return last_condition_; }
   // 0 written; else non-zero, with errno or a library code in *result.
   int recover(uint64_t number, const char* destination, int32_t* result);
-  // The same into an open file the caller closes (and removes when this fails).
-  int recover(uint64_t number, int fd, int32_t* result);
+  // The same into an open file the caller closes (and removes when this fails). `go_on` is told
+  // each block written; false stops the write (ntfs_error_cancelled) and ends the helper, which
+  // would otherwise go on sending the rest of the file.
+  int recover(uint64_t number, int fd, int32_t* result,
+              const std::function<bool(uint64_t)>& go_on = [](uint64_t) { return true; });
 
  private:
   // The helper's next message, after taking in what it says about unreadable sectors.

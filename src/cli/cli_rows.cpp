@@ -1,5 +1,7 @@
 #include "cli/cli_rows.h"
 
+#include <csignal>
+
 #include <QDir>
 
 #include "cli/cli_args.h"
@@ -55,6 +57,32 @@ bool cli_outputs_allowed(const QString& command, const volume_item_s& volume, QS
   return true;
 }
 
+namespace {
+
+// An interrupt (Ctrl-C) or a termination while files are written cancels the write within one
+// block, so no half-written file is left behind looking whole; the default comes back after.
+recovery_writer_c* writing = nullptr;
+void on_write_signal(int) {
+  if (writing) writing->cancel();
+}
+
+struct write_interrupt_s {
+  explicit write_interrupt_s(recovery_writer_c* writer) {
+    writing = writer;
+    std::signal(SIGINT, on_write_signal);
+    std::signal(SIGTERM, on_write_signal);
+  }
+  ~write_interrupt_s() {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    writing = nullptr;
+  }
+  write_interrupt_s(const write_interrupt_s&) = delete;
+  write_interrupt_s& operator=(const write_interrupt_s&) = delete;
+};
+
+}  // namespace
+
 int cli_write_rows(recovery_base_c& engine, const QList<scan_row_s>& rows, const QString& out, bool json,
                    const QList<scan_row_s>& folder_rows) {
   if (rows.isEmpty()) {
@@ -80,10 +108,12 @@ int cli_write_rows(recovery_base_c& engine, const cli_row_source& rows, const QS
   writer.set_folder_rows(folder_rows);
   const QDir base(out);
   uint64_t files = 0;
+  const write_interrupt_s interrupt(&writer);
   rows([&](const scan_row_s& row) {
-    if (row.directory) return;
-    ++files;
+    if (row.directory || writer.cancelled()) return;
     const file_result_s r = writer.write_one(row);
+    if (r.outcome.cancelled) return;
+    ++files;
     const QString target = r.target.isEmpty() ? QString() : base.filePath(r.target);
     if (!r.outcome.written())
       cli_error(QString("%1 (id %2) not written: %3").arg(r.source).arg(r.id).arg(r.outcome.reason));
@@ -112,6 +142,13 @@ int cli_write_rows(recovery_base_c& engine, const cli_row_source& rows, const QS
     }
   });
   writer.finish();
+  if (writer.cancelled()) {
+    // The file under way when the interrupt came was removed: what is listed is whole.
+    cli_error(QString("interrupted: %1 files written to %2; the file being written was removed")
+                  .arg(files - writer.progress().files_failed)
+                  .arg(out));
+    return cli_failed;
+  }
   if (files == 0) {
     cli_error("nothing to write");
     return cli_failed;

@@ -8,15 +8,35 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/output_dir.h"
+
 int32_t recovery_base_c::get_file_path(uint64_t, QString&) { return 0; }
 
-int32_t recovery_base_c::write_item(uint64_t id, int fd, write_outcome_s* outcome) {
+int32_t recovery_base_c::write_item(uint64_t id, int fd, write_outcome_s* outcome, const write_watch_c& watch) {
   QMutexLocker lock(&write_lock_);
+  if (watch.cancelled()) return cancelled_write(outcome);
   // Whatever the engine read as zeros for bad sectors while writing this item.
   platform::zero_filled_bytes() = 0;
+  watch_ = &watch;
   const int32_t result = write_data(id, fd, outcome);
+  watch_ = &no_watch_;
   outcome->damaged = std::min(platform::zero_filled_bytes(), outcome->bytes);
   return result;
+}
+
+int32_t recovery_base_c::cancelled_write(write_outcome_s* outcome) {
+  outcome->reason = QStringLiteral("the write was cancelled");
+  outcome->cancelled = true;
+  return -1;
+}
+
+bool recovery_base_c::put_block(int fd, const void* data, size_t size, write_outcome_s* outcome) {
+  if (watch_->cancelled()) return cancelled_write(outcome), false;
+  if (const int error = platform::write_all(fd, data, size); error != 0)
+    return outcome->reason = destination_error_text(error), false;
+  outcome->bytes += size;
+  watch_->wrote(size);
+  return true;
 }
 
 std::vector<platform::unreadable_range_s> recovery_base_c::unreadable_ranges() const {

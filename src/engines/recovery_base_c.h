@@ -8,6 +8,7 @@
 
 #include "engines/scan_row.h"
 #include "engines/write_outcome.h"
+#include "engines/write_watch.h"
 #include "platform/unreadable_map.h"
 #include "text/failure.h"
 
@@ -35,9 +36,10 @@ class recovery_base_c : public QThread {
   // file that could not be written whole is removed. Built on write_item.
   virtual int32_t recover_file(uint64_t id, QString destination);
   // Writes the item's data into `fd`, an empty file the caller made and closes: 0 when the item
-  // was written (outcome->truncated when the volume ended first), -1 with outcome->reason. Calls
-  // from several threads (the writer, the preview) take turns; none runs while the scan does.
-  int32_t write_item(uint64_t id, int fd, write_outcome_s* outcome);
+  // was written (outcome->truncated when the volume ended first), -1 with outcome->reason (and
+  // outcome->cancelled when `watch` said so part-way). Calls from several threads (the writer,
+  // the preview) take turns; none runs while the scan does.
+  int32_t write_item(uint64_t id, int fd, write_outcome_s* outcome, const write_watch_c& watch = {});
   // Appends a row for every item of the finished scan, the root left out, in no order.
   virtual void list_rows(QList<scan_row_s>& rows) const = 0;
   using row_visitor = std::function<void(const scan_row_s&)>;
@@ -65,8 +67,15 @@ class recovery_base_c : public QThread {
   std::vector<platform::unreadable_range_s> unreadable_ranges() const;
 
  protected:
-  // write_item's body, called under its lock.
+  // write_item's body, called under its lock. Writes its blocks with put_block.
   virtual int32_t write_data(uint64_t id, int fd, write_outcome_s* outcome) = 0;
+  // Writes the next block of the item being written and counts it: false with the outcome's
+  // reason when the destination refused it or the write was cancelled.
+  bool put_block(int fd, const void* data, size_t size, write_outcome_s* outcome);
+  // The watch of the item being written, for byte loops that do not go through put_block.
+  const write_watch_c& watch() const { return *watch_; }
+  // Marks the outcome of an item whose write was cancelled part-way; returns -1.
+  static int32_t cancelled_write(write_outcome_s* outcome);
   void set_failure(const QString& reason, const QByteArray& key = "recovery_scan_failed_warning") {
     failure_ = {reason, key};
   }
@@ -78,6 +87,8 @@ class recovery_base_c : public QThread {
   failure_s failure_;
   QString read_source_;
   QMutex write_lock_;
+  const write_watch_c* watch_ = &no_watch_;
+  write_watch_c no_watch_;
 };
 
 // Scan states written by the page.

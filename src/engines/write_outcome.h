@@ -14,6 +14,7 @@ struct write_outcome_s {
   uint64_t damaged = 0;    // bytes written as zeros because the sectors holding them were unreadable
   QString damage;          // why the written content is known to be wrong (a carved file failing its
                            // own checks); empty when it is not
+  bool cancelled = false;  // not written because the write was cancelled while it was under way
 
   bool written() const { return reason.isEmpty(); }
   bool is_damaged() const { return damaged > 0 || !damage.isEmpty(); }

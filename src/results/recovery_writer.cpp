@@ -25,7 +25,7 @@ write_progress_s recovery_writer_c::progress() const {
   p.files_total = files_total_.load(std::memory_order_relaxed);
   p.files_failed = files_failed_.load(std::memory_order_relaxed);
   p.files_damaged = files_damaged_.load(std::memory_order_relaxed);
-  p.bytes_done = bytes_done_.load(std::memory_order_relaxed);
+  p.bytes_done = bytes_done_.load(std::memory_order_relaxed) + file_bytes_.load(std::memory_order_relaxed);
   p.bytes_total = bytes_total_.load(std::memory_order_relaxed);
   QMutexLocker lock(&current_lock_);
   p.current = current_;
@@ -44,6 +44,7 @@ void recovery_writer_c::write(const QList<scan_row_s>& rows,
     if (cancelled()) break;
     if (row.directory) continue;
     const file_result_s result = write_one(row);
+    if (result.outcome.cancelled) break;  // removed, neither written nor failed
     if (each) each(result);
   }
   finish();
@@ -82,7 +83,10 @@ file_result_s recovery_writer_c::write_one(const scan_row_s& row) {
     if (fd < 0) {
       result.outcome.reason = destination_error_text(error);
     } else {
-      const bool written = engine_.write_item(row.id, fd, &result.outcome) == 0;
+      file_bytes_.store(0, std::memory_order_relaxed);
+      const bool written =
+          engine_.write_item(row.id, fd, &result.outcome, write_watch_c(&cancelled_, &file_bytes_)) == 0;
+      file_bytes_.store(0, std::memory_order_relaxed);
       // The file's own times; one that cannot be set leaves the time of writing.
       if (written) platform::set_times(fd, {row.modified, row.accessed});
       if (close(fd) != 0 && written) result.outcome.reason = destination_error_text(errno);
@@ -92,6 +96,7 @@ file_result_s recovery_writer_c::write_one(const scan_row_s& row) {
         folder->remove_file(chosen.toStdString());
     }
   }
+  if (result.outcome.cancelled) return result;
   if (!result.outcome.written())
     files_failed_.fetch_add(1, std::memory_order_relaxed);
   else if (result.outcome.is_damaged())

@@ -26,10 +26,11 @@ struct file_result_s {
   write_outcome_s outcome;
 };
 
-// Counters of a running write; any thread may read them.
+// Counters of a running write; any thread may read them. Bytes count within the file being
+// written too.
 struct write_progress_s {
-  uint64_t files_done = 0, files_total = 0, files_failed = 0;
-  uint64_t files_damaged = 0;  // written with unreadable sectors as zeros
+  uint64_t files_done = 0, files_total = 0, files_failed = 0;  // a file cancelled part-way is neither
+  uint64_t files_damaged = 0;                                  // written with unreadable sectors as zeros
   uint64_t bytes_done = 0, bytes_total = 0;
   QString current;  // the file being written
 };
@@ -59,6 +60,7 @@ class recovery_writer_c {
   void finish();
 
   void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  // Seen before every block: a large file stops within one block, and nothing of it is kept.
   bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
   write_progress_s progress() const;
 
@@ -93,6 +95,7 @@ class recovery_writer_c {
   std::atomic<bool> cancelled_{false};
   std::atomic<uint64_t> files_done_{0}, files_total_{0}, files_failed_{0}, files_damaged_{0}, bytes_done_{0},
       bytes_total_{0};
+  std::atomic<uint64_t> file_bytes_{0};  // of the file being written
   mutable QMutex current_lock_;
   QString current_;
 };

@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QLoggingCategory>
 
@@ -15,6 +16,7 @@
 #include "shell/image_creator.h"
 #include "shell/image_opener.h"
 #include "shell/init.h"
+#include "skin/message_box.h"
 #include "skin/warning_box.h"
 #include "text/language.h"
 #include "text/settings.h"
@@ -84,11 +86,20 @@ bool main_window_c::startup_ready() {
   return false;
 }
 
-bool main_window_c::scan_may_end() {
+bool main_window_c::scan_may_end(const QByteArray& question) {
   if (!recovery_page->may_leave()) return false;  // files are being written and the user keeps on
   if (!scan_running) return true;
-  return show_warning(this, app_title, "back_warning", QMessageBox::Yes | QMessageBox::No) ==
-         QMessageBox::Yes;
+  return show_message(this, app_title, language_text(question), QMessageBox::Yes | QMessageBox::No,
+                      QMessageBox::No) == QMessageBox::Yes;
+}
+
+void main_window_c::closeEvent(QCloseEvent* event) {
+  if (!scan_may_end("quit_warning")) {
+    event->ignore();
+    return;
+  }
+  reset_recovery_page();
+  QSkinWidget::closeEvent(event);
 }
 
 // The three top buttons: each may end a running scan, clears the scan page and moves on.
@@ -157,13 +168,7 @@ void main_window_c::on_init_finished() {
   drive_page->set_drive_list(drive_items());
 }
 
-void main_window_c::on_click_close() {
-  if (scan_running &&
-      show_warning(this, app_title, "quit_warning", QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
-    return;
-  }
-  close();
-}
+void main_window_c::on_click_close() { close(); }
 
 void main_window_c::on_click_help() { platform::open_with_desktop(help_url); }
 

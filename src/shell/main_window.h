@@ -58,13 +58,17 @@ class main_window_c : public QSkinWidget {
   void on_click_create_image() override;
 
  protected:
+  // However the window is closed (its button, the window manager): a write under way or a
+  // running scan is asked about first, and the window stays when the user says No.
+  void closeEvent(QCloseEvent* event) override;
   void on_click_top_undelete() override;
   void on_click_top_partition() override;
   void on_click_top_raw() override;
 
  private:
   bool startup_ready();  // false, after a warning, while start-up still runs
-  bool scan_may_end();   // false when a running scan must go on
+  // False when a write or a running scan must go on: asks about each, defaulting to No.
+  bool scan_may_end(const QByteArray& question = "back_warning");
   void leave_for(int index, bool change_mode, bool deep);
 
   std::unique_ptr<Ui::MainForm> form;

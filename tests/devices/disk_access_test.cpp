@@ -91,7 +91,9 @@ TEST_F(disk_access, read_return_codes) {
     EXPECT_EQ(disk_read_sectors(c.drive, buffer, c.sector, c.count), c.code) << c.name;
 }
 
-TEST_F(disk_access, read_gives_up_when_the_lock_is_held_over_three_seconds) {
+// A read that finds the drive busy with another (a failing sector can hold it for longer than
+// any fixed wait) waits its turn and reads, rather than calling the drive unavailable.
+TEST_F(disk_access, a_read_waits_for_a_busy_drive) {
   std::atomic<bool> held{false};
   std::thread holder([&] {
     std::lock_guard<std::timed_mutex> guard(disk_lock());
@@ -100,9 +102,9 @@ TEST_F(disk_access, read_gives_up_when_the_lock_is_held_over_three_seconds) {
   });
   while (!held) std::this_thread::yield();
   uint8_t buffer[512];
-  EXPECT_EQ(disk_read_sectors(0, buffer, 0, 1), disk_read_unavailable);
-  holder.join();
   EXPECT_EQ(disk_read_sectors(0, buffer, 0, 1), disk_read_ok);
+  EXPECT_EQ(disk_refresh(0), 0);
+  holder.join();
 }
 
 TEST_F(disk_access, refresh_reports_the_status) {

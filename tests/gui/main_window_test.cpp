@@ -298,18 +298,25 @@ class main_window_test : public QObject {
     QTest::addColumn<bool>("scanning");
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("idle") << false << 0 << true;
-    QTest::newRow("scanning, no") << true << int(QMessageBox::No) << false;
-    QTest::newRow("scanning, yes") << true << int(QMessageBox::Yes) << true;
+    QTest::addColumn<bool>("by_manager");  // closed by the window manager, not the window's button
+    QTest::newRow("idle") << false << 0 << true << false;
+    QTest::newRow("scanning, no") << true << int(QMessageBox::No) << false << false;
+    QTest::newRow("scanning, yes") << true << int(QMessageBox::Yes) << true << false;
+    QTest::newRow("window manager, scanning, no") << true << int(QMessageBox::No) << false << true;
+    QTest::newRow("window manager, scanning, yes") << true << int(QMessageBox::Yes) << true << true;
   }
   void close_asks_only_while_scanning() {
     QFETCH(bool, scanning);
     QFETCH(int, answer);
     QFETCH(bool, closes);
+    QFETCH(bool, by_manager);
     arrange(0);
     scan_running = scanning;
     message_answerer answers({QMessageBox::StandardButton(answer)});
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(784, 10));  // the close button
+    if (by_manager)
+      window->close();
+    else
+      QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(784, 10));  // the close button
     QCOMPARE(answers.seen.size(), scanning ? 1 : 0);
     if (scanning) QCOMPARE(answers.seen[0].text, QString("quit while scanning?"));
     QCOMPARE(window->isVisible(), !closes);

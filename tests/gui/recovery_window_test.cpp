@@ -105,7 +105,7 @@ class recovery_window_test : public QObject {
     if (images->fat32.isEmpty()) QSKIP("mkfs.fat or mtools missing");
     scan(images->fat32, false);
     QVERIFY(seen.isEmpty());
-    QCOMPARE(button("btn_pause")->text(), language_text("btn_start"));
+    QCOMPARE(button("btn_pause")->text(), language_text("btn_scan_again"));
     QVERIFY(button("btn_stop")->isHidden());
     QVERIFY(button("btn_filter")->isHidden());
     QVERIFY(node("/docs/nested/deeper").isValid());
@@ -219,13 +219,14 @@ class recovery_window_test : public QObject {
     button("btn_pause")->click();
     QCOMPARE(page->engine()->get_pause(), 1);
     QCOMPARE(button("btn_pause")->text(), language_text("btn_resume"));
+    QCOMPARE(page->status().state, language_text("scan_status_paused"));
     button("btn_pause")->click();
     QCOMPARE(page->engine()->get_pause(), 0);
     button("btn_pause")->click();
     button("btn_stop")->click();  // stopping a paused scan ends it
     QVERIFY(button("btn_stop")->isHidden());
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 10000);
-    QCOMPARE(button("btn_pause")->text(), language_text("btn_start"));
+    QCOMPARE(button("btn_pause")->text(), language_text("btn_scan_again"));
     QVERIFY(none.seen.isEmpty());
     button("btn_pause")->click();  // Start: the same scan again
     QVERIFY(scan_running);
@@ -242,8 +243,10 @@ class recovery_window_test : public QObject {
     QVERIFY(groups >= 2);
     const QString saved = cwd->path() + "/scan.sav";
     {
-      file_dialog_answerer name(saved);
+      file_dialog_answerer name(cwd->path() + "/scan");  // the suffix is added
+      message_answerer told;
       button("btn_filter")->click();
+      QCOMPARE(told.seen.value(0).text, language_text("recovery_saved_to").arg(saved));
     }
     QVERIFY(QFileInfo(saved).size() > 256);
     page->leave_page();

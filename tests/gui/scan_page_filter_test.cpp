@@ -221,15 +221,18 @@ class scan_page_filter_test : public QObject {
     QCOMPARE(file_bytes(out + "/#lddir/#ub/#.txt"), file_bytes(images->fat_files + "/olddir/sub/c.txt"));
   }
 
-  // Save list writes what the list shows, in its order.
+  // Save list writes the filtered scan as the list shows it, in its order; without a filter the
+  // whole scan, not the folder shown; a name typed without ".csv" gets it, and the page says where.
   void save_list_writes_the_filtered_list() {
     page->filters()->search()->setText("*.txt");
     page->on_sort_column(2);
     const QString csv = cwd->path() + "/list.csv";
     {
-      file_dialog_answerer name(csv);
+      file_dialog_answerer name(cwd->path() + "/list");
+      message_answerer told;
       page->filters()->save_button()->click();
       QVERIFY(name.answered);
+      QCOMPARE(told.seen.value(0).text, language_text("recovery_saved_to").arg(csv));
     }
     const QStringList lines = QString::fromUtf8(file_bytes(csv)).split("\r\n", Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), page->rows().size() + 1);
@@ -238,6 +241,19 @@ class scan_page_filter_test : public QObject {
       QVERIFY2(lines[i + 1].contains(QString::number(item.location)) && lines[i + 1].contains(item.name),
                qPrintable(lines[i + 1]));
     }
+  }
+
+  void save_list_without_a_filter_writes_the_whole_scan() {
+    page->filters()->search()->clear();
+    click_node("/docs");
+    const QString csv = cwd->path() + "/whole.csv";
+    {
+      file_dialog_answerer name(csv);
+      message_answerer told;
+      page->filters()->save_button()->click();
+    }
+    const QString text = QString::fromUtf8(file_bytes(csv));
+    QVERIFY2(text.contains("#eport.txt") && text.contains("/#lddir/#ub/#.txt"), qPrintable(text));
   }
 
   // A file whose data holds an unreadable sector: written, marked in the list, in the report

@@ -64,7 +64,8 @@ extern "C" int ntfs_recover_file(ntfs_scan_context_s*, uint64_t record, const ch
 }
 
 // The engine writes through an open file: "data", or nothing when the result is a failure.
-extern "C" int ntfs_recover_fd(ntfs_scan_context_s*, uint64_t record, int fd, int32_t* result) {
+extern "C" int ntfs_recover_fd_watched(ntfs_scan_context_s*, uint64_t record, int fd, ntfs_write_watch_fn,
+                                       void*, int32_t* result) {
   fake_ntfs.recovered.push_back(record);
   fake_ntfs.destination_existed = lseek(fd, 0, SEEK_END) > 0;
   if (fake_ntfs.recover_result == 0 && write(fd, "data", 4) != 4) return -1;

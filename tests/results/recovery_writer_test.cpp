@@ -22,6 +22,7 @@ namespace {
 class fake_engine_c : public recovery_base_c {
  public:
   std::map<uint64_t, QByteArray> data;
+  std::function<void()> after_block;  // called after each block of 4 KiB
 
   void set_volume(const volume_item_s&) override {}
   double get_progress() override { return 1.0; }
@@ -39,9 +40,8 @@ class fake_engine_c : public recovery_base_c {
     const QByteArray& bytes = data[id];
     for (qsizetype at = 0; at < bytes.size(); at += 4096) {
       const qsizetype n = std::min<qsizetype>(4096, bytes.size() - at);
-      if (const int error = platform::write_all(fd, bytes.constData() + at, size_t(n)); error != 0)
-        return outcome->reason = destination_error_text(error), -1;
-      outcome->bytes += uint64_t(n);
+      if (!put_block(fd, bytes.constData() + at, size_t(n), outcome)) return -1;
+      if (after_block) after_block();
     }
     if (id >= 800) outcome->truncated = true, outcome->note = "cut";
     return 0;
@@ -187,6 +187,31 @@ TEST_F(RecoveryWriter, CancelStopsBeforeTheNextFile) {
   });
   EXPECT_EQ(seen, 1);
   EXPECT_EQ(writer.progress().files_total, 2u);
+}
+
+// A cancel part-way through a large file stops it within a block, removes it, and reports it
+// neither written nor failed; progress moved within the file before.
+TEST_F(RecoveryWriter, CancelPartWayThroughAFileRemovesIt) {
+  engine.data = {{1, "a"}, {2, QByteArray(64 * 1024, 'x')}, {3, "c"}};
+  recovery_writer_c writer(engine, dir.path());
+  QString reason;
+  ASSERT_TRUE(writer.open(&reason));
+  int blocks = 0;
+  uint64_t seen_bytes = 0;
+  engine.after_block = [&] {
+    if (++blocks == 4) seen_bytes = writer.progress().bytes_done, writer.cancel();
+  };
+  QList<file_result_s> results;
+  writer.write({file_row(1, "a"), file_row(2, "big"), file_row(3, "c")},
+               [&](const file_result_s& r) { results << r; });
+  EXPECT_EQ(blocks, 4);  // the fifth block was never written
+  // a's one block, then three of the big one; these rows list no sizes, so only the blocks of
+  // the file under way count
+  EXPECT_EQ(seen_bytes, 3u * 4096);
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(tree(dir.path()), (std::map<QString, QByteArray>{{"a", "a"}}));
+  EXPECT_EQ(writer.progress().files_failed, 0u);
+  EXPECT_EQ(writer.progress().files_done, 1u);
 }
 
 TEST_F(RecoveryWriter, ADestinationThatCannotBeMadeIsRefused) {

@@ -55,7 +55,8 @@ enum ntfs_startup_error_e {
   ntfs_error_not_ntfs = -3,  /* no readable NTFS file system there */
   ntfs_error_no_answer = -4, /* the helper failed or gave no answer while opening */
   ntfs_error_in_use = -5,    /* the context is already open */
-  ntfs_error_source = -6     /* a file write: the file's data could not be read from the volume */
+  ntfs_error_source = -6,    /* a file write: the file's data could not be read from the volume */
+  ntfs_error_cancelled = -7  /* a file write: the watch asked to stop part-way */
 };
 
 /* Opens a scan of the device `name` ("/dev/hd%c%d": drive letter from 'a', partition number;
@@ -75,6 +76,12 @@ int ntfs_recover_file(ntfs_scan_context_s* context, uint64_t record, const char*
                       int32_t* result);
 /* The same into `fd`, an open file the caller made and closes (and removes when this fails). */
 int ntfs_recover_fd(ntfs_scan_context_s* context, uint64_t record, int fd, int32_t* result);
+/* Told the size of every block ntfs_recover_fd_watched wrote; returning 0 stops the write there
+ * (ntfs_error_cancelled; the helper is ended, and started again by the next call). */
+typedef int (*ntfs_write_watch_fn)(void* user, uint64_t bytes);
+/* ntfs_recover_fd with a watch (may be null) that sees the write's progress and may stop it. */
+int ntfs_recover_fd_watched(ntfs_scan_context_s* context, uint64_t record, int fd, ntfs_write_watch_fn watch,
+                            void* user, int32_t* result);
 
 #ifdef __cplusplus
 }

@@ -161,9 +161,11 @@ void disk_close_all() {
   table.buffer = nullptr;
 }
 
+// Reads and refreshes wait their turn however long another read takes (a failing sector can
+// take the kernel tens of seconds): a busy drive is not a drive that is not ready.
 uint8_t disk_refresh(uint8_t drive) {
-  std::unique_lock<std::timed_mutex> guard(disk_lock(), 5000ms);
-  if (!guard.owns_lock() || drive >= table.count) return disk_not_ready;
+  std::lock_guard<std::timed_mutex> guard(disk_lock());
+  if (drive >= table.count) return disk_not_ready;
   drive_entry_s& d = table.drives[drive];
   check_drive(d);
   return d.status;
@@ -171,8 +173,7 @@ uint8_t disk_refresh(uint8_t drive) {
 
 int disk_read_sectors(uint8_t drive, void* destination, uint32_t first_sector, uint8_t count) {
   if (drive >= table.count || (table.drives[drive].status & disk_not_ready)) return disk_read_unavailable;
-  std::unique_lock<std::timed_mutex> guard(disk_lock(), 3000ms);
-  if (!guard.owns_lock()) return disk_read_unavailable;
+  std::lock_guard<std::timed_mutex> guard(disk_lock());
   drive_entry_s& d = table.drives[drive];
   if (!d.handle || !table.buffer) return disk_read_unavailable;  // closed while we waited
   size_t bytes = size_t{count} * d.sector_size;

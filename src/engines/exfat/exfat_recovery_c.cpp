@@ -9,7 +9,6 @@
 #include "engines/result_table.h"
 #include "engines/trace.h"
 #include "platform/le_bytes.h"
-#include "platform/output_dir.h"
 
 namespace {
 
@@ -216,9 +215,7 @@ int32_t exfat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outco
     const int64_t got = reader.next(buffer.data(), buffer.size());
     if (got < 0) return outcome->reason = QStringLiteral("read error on the source volume"), -1;
     if (got == 0) break;
-    if (const int error = platform::write_all(fd, buffer.data(), size_t(got)); error != 0)
-      return outcome->reason = destination_error_text(error), -1;
-    outcome->bytes += uint64_t(got);
+    if (!put_block(fd, buffer.data(), size_t(got), outcome)) return -1;
   }
   if (reader.ended_early()) {
     outcome->truncated = true;
@@ -230,9 +227,7 @@ int32_t exfat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outco
   std::fill(buffer.begin(), buffer.end(), 0);
   while (outcome->bytes < it->size) {
     const size_t n = size_t(std::min<uint64_t>(buffer.size(), it->size - outcome->bytes));
-    if (const int error = platform::write_all(fd, buffer.data(), n); error != 0)
-      return outcome->reason = destination_error_text(error), -1;
-    outcome->bytes += n;
+    if (!put_block(fd, buffer.data(), n, outcome)) return -1;
   }
   return 0;
 }

@@ -15,7 +15,6 @@
 #include "engines/fat/fat_time.h"
 #include "engines/result_table.h"
 #include "engines/trace.h"
-#include "platform/output_dir.h"
 
 namespace {
 
@@ -234,9 +233,7 @@ int32_t fat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome
   do {
     result = file.read(buffer.data(), uint32_t(buffer.size()), &done, it->attributes & fat_deleted);
     if (done == 0) break;
-    if (const int error = platform::write_all(fd, buffer.data(), done); error != 0)
-      return outcome->reason = destination_error_text(error), -1;
-    outcome->bytes += done;
+    if (!put_block(fd, buffer.data(), done, outcome)) return -1;
   } while (result == fat_ok);
   if (result == fat_broken && outcome->bytes < it->size) {
     // Its clusters run past the end of the volume: what lies before the end is written, marked.

@@ -124,7 +124,12 @@ int32_t ntfs_recovery_c::get_file_path(uint64_t id, QString& path) {
 int32_t ntfs_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome) {
   if (isRunning()) return outcome->reason = QStringLiteral("the scan is still running"), -1;
   int32_t result = 0;
-  if (ntfs_recover_fd(&context_, id, fd, &result) == 0) {
+  auto go_on = [](void* user, uint64_t bytes) {
+    const auto* watch = static_cast<const write_watch_c*>(user);
+    watch->wrote(bytes);
+    return watch->cancelled() ? 0 : 1;
+  };
+  if (ntfs_recover_fd_watched(&context_, id, fd, go_on, const_cast<write_watch_c*>(&watch()), &result) == 0) {
     struct stat written {};
     if (fstat(fd, &written) == 0)
       outcome->bytes = static_cast<uint64_t>(written.st_size);  // the file was empty before
@@ -141,6 +146,8 @@ int32_t ntfs_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcom
     case ntfs_error_no_answer:
       outcome->reason = QStringLiteral("the NTFS helper failed while writing (see the log)");
       break;
+    case ntfs_error_cancelled:
+      return cancelled_write(outcome);
     case ENOENT:
       outcome->reason = QStringLiteral("no such record");
       break;

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "engines/raw/volume_identity.h"
-#include "platform/output_dir.h"
 #include "platform/paths.h"
 
 namespace {
@@ -168,10 +167,8 @@ bool raw_recovery_c::copy_piece(sc_handle device, uint64_t offset, uint64_t leng
     const uint64_t used = std::min<uint64_t>(skip, static_cast<uint64_t>(n));
     skip -= used;
     const uint64_t take = std::min<uint64_t>(static_cast<uint64_t>(n) - used, remaining);
-    if (const int error = platform::write_all(fd, buffer.data() + used, take); error != 0)
-      return outcome->reason = destination_error_text(error), false;
+    if (!put_block(fd, buffer.data() + used, take, outcome)) return false;
     remaining -= take;
-    outcome->bytes += take;
   }
   return true;
 }

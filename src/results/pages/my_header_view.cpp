@@ -55,6 +55,15 @@ void MyHeaderView::paintSection(QPainter* painter, const QRect& rect, int logica
                         check_state ? checked_pixmap : unchecked_pixmap);
   } else if (const char* key = recovery_model_c::column_key(logicalIndex)) {
     painter->drawText(rect.x() + (logicalIndex <= 2 ? 15 : 10), rect.y() + 14, language_text(key));
+    if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex) {
+      // A small triangle at the right edge: up for ascending, down for descending.
+      const QPointF tip(rect.right() - 8, rect.center().y() + (sortIndicatorOrder() == Qt::AscendingOrder ? -3 : 3));
+      const double dy = sortIndicatorOrder() == Qt::AscendingOrder ? 5 : -5;
+      painter->setRenderHint(QPainter::Antialiasing);
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(QColor(80, 110, 160));
+      painter->drawPolygon(QPolygonF{tip, tip + QPointF(4, dy), tip + QPointF(-4, dy)});
+    }
   }
   painter->restore();
 }

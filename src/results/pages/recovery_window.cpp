@@ -1,6 +1,7 @@
 #include "results/pages/recovery_window.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -8,6 +9,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <algorithm>
 
 #include "devices/volume_discovery.h"
 #include "engines/engine_factory.h"
@@ -43,18 +45,18 @@ const char* const scan_file_selected = "Tovadrin Scan files (*.sav)";
 constexpr int text_left = 135;
 constexpr int filter_row = 30;  // the filter bar's height with its gap, taken from the preview
 
+// A name typed without the suffix its dialog's filter names gets it ("scan" -> "scan.sav").
+QString with_suffix(const QString& path, const QString& suffix) {
+  if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
+  return path + '.' + suffix;
+}
+
 // Shows at most `shown` lines, then how many more there are.
 QString first_lines(const QStringList& lines) {
   constexpr int shown = 15;
   QString text = lines.mid(0, shown).join('\n');
   if (lines.size() > shown) text += QString("\n… (+%1)").arg(lines.size() - shown);
   return text;
-}
-
-QString elapsed_text(qint64 seconds) {
-  return seconds >= 3600
-             ? QString::asprintf("%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60)
-             : QString::asprintf("%02lld:%02lld", seconds / 60, seconds % 60);
 }
 
 QPalette light_palette() {
@@ -119,6 +121,7 @@ recovery_window_c::recovery_window_c(QWidget* parent)
   list_view->setModel(list_order);
   list_header = new MyHeaderView(Qt::Horizontal, this);
   list_view->setHorizontalHeader(list_header);
+  list_header->setSectionsClickable(false);  // the page sorts and sets the arrow itself
   filter_bar = new filter_bar_c(this);
   filter_bar->setObjectName("filter_bar");
   unreadable_line = new QLabel(this);
@@ -204,6 +207,8 @@ void recovery_window_c::begin_scan(const QString& continued) {
   }
   progress.value = 0;
   scan_running = true;
+  phase = scan_phase_e::running;
+  files_listed = 0;
   animation.start();
   scan_clock.start();
   scan_seconds = 0;
@@ -236,12 +241,16 @@ void recovery_window_c::leave_page() {
   if (writer && writer->isRunning()) {
     writer->cancel();
     writer->wait();
+    on_write_finished();
   }
   preview.wait();
   clear_tree();
   clear_list();
   if (!scan_running) current()->reset();
   progress.value = 0;
+  phase = scan_phase_e::idle;
+  files_listed = 0;
+  scan_seconds = 0;
   timer.stop();
   volume.reset();
 }
@@ -256,7 +265,7 @@ int recovery_window_c::load_scan_file() {
   timer.stop();
   QString selected = scan_file_selected;
   const QString path =
-      QFileDialog::getOpenFileName(this, "Open", QDir::currentPath(), scan_file_filter, &selected);
+      QFileDialog::getOpenFileName(this, "Open", scan_autosave_c::folder(), scan_file_filter, &selected);
   if (path.isEmpty()) return -1;
   const volume_list volumes = volume_items();
   const failure_s refused = session.load(path, [&volumes](const QString& device, volume_item_s* found) {
@@ -282,18 +291,25 @@ int recovery_window_c::load_scan_file() {
     begin_scan(path);
     return 0;
   }
-  progress.value = 1.0;
   scan_seconds = 0;
   show_results();
+  // A scan file kept from a scan that was stopped shows where it got to.
+  const scan_outcome_s& loaded = session.outcome();
+  phase = loaded.ran_to_end() ? scan_phase_e::finished : scan_phase_e::stopped;
+  progress.value = loaded.bytes_total ? double(loaded.bytes_read) / double(loaded.bytes_total) : 1.0;
   form->btn_pause->hide();
   form->btn_stop->hide();
   form->btn_filter->hide();
   return 0;
 }
 
+// While a scan runs; after it the bar and the status keep where it ended.
 void recovery_window_c::on_timer() {
-  progress.value = current()->get_progress();
-  if (scan_running) scan_seconds = scan_clock.elapsed() / 1000;
+  if (scan_running) {
+    progress.value = current()->get_progress();
+    scan_seconds = scan_clock.elapsed() / 1000;
+    update();
+  }
   if (writer && writer->isRunning()) show_write_progress();
 }
 
@@ -301,7 +317,9 @@ void recovery_window_c::on_pause_clicked() {
   if (session.running()) {
     const bool pause = !session.progress().paused;
     session.pause(pause);
+    phase = pause ? scan_phase_e::paused : scan_phase_e::running;
     set_button_text("btn_pause", pause ? "btn_resume" : "btn_pause");
+    update();
   } else if (restart_scan() == 0) {
     form->btn_stop->show();
   }
@@ -320,7 +338,11 @@ void recovery_window_c::on_scan_ended(const scan_outcome_s& outcome) {
 }
 
 void recovery_window_c::finish_scan(const scan_outcome_s& outcome) {
-  set_button_text("btn_pause", "btn_start");
+  set_button_text("btn_pause", "btn_scan_again");
+  phase = outcome.end == scan_end_e::finished  ? scan_phase_e::finished
+          : outcome.end == scan_end_e::stopped ? scan_phase_e::stopped
+          : outcome.end == scan_end_e::failed  ? scan_phase_e::failed
+                                               : scan_phase_e::idle;
   form->btn_stop->hide();
   const bool cancelled = outcome.end == scan_end_e::cancelled;
   bool found = false;
@@ -354,6 +376,8 @@ bool recovery_window_c::show_results() {
   filter_bar->clear();
   results.set_filter({});
   results.set_rows(std::make_shared<const QList<scan_row_s>>(scan_rows(*current())));
+  files_listed = uint64_t(std::count_if(results.rows()->cbegin(), results.rows()->cend(),
+                                        [](const scan_row_s& row) { return !row.directory; }));
   show_unreadable();
   TreeModel* model = results.make_tree(this);
   if (model->empty()) {
@@ -460,16 +484,24 @@ void recovery_window_c::on_list_clicked(const QModelIndex& index) {
 
 void recovery_window_c::on_check_all(const bool& value) { list_model->set_all_checked(value); }
 
-void recovery_window_c::on_sort_column(int column) { list_order->sort_by_click(column); }
+void recovery_window_c::on_sort_column(int column) {
+  list_order->sort_by_click(column);
+  if (list_order->sortColumn() > 0) {
+    list_header->setSortIndicatorShown(true);
+    list_header->setSortIndicator(list_order->sortColumn(), list_order->sortOrder());
+  }
+}
 
 void recovery_window_c::on_save_result_clicked() {
   QString selected = scan_file_selected;
-  const QString path =
-      QFileDialog::getSaveFileName(this, "Save", QDir::currentPath(), scan_file_filter, &selected);
+  const QString path = with_suffix(
+      QFileDialog::getSaveFileName(this, "Save", QDir::currentPath(), scan_file_filter, &selected), "sav");
   if (path.isEmpty()) return;
   if (!output_allowed(path)) return;
   if (current()->save_result(path.toLocal8Bit()) != 0)
     page_message(this, language_text("recovery_save_failed_warning").arg(path));
+  else
+    page_message(this, language_text("recovery_saved_to").arg(path));
 }
 
 // Every file or folder the page writes: never what is being read, and on the volume being
@@ -486,33 +518,34 @@ bool recovery_window_c::output_allowed(const QString& path) {
   return false;
 }
 
-// The list as it is shown (filtered and sorted), as CSV; like a recovery, not onto the volume
-// being recovered unless the user says so.
+// The whole scan as CSV, or under a filter every passing file as the list shows them (sorted);
+// like a recovery, not onto the volume being recovered unless the user says so.
 void recovery_window_c::on_save_list_clicked() {
   if (!results.rows()) return;
-  const QString path = QFileDialog::getSaveFileName(this, language_text("btn_save_list"), QDir::homePath(),
-                                                    language_text("save_list_filter") + " (*.csv)");
+  const QString path =
+      with_suffix(QFileDialog::getSaveFileName(this, language_text("btn_save_list"), QDir::homePath(),
+                                               language_text("save_list_filter") + " (*.csv)"),
+                  "csv");
   if (path.isEmpty()) return;
   if (!output_allowed(path)) return;
   QString error;
-  if (!write_scan_csv(results.rows_of(rows()), path, &error))
+  if (!write_scan_csv(results.filtering() ? results.rows_of(rows()) : results.listed_rows(), path, &error))
     page_message(this, language_text("recovery_save_list_failed").arg(path, error));
+  else
+    page_message(this, language_text("recovery_saved_to").arg(path));
 }
 
 QRect recovery_window_c::preview_frame() const {
   return QRect(212, 79, width() - 222, int((height() - 143) * 0.4) - filter_row);
 }
 
-QString recovery_window_c::status_line() {
-  QString line;
-  if (deep_mode && volume) {
-    line =
-        QString("%1 %2").arg(language_text("raw_progress"),
-                             format_size(uint64_t(current()->get_progress() * double(volume->total_bytes))));
-  } else {
-    line = language_text("recovery_reading") + QString::number(current()->get_read_count());
-  }
-  return line;
+QString recovery_window_c::status_line() { return status().read; }
+
+scan_status_s recovery_window_c::status() const {
+  scan_progress_s p = session.progress();
+  if (!session.engine() && volume) p.bytes_total = volume->total_bytes;
+  if (!scan_running && phase != scan_phase_e::idle) p.bytes_done = session.outcome().bytes_read;
+  return scan_status(deep_mode && volume, p, phase, current()->get_read_count());
 }
 
 void recovery_window_c::paintEvent(QPaintEvent*) {
@@ -528,12 +561,16 @@ void recovery_window_c::paintEvent(QPaintEvent*) {
   progress.paint(painter, QRect(text_left, 38, 340 - text_left, 12));
   painter.setPen(Qt::black);
   painter.setFont(QFont("Verdana", 10));
-  painter.drawText(text_left, 30, status_line());
-  if (scan_running || scan_seconds > 0)
-    painter.drawText(280, 65, elapsed_text(scan_seconds));  // time the scan took
+  const scan_status_s status_now = status();
+  painter.drawText(text_left, 30, status_now.read);
+  if (scan_running || scan_seconds > 0 || !status_now.state.isEmpty()) {
+    // The time the scan took, then how it runs or how it ended.
+    const QString clock = clock_text(scan_seconds);
+    painter.drawText(280, 65, status_now.state.isEmpty() ? clock : clock + "  " + status_now.state);
+  }
   painter.fillRect(frame.adjusted(1, 1, 0, 0), Qt::white);
   preview.content().paint(painter, frame);
-  const uint64_t found = current()->get_found_count();
+  const uint64_t found = scan_running ? current()->get_found_count() : files_listed;
   if (found > 0) {
     painter.setPen(Qt::red);
     painter.drawText(text_left, 65, QString("%1 %2").arg(language_text("recovery_total_files")).arg(found));
@@ -554,7 +591,8 @@ void recovery_window_c::resizeEvent(QResizeEvent* event) {
   unreadable_line->setGeometry(560, 24, w - 575, 32);
 }
 
-// Asked before anything replaces the engine's results while files are being written from them.
+// Asked before anything replaces the engine's results while files are being written from them;
+// when the user goes on, the write stops within a block and its report says what was written.
 bool recovery_window_c::end_write() {
   if (!writer || !writer->isRunning()) return true;
   if (page_message(this, language_text("recovery_writing_query"), QMessageBox::Yes | QMessageBox::No,
@@ -562,6 +600,7 @@ bool recovery_window_c::end_write() {
     return false;
   writer->cancel();
   writer->wait();
+  on_write_finished();
   return true;
 }
 
@@ -616,6 +655,7 @@ void recovery_window_c::write_rows(QList<scan_row_s> chosen) {
   write_dialog->setValue(0);
   show_write_progress();
   write_dialog->show();
+  report_pending = true;
   writer->start(QThread::InheritPriority);
 }
 
@@ -633,7 +673,9 @@ void recovery_window_c::show_write_progress() {
 // The report: how many files were written, and each that was not (or was cut short) with why.
 void recovery_window_c::on_write_finished() {
   if (write_dialog) write_dialog->hide();
-  if (!writer) return;
+  // Once per write: a write ended by end_write still delivers its finished signal later.
+  if (!writer || !report_pending) return;
+  report_pending = false;
   if (!writer->open_failure.isEmpty()) {
     page_message(this, language_text("recovery_destination_warning").arg(writer->open_failure));
     emit write_finished();

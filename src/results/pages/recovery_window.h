@@ -15,6 +15,7 @@
 #include "results/pages/result_view.h"
 #include "results/pages/scan_autosave.h"
 #include "results/scan_session.h"
+#include "results/scan_status.h"
 #include "skin/progress_bar.h"
 
 namespace Ui {
@@ -63,6 +64,7 @@ class recovery_window_c : public QWidget {
 
   // For tests and the benchmark.
   QString status_line();
+  scan_status_s status() const;
   recovery_base_c* engine() const { return current(); }
   recovery_file_c* writer_thread() const { return writer.get(); }
   MyQTableView* list() const { return list_view; }
@@ -124,6 +126,8 @@ class recovery_window_c : public QWidget {
   scan_session_c session;
   mutable recovery_stop_c idle_engine;
   uint64_t scan_run = 0;  // the session's run this page waits for
+  scan_phase_e phase = scan_phase_e::idle;
+  uint64_t files_listed = 0;  // file rows of the results shown (folders not counted)
   MyQTableView* list_view = nullptr;
   MyHeaderView* list_header = nullptr;
   TreeModel* tree_model = nullptr;
@@ -139,6 +143,7 @@ class recovery_window_c : public QWidget {
   qint64 scan_seconds = 0;
   preview_c preview;
   std::unique_ptr<recovery_file_c> writer;
+  bool report_pending = false;  // the writer's report has not been shown yet
   QProgressDialog* write_dialog = nullptr;
 
  public:

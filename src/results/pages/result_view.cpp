@@ -52,6 +52,18 @@ QList<scan_row_s> result_view_c::checked_rows() const {
   return chosen;
 }
 
+QList<scan_row_s> result_view_c::listed_rows() const {
+  QList<scan_row_s> listed;
+  if (!rows_) return listed;
+  if (filtering_) {
+    for (int source : matches_.files) listed << rows_->at(source);
+    return listed;
+  }
+  for (const scan_row_s& row : *rows_)
+    if (!row.directory) listed << row;
+  return listed;
+}
+
 QList<scan_row_s> result_view_c::rows_of(const QList<recovery_item_s>& items) const {
   QList<scan_row_s> rows;
   if (!rows_) return rows;

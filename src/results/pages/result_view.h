@@ -30,6 +30,8 @@ class result_view_c {
   bool checked(uint64_t id) const { return checked_.contains(id); }
   // The checked files, in scan order.
   QList<scan_row_s> checked_rows() const;
+  // Every file the filter passes (every file without one), in scan order.
+  QList<scan_row_s> listed_rows() const;
   // The rows behind list items, in the list's order.
   QList<scan_row_s> rows_of(const QList<recovery_item_s>& items) const;
   // Every file of a folder's whole subtree in the scan, whatever the filter ("/": all).

@@ -40,9 +40,10 @@ void scan_autosave_c::show_path() {
   label_->setToolTip(path_);
 }
 
+QString scan_autosave_c::folder() { return QString::fromStdString(platform::state_dir()) + "/scans"; }
+
 QString scan_autosave_c::default_path(const volume_item_s& volume) {
-  return QString::fromStdString(platform::state_dir()) + "/scans/" + file_name_of(volume.device_name) +
-         ".sav";
+  return folder() + '/' + file_name_of(volume.device_name) + ".sav";
 }
 
 void scan_autosave_c::prepare(scan_session_c& session, const volume_item_s& volume,

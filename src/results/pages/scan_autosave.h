@@ -27,6 +27,8 @@ class scan_autosave_c {
 
   // The file a deep scan of `volume` is kept in when it is not going on from a loaded one.
   static QString default_path(const volume_item_s& volume);
+  // The folder those files are kept in, where the Resume dialog starts.
+  static QString folder();
 
   // Puts the one-line path label at `area` of the page (a path too long for it is cut in the middle).
   void place(const QRect& area);
