@@ -22,7 +22,7 @@ class disk_access : public ::testing::Test {
   void SetUp() override {
     mbr_ = test_files::get().fixture("mbr.img");
     gpt_ = test_files::get().fixture("gpt.img");
-    if (mbr_.empty()) GTEST_SKIP() << "sfdisk, mkfs.fat or mkntfs not available";
+    REQUIRE_FIXTURE(test_files::get().fixtures());
     platform::set_system_roots("/nonexistent-sys", "/dev");
     wide_ = (test_files::get().folder() / "wide.img").string();
     card_ = (test_files::get().folder() / "card.img").string();
@@ -92,15 +92,17 @@ TEST_F(disk_access, read_return_codes) {
 }
 
 TEST_F(disk_access, read_gives_up_when_the_lock_is_held_over_three_seconds) {
-  std::atomic<bool> held{false};
+  std::atomic<bool> held{false}, answered{false};
+  // Held until the read has given up, however late the reader gets to wait.
   std::thread holder([&] {
     std::lock_guard<std::timed_mutex> guard(disk_lock());
     held = true;
-    std::this_thread::sleep_for(3500ms);
+    while (!answered) std::this_thread::sleep_for(10ms);
   });
   while (!held) std::this_thread::yield();
   uint8_t buffer[512];
   EXPECT_EQ(disk_read_sectors(0, buffer, 0, 1), disk_read_unavailable);
+  answered = true;
   holder.join();
   EXPECT_EQ(disk_read_sectors(0, buffer, 0, 1), disk_read_ok);
 }

@@ -47,7 +47,7 @@ QByteArray fixture_file(const char* path) {
 class FatCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (fat_fixture_dir().isEmpty()) GTEST_SKIP() << "mkfs.fat, mtools or python3 missing";
+    REQUIRE_FIXTURE(fat_fixture().run);
   }
 };
 
