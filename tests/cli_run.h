@@ -16,7 +16,8 @@ struct run_s {
 // (`ulimit -f`, in KiB): writes past the limit then fail with EFBIG, as on a full disk. `program`:
 // the shipped command line, or "tovadrin-cli-faults" for one whose devices fail as the environment
 // says (tests/faults).
-inline run_s cli(const QStringList& arguments, int file_limit_kib = -1, const char* program = "tovadrin-cli") {
+inline run_s cli(const QStringList& arguments, int file_limit_kib = -1,
+                 const char* program = "tovadrin-cli") {
   QProcess p;
   QString command = "exec \"$0\" \"$@\"";
   if (file_limit_kib >= 0) command = QString("ulimit -f %1; %2").arg(file_limit_kib).arg(command);

@@ -57,17 +57,17 @@ inline QString missing_tool(const QStringList& tools) {
 }
 
 // In a GoogleTest test or SetUp: skips, or fails with the output, unless the fixture was made.
-#define REQUIRE_FIXTURE(run)                                                                 \
-  do {                                                                                       \
-    const fixture_run_s& fixture_run_ = (run);                                               \
+#define REQUIRE_FIXTURE(run)                                                                          \
+  do {                                                                                                \
+    const fixture_run_s& fixture_run_ = (run);                                                        \
     if (fixture_run_.state == fixture_run_s::skipped) GTEST_SKIP() << fixture_run_.log.toStdString(); \
-    ASSERT_EQ(fixture_run_.state, fixture_run_s::made) << fixture_run_.log.toStdString();    \
+    ASSERT_EQ(fixture_run_.state, fixture_run_s::made) << fixture_run_.log.toStdString();             \
   } while (0)
 
 // The same in a QtTest function.
-#define QREQUIRE_FIXTURE(run)                                                                   \
-  do {                                                                                          \
-    const fixture_run_s& fixture_run_ = (run);                                                  \
-    if (fixture_run_.state == fixture_run_s::skipped) QSKIP(qPrintable(fixture_run_.log));      \
-    if (fixture_run_.state != fixture_run_s::made) QFAIL(qPrintable(fixture_run_.log));         \
+#define QREQUIRE_FIXTURE(run)                                                              \
+  do {                                                                                     \
+    const fixture_run_s& fixture_run_ = (run);                                             \
+    if (fixture_run_.state == fixture_run_s::skipped) QSKIP(qPrintable(fixture_run_.log)); \
+    if (fixture_run_.state != fixture_run_s::made) QFAIL(qPrintable(fixture_run_.log));    \
   } while (0)

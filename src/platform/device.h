@@ -88,10 +88,10 @@ class device {
   uint64_t length_ = 0;
   std::string path_;
   bool policy_ = true;
-  std::shared_ptr<unreadable_map> unreadable_;         // shared with every device on the same file
-  device_faults_s faults_;                             // none unless a faults factory is installed
-  uint32_t failing_run_ = 0;                           // sectors in a row that failed
-  uint64_t skip_ = 0;                                  // bytes the next skip passes over
+  std::shared_ptr<unreadable_map> unreadable_;  // shared with every device on the same file
+  device_faults_s faults_;                      // none unless a faults factory is installed
+  uint32_t failing_run_ = 0;                    // sectors in a row that failed
+  uint64_t skip_ = 0;                           // bytes the next skip passes over
 };
 
 }  // namespace platform

@@ -173,7 +173,8 @@ TEST(BadSectorCli, DeepScanReadsPastBadSectorsAndMarksTheFileThatHoldsThem) {
 TEST(BadSectorCli, PartitionSearchFindsThePartitionsAroundABadBootSector) {
   QTemporaryDir dir;
   const QString image = dir.filePath("lost.img");
-  REQUIRE_FIXTURE(run_fixture("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_lost_partitions.sh", image}));
+  REQUIRE_FIXTURE(
+      run_fixture("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_lost_partitions.sh", image}));
   bad_sectors_c bad(image, {{83968, 1}});  // the NTFS partition's boot sector
   const run_s search = cli({"partitions", image});
   EXPECT_EQ(search.code, 0) << search.err.toStdString();

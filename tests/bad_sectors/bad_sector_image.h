@@ -18,7 +18,8 @@
 class bad_sectors_c {
  public:
   // `ranges`: (first sector, count) in 512-byte sectors of the file; reads there fail with `error`.
-  bad_sectors_c(const QString& path, const std::vector<std::pair<uint64_t, uint64_t>>& ranges, int error = EIO)
+  bad_sectors_c(const QString& path, const std::vector<std::pair<uint64_t, uint64_t>>& ranges,
+                int error = EIO)
       : path_(path) {
     test_faults::install();
     QString value = path + ":";

@@ -101,8 +101,8 @@ TEST_F(DeviceReadPolicy, EveryMediaErrorReadsAsZerosAndOtherErrorsFail) {
   const struct {
     int error;
     bool media;
-  } cases[] = {{EIO, true},       {ENODATA, true}, {EBADMSG, true}, {EILSEQ, true},
-               {ETIMEDOUT, true}, {EREMOTEIO, true}, {ENXIO, false}, {EACCES, false}};
+  } cases[] = {{EIO, true},       {ENODATA, true},   {EBADMSG, true}, {EILSEQ, true},
+               {ETIMEDOUT, true}, {EREMOTEIO, true}, {ENXIO, false},  {EACCES, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::strerror(c.error));
     bad_sectors_c bad(image, {{20, 2}}, c.error);

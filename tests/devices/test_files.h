@@ -46,8 +46,8 @@ class test_files {
       int lock = open((fixture_dir() / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
       if (lock >= 0) flock(lock, LOCK_EX);
       std::error_code ignored;
-      if (std::filesystem::exists(stamp) &&
-          std::filesystem::last_write_time(stamp, ignored) > std::filesystem::last_write_time(script, ignored)) {
+      if (std::filesystem::exists(stamp) && std::filesystem::last_write_time(stamp, ignored) >
+                                                std::filesystem::last_write_time(script, ignored)) {
         fixtures_.state = fixture_run_s::made;
       } else {
         fixtures_ = run_fixture("bash", {QString::fromStdString(script.string()),

@@ -46,9 +46,7 @@ QByteArray fixture_file(const char* path) {
 
 class FatCli : public ::testing::Test {
  protected:
-  void SetUp() override {
-    REQUIRE_FIXTURE(fat_fixture().run);
-  }
+  void SetUp() override { REQUIRE_FIXTURE(fat_fixture().run); }
 };
 
 }  // namespace

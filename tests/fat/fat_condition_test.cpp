@@ -18,7 +18,8 @@ const script_fixture_s& condition_fixture() {
   static const script_fixture_s made = [] {
     script_fixture_s fixture;
     fixture.run = run_fixture(
-        "bash", {QStringLiteral(TOVADRIN_SOURCE_DIR "/tests/fixtures/make_condition_images.sh"), "fat", dir.path()});
+        "bash",
+        {QStringLiteral(TOVADRIN_SOURCE_DIR "/tests/fixtures/make_condition_images.sh"), "fat", dir.path()});
     fixture.dir = dir.path();
     return fixture;
   }();

@@ -23,7 +23,8 @@ script_fixture_s made_by(const char* script) {
   static std::vector<std::unique_ptr<QTemporaryDir>> dirs;  // kept until the process ends
   dirs.push_back(std::make_unique<QTemporaryDir>());
   script_fixture_s fixture;
-  fixture.run = run_fixture("bash", {QStringLiteral(TOVADRIN_SOURCE_DIR "/tests/fixtures/") + script, dirs.back()->path()});
+  fixture.run = run_fixture(
+      "bash", {QStringLiteral(TOVADRIN_SOURCE_DIR "/tests/fixtures/") + script, dirs.back()->path()});
   if (fixture.run.ok()) fixture.dir = dirs.back()->path();
   return fixture;
 }

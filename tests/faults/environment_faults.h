@@ -43,7 +43,8 @@ inline std::vector<std::string> entries_for(const char* variable, const std::str
   std::stringstream entries(value);
   for (std::string entry; std::getline(entries, entry, ';');) {
     const size_t colon = entry.rfind(':');
-    if (colon != std::string::npos && !wanted.empty() && platform::canonical_path(entry.substr(0, colon)) == wanted)
+    if (colon != std::string::npos && !wanted.empty() &&
+        platform::canonical_path(entry.substr(0, colon)) == wanted)
       out.push_back(entry.substr(colon + 1));
   }
   return out;

@@ -10,7 +10,8 @@
 class page_images {
  public:
   // Makes the images; made() tells how it went (QREQUIRE_FIXTURE).
-  page_images() : made_(run_fixture("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_page_images.sh", dir.path()})) {}
+  page_images()
+      : made_(run_fixture("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_page_images.sh", dir.path()})) {}
   const fixture_run_s& made() const { return made_; }
   QString disk() const { return canonical("disk.img"); }
   QString fat32() const { return canonical("fat32.img"); }

@@ -39,7 +39,8 @@ struct scan_images {
       QFile::copy(file.filePath(), deep_files + "/" + file.fileName());
       copied << file.filePath();
     }
-    deep_made = copied.isEmpty() ? fixture_run_s{fixture_run_s::failed, "the carve corpus has no pictures"}
-                                 : run_fixture("mcopy", QStringList{"-i", deep} + copied + QStringList{"::/"});
+    deep_made = copied.isEmpty()
+                    ? fixture_run_s{fixture_run_s::failed, "the carve corpus has no pictures"}
+                    : run_fixture("mcopy", QStringList{"-i", deep} + copied + QStringList{"::/"});
   }
 };

@@ -180,7 +180,8 @@ class scan_page_e2e_test : public QObject {
 
   void ntfs() {
     QTemporaryDir dir;
-    QREQUIRE_FIXTURE(run_fixture("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_ntfs_image.sh", dir.path()}));
+    QREQUIRE_FIXTURE(
+        run_fixture("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_ntfs_image.sh", dir.path()}));
     start_from_home(dir.filePath("ntfs.img"), false);
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 120000);
     // The folder of the first deleted file the manifest names.
@@ -204,7 +205,8 @@ class scan_page_e2e_test : public QObject {
   // A deleted exFAT folder inside a deleted folder, written back byte for byte.
   void exfat() {
     QTemporaryDir dir;
-    QREQUIRE_FIXTURE(run_fixture("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_exfat_images.sh", dir.path()}));
+    QREQUIRE_FIXTURE(
+        run_fixture("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_exfat_images.sh", dir.path()}));
     start_from_home(dir.filePath("exfat.img"), false);
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
     open_folder("/Old photos/sub");
@@ -224,7 +226,8 @@ class scan_page_e2e_test : public QObject {
   // tree's context menu, writes that folder's tree.
   void search_and_recover_folder_on_a_big_scan() {
     QTemporaryDir dir;
-    QREQUIRE_FIXTURE(run_fixture("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_many_files_fat.sh", dir.path()}));
+    QREQUIRE_FIXTURE(
+        run_fixture("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_many_files_fat.sh", dir.path()}));
     start_from_home(dir.filePath("many.img"), false);
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 120000);
     QVERIFY(page()->engine()->get_found_count() >= 3000);

@@ -1,7 +1,6 @@
 // The NTFS library on broken volumes and with a misbehaving helper: every scan and write ends with
 // a result, the program goes on, and a helper fault leaves a log line.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <cerrno>

@@ -82,7 +82,8 @@ TEST(OutputCheck, AFolderOnTheVolumeIsRefusedUnlessAllowed) {
 // system mounted from the image being recovered. Needs root and loop devices.
 TEST(OutputCheck, LoopBackingFileAndMountedImage) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root for loop devices";
-  if (!missing_tool({"mkfs.fat", "losetup"}).isEmpty()) GTEST_SKIP() << "mkfs.fat or losetup is not installed";
+  if (!missing_tool({"mkfs.fat", "losetup"}).isEmpty())
+    GTEST_SKIP() << "mkfs.fat or losetup is not installed";
   QTemporaryDir dir;
   const QString image = dir.filePath("fat.img");
   int code = 0;
