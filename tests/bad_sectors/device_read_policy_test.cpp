@@ -81,6 +81,7 @@ TEST_F(DeviceReadPolicy, ALongDeadAreaIsSkippedInGrowingStepsAndTheReadsGoOnAfte
     return faults;
   });
   auto dev = open();
+  *reads = 0;  // the reads of finding out what the file holds are not counted
   QByteArray got(source.size(), 'x');
   for (qsizetype at = 0; at < got.size(); at += 65536)
     ASSERT_EQ(dev->read(at, got.data() + at, 65536), 65536);

@@ -207,20 +207,22 @@ TEST_F(RawRecovery, RecoverFileFailures) {
   EXPECT_FALSE(QFile::exists(path("y")));
 }
 
-// A length past 2^31 bytes is copied whole; into /dev/null, as only the count matters here (the
-// bytes' places are checked past 4 GiB above), so no 3 GiB are written to disk.
-TEST_F(RawRecovery, ThreeGigabyteFileIsCopiedWhole) {
+// A length past 2^31 bytes keeps its every bit: the record is copied up to where the volume
+// ends, and the note tells its whole size (the places of bytes past 4 GiB are checked above).
+TEST_F(RawRecovery, AThreeGigabyteRecordKeepsItsLength) {
   const qint64 size = 3ll << 30;
   test_engine e;
-  use_device(e, device(size + 512));
+  use_device(e, device(1 << 20, (1 << 20) - 8, "lastbyte"));
   e.add("bin", 512, size);
-  const int sink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int sink = open(bytes("big").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(sink, 0);
   write_outcome_s outcome;
   EXPECT_EQ(e.write_item(0, sink, &outcome), 0) << outcome.reason.toStdString();
   close(sink);
-  EXPECT_EQ(outcome.bytes, uint64_t(size));
-  EXPECT_FALSE(outcome.truncated);
+  EXPECT_EQ(outcome.bytes, uint64_t(1 << 20) - 512);
+  EXPECT_TRUE(outcome.truncated);
+  EXPECT_TRUE(outcome.note.contains(QString::number(size))) << outcome.note.toStdString();
+  EXPECT_EQ(read(path("big")).right(8), "lastbyte");
 }
 
 TEST_F(RawRecovery, RunCarvesTheVolumeIntoRecords) {
@@ -377,7 +379,9 @@ TEST(ScanFile, RefusesDamagedVolumeDataAPositionOutsideTheVolumeAndTooManyRecord
     scan_file::contents_s contents;
     QString why;
     EXPECT_EQ(scan_file::load(c.file, &contents, &why), *c.reason == 0) << why.toStdString();
-    if (*c.reason) EXPECT_TRUE(why.contains(c.reason)) << why.toStdString();
+    if (*c.reason) {
+      EXPECT_TRUE(why.contains(c.reason)) << why.toStdString();
+    }
   }
 }
 

@@ -121,18 +121,23 @@ TEST(PartitionTableWriter, AFailedWriteAFailedReadBackAndABusyKernelAreToldApart
   const QList<partition_item_s> finds = {fat32(2048, 4095)};
   const struct {
     const char* name;
-    platform::device_faults_s faults;
+    int write_error;
+    bool writes_lost;
+    int reread_error;
     rewrite_status_e status;
     bool changed;  // sector 0 holds the new table afterwards
   } cases[] = {
-      {"the write fails", {.write_error = EIO}, rewrite_status_e::write_failed, false},
-      {"the write is lost", {.writes_lost = true}, rewrite_status_e::verify_failed, false},
-      {"the table is in use", {.reread_error = EBUSY}, rewrite_status_e::reread_busy, true},
+      {"the write fails", EIO, false, 0, rewrite_status_e::write_failed, false},
+      {"the write is lost", 0, true, 0, rewrite_status_e::verify_failed, false},
+      {"the table is in use", 0, false, EBUSY, rewrite_status_e::reread_busy, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     disk.put(0, old_sector0().constData(), 512);
-    const platform::device_faults_s faults = c.faults;
+    platform::device_faults_s faults;
+    faults.write_error = c.write_error;
+    faults.writes_lost = c.writes_lost;
+    faults.reread_error = c.reread_error;
     platform::set_device_faults_factory([faults](const std::string&) { return faults; });
     test_drive drive(disk);
     const rewrite_result_s result = write_partition_table(drive.item, finds);
