@@ -1,6 +1,4 @@
 // tovadrin-cli: the engines without a window, for scripts, servers and acceptance tests.
-#include "cli/cli_main.h"
-
 #include <QCoreApplication>
 #include <csignal>
 #include <cstdio>
@@ -8,6 +6,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_main.h"
 #include "cli/cli_output.h"
 #include "engines/trace.h"
 

@@ -2,8 +2,6 @@
 //   tovadrin-ntfs-helper PATH OFFSET LENGTH
 // Talks to the library over standard input (a socket, see ntfs_protocol.h). It runs apart because
 // a broken file system can crash or hang the reader; the library then ends this process.
-#include "helper/helper_main.h"
-
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include <string>
 
 #include "helper/helper_channel.h"
+#include "helper/helper_main.h"
 #include "helper/tsk_volume.h"
 #include "platform/unreadable_map.h"
 
