@@ -9,14 +9,15 @@
 
 #include "ntfs_helper_link.h"
 #include "ntfsscan/ntfs_scan.h"
+#include "scratch_dir.h"
 
 namespace {
 
+// The harness's scratch folder (removed at exit), with helper faults logged into it rather than
+// into the user's state folder.
 std::string scratch_dir() {
   static const std::string dir = [] {
-    char pattern[] = "/tmp/fuzz-ntfs-XXXXXX";
-    std::string made = mkdtemp(pattern) ? pattern : "/tmp";
-    // Helper faults are logged into the state folder: keep them out of the user's.
+    std::string made = fuzz::scratch_dir();
     setenv("XDG_STATE_HOME", made.c_str(), 1);
     ntfs_helper_link_c::set_time_limit(10000);
     return made;

@@ -13,12 +13,15 @@ struct run_s {
 };
 
 // The command line, run through the shell so a case can limit the size of the files it writes
-// (`ulimit -f`, in KiB): writes past the limit then fail with EFBIG, as on a full disk.
-inline run_s cli(const QStringList& arguments, int file_limit_kib = -1) {
+// (`ulimit -f`, in KiB): writes past the limit then fail with EFBIG, as on a full disk. `program`:
+// the shipped command line, or "tovadrin-cli-faults" for one whose devices fail as the environment
+// says (tests/faults).
+inline run_s cli(const QStringList& arguments, int file_limit_kib = -1,
+                 const char* program = "tovadrin-cli") {
   QProcess p;
   QString command = "exec \"$0\" \"$@\"";
   if (file_limit_kib >= 0) command = QString("ulimit -f %1; %2").arg(file_limit_kib).arg(command);
-  p.start("bash", QStringList{"-c", command, TOVADRIN_BINARY_DIR "/bin/tovadrin-cli"} + arguments);
+  p.start("bash", QStringList{"-c", command, TOVADRIN_BINARY_DIR "/bin/" + QString(program)} + arguments);
   run_s r;
   if (!p.waitForFinished(300000)) return r;
   r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

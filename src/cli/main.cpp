@@ -6,6 +6,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_main.h"
 #include "cli/cli_output.h"
 #include "engines/trace.h"
 
@@ -49,7 +50,7 @@ const command_s commands[] = {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+int cli_main(int argc, char* argv[]) {
   // A file-size limit then fails a write with EFBIG, which the writer reports, instead of
   // ending the program half-way through a file.
   std::signal(SIGXFSZ, SIG_IGN);

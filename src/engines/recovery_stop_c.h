@@ -1,7 +1,8 @@
 #pragma once
 #include "engines/recovery_base_c.h"
 
-// The idle engine: stands in while no real engine is chosen; every operation does nothing.
+// The idle engine: stands in while no real engine is chosen; every operation does nothing, and a
+// write fails (it has nothing to write), so no caller reports an empty file as recovered.
 class recovery_stop_c : public recovery_base_c {
   Q_OBJECT
 
@@ -16,9 +17,12 @@ class recovery_stop_c : public recovery_base_c {
   void set_pause(int32_t) override {}
   uint64_t get_read_count() override { return 0; }
   void reset() override {}
-  int32_t recover_file(uint64_t, QString) override { return 0; }
+  int32_t recover_file(uint64_t, QString) override { return -1; }
   void list_rows(QList<scan_row_s>&) const override {}
 
  protected:
-  int32_t write_data(uint64_t, int, write_outcome_s*) override { return 0; }
+  int32_t write_data(uint64_t, int, write_outcome_s* outcome) override {
+    outcome->reason = QStringLiteral("no item: nothing was scanned");
+    return -1;
+  }
 };

@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "platform/device_name.h"
-#include "platform/test_faults.h"
 
 namespace platform {
 
@@ -47,10 +46,9 @@ std::unique_ptr<device> device::open_path(const std::string& path, uint64_t offs
   dev->fd_ = fd;
   dev->mode_ = mode;
   dev->path_ = path;
-  dev->policy_ = mode == open_mode::read_only && !read_policy_switched_off();
+  dev->faults_ = device_faults_for(path);
+  dev->policy_ = mode == open_mode::read_only && dev->faults_.read_policy;
   dev->unreadable_ = unreadable_map_for(path);
-  dev->faults_ = test_faults_for(path);
-  dev->gone_from_ = test_gone_from(path);
   struct stat st {};
   if (fstat(fd, &st) != 0) {
     set_error(error, path + ": " + std::strerror(errno));
@@ -79,12 +77,9 @@ std::unique_ptr<device> device::open_path(const std::string& path, uint64_t offs
 int64_t device::read_raw(uint64_t offset, void* buffer, size_t length) {
   if (offset >= length_) return 0;
   if (length > length_ - offset) length = static_cast<size_t>(length_ - offset);
-  if (injected_fault(offset_ + offset, length)) {
-    errno = EIO;
-    return -1;
-  }
-  if (offset_ + offset + length > gone_from_) {
-    errno = ENODEV;
+  if (faults_.reads) ++*faults_.reads;
+  if (const int error = fault_of(offset_ + offset, length)) {
+    errno = error;
     return -1;
   }
   auto* out = static_cast<char*>(buffer);
@@ -110,6 +105,11 @@ int64_t device::write(uint64_t offset, const void* buffer, size_t length) {
     errno = ENOSPC;
     return -1;
   }
+  if (faults_.write_error) {
+    errno = faults_.write_error;
+    return -1;
+  }
+  if (faults_.writes_lost) return static_cast<int64_t>(length);
   const auto* in = static_cast<const char*>(buffer);
   size_t done = 0;
   while (done < length) {
@@ -153,6 +153,7 @@ bool device::set_direct_io(bool on) {
 }
 
 int device::reread_partition_table() {
+  if (faults_.reread_error) return faults_.reread_error;
   if (!block_device_) return 0;
   if (ioctl(fd_, BLKRRPART) == 0) return 0;
   return errno;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/device_faults.h"
 #include "platform/unreadable_map.h"
 
 namespace platform {
@@ -75,7 +76,8 @@ class device {
  private:
   device() = default;
   int64_t read_sectors_apart(uint64_t offset, char* out, size_t length);
-  bool injected_fault(uint64_t absolute, size_t length) const;
+  // The errno value the faults give a read of [absolute, absolute + length) of the file; 0 none.
+  int fault_of(uint64_t absolute, size_t length) const;
 
   int fd_ = -1;
   open_mode mode_ = open_mode::read_only;
@@ -86,11 +88,10 @@ class device {
   uint64_t length_ = 0;
   std::string path_;
   bool policy_ = true;
-  std::shared_ptr<unreadable_map> unreadable_;         // shared with every device on the same file
-  std::vector<std::pair<uint64_t, uint64_t>> faults_;  // test hook: failing [begin, end) of the file
-  uint64_t gone_from_ = UINT64_MAX;                    // test hook: the file is gone from this byte
-  uint32_t failing_run_ = 0;                           // sectors in a row that failed
-  uint64_t skip_ = 0;                                  // bytes the next skip passes over
+  std::shared_ptr<unreadable_map> unreadable_;  // shared with every device on the same file
+  device_faults_s faults_;                      // none unless a faults factory is installed
+  uint32_t failing_run_ = 0;                    // sectors in a row that failed
+  uint64_t skip_ = 0;                           // bytes the next skip passes over
 };
 
 }  // namespace platform

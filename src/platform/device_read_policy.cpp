@@ -24,15 +24,17 @@ bool media_error(int error) {
 
 }  // namespace
 
-bool device::injected_fault(uint64_t absolute, size_t length) const {
-  if (faults_.empty()) return false;
+int device::fault_of(uint64_t absolute, size_t length) const {
   const uint64_t end = absolute + length;
-  auto it = std::upper_bound(faults_.begin(), faults_.end(), std::make_pair(end, uint64_t{0}));
-  while (it != faults_.begin()) {
+  if (end > faults_.gone_from) return ENODEV;
+  const auto& failing = faults_.failing;
+  auto it = std::upper_bound(failing.begin(), failing.end(), end,
+                             [](uint64_t at, const device_faults_s::range_s& r) { return at <= r.begin; });
+  while (it != failing.begin()) {
     --it;
-    if (it->second > absolute) return true;
+    if (it->end > absolute) return it->error;
   }
-  return false;
+  return 0;
 }
 
 int64_t device::read(uint64_t offset, void* buffer, size_t length) {

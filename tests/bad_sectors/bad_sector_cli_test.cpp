@@ -1,4 +1,5 @@
-// Every engine behind tovadrin-cli over images whose sectors fail (the device layer's test hook):
+// Every engine behind tovadrin-cli over images whose sectors fail (the command line built with
+// device faults, tests/faults):
 // the scan ends, lists what lies outside the bad sectors and tells their ranges; a file read over
 // them is written and marked damaged; the image command copies around them.
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ struct run_s {
 
 run_s cli(const QStringList& arguments) {
   QProcess p;
-  p.start(TOVADRIN_BINARY_DIR "/bin/tovadrin-cli", QStringList{"--json"} + arguments);
+  p.start(TOVADRIN_BINARY_DIR "/bin/tovadrin-cli-faults", QStringList{"--json"} + arguments);
   run_s r;
   if (!p.waitForFinished(300000)) return r;
   r.code = p.exitCode();
@@ -64,7 +65,7 @@ uint64_t sector_of(const QByteArray& image, const QByteArray& bytes, qsizetype a
 }  // namespace
 
 TEST(BadSectorCli, FatScanGoesOnAndAFileOverABadSectorIsWrittenMarked) {
-  if (fat_fixture_dir().isEmpty()) GTEST_SKIP() << "mkfs.fat, mtools or python3 missing";
+  REQUIRE_FIXTURE(fat_fixture().run);
   const QString image = fat_fixture_dir() + "/fat32.img";
   const QByteArray bytes = read_file(image), report = read_file(fat_fixture_dir() + "/files/docs/report.txt");
   const uint64_t data = sector_of(bytes, report.left(512)) + 4;    // inside /docs/report.txt
@@ -172,11 +173,8 @@ TEST(BadSectorCli, DeepScanReadsPastBadSectorsAndMarksTheFileThatHoldsThem) {
 TEST(BadSectorCli, PartitionSearchFindsThePartitionsAroundABadBootSector) {
   QTemporaryDir dir;
   const QString image = dir.filePath("lost.img");
-  QProcess make;
-  make.start("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_lost_partitions.sh", image});
-  ASSERT_TRUE(make.waitForFinished(120000));
-  if (make.exitCode() == 77) GTEST_SKIP() << "sfdisk, mkfs.fat or mkntfs missing";
-  ASSERT_EQ(make.exitCode(), 0);
+  REQUIRE_FIXTURE(
+      run_fixture("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_lost_partitions.sh", image}));
   bad_sectors_c bad(image, {{83968, 1}});  // the NTFS partition's boot sector
   const run_s search = cli({"partitions", image});
   EXPECT_EQ(search.code, 0) << search.err.toStdString();
@@ -188,7 +186,7 @@ TEST(BadSectorCli, PartitionSearchFindsThePartitionsAroundABadBootSector) {
 }
 
 TEST(BadSectorCli, TheImageCommandCopiesAroundBadSectorsAndTheCopyOpensAsADrive) {
-  if (fat_fixture_dir().isEmpty()) GTEST_SKIP() << "mkfs.fat, mtools or python3 missing";
+  REQUIRE_FIXTURE(fat_fixture().run);
   QTemporaryDir dir;
   const QString source = dir.filePath("source.img"), copy = dir.filePath("copy.img"),
                 map = dir.filePath("copy.map");
@@ -210,7 +208,7 @@ TEST(BadSectorCli, TheImageCommandCopiesAroundBadSectorsAndTheCopyOpensAsADrive)
   const run_s again = cli({"image", source, copy, "--map", map});  // only the bad sectors are left to try
   EXPECT_EQ(again.code, 0) << again.err.toStdString();
   EXPECT_EQ(again.unreadable(), run.unreadable());
-  unsetenv(platform::test_faults_variable);
+  unsetenv(test_faults::bad_sectors_variable);
   const run_s scan = cli({"scan", copy});
   EXPECT_EQ(scan.code, 0) << scan.err.toStdString();
   EXPECT_EQ(scan.paths().count("/docs/#eport.txt"), 1u);

@@ -2,35 +2,35 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
-#include "platform/test_faults.h"
+#include "../faults/environment_faults.h"
 #include "platform/unreadable_map.h"
 
-// Sectors that fail to read in an image file, through the device layer's test hook, for as long
-// as the object lives. What the process learnt about the file's bad sectors is forgotten on both
-// ends, so each test starts afresh.
+// Sectors that fail to read in an image file, for as long as the object lives: in this process
+// (its device faults come from the environment) and in the processes it starts with the faults
+// (tests/faults). What the process learnt about the file's bad sectors is forgotten on both ends,
+// so each test starts afresh.
 class bad_sectors_c {
  public:
-  // `ranges`: (first sector, count) in 512-byte sectors of the file.
-  bad_sectors_c(const QString& path, const std::vector<std::pair<uint64_t, uint64_t>>& ranges) : path_(path) {
+  // `ranges`: (first sector, count) in 512-byte sectors of the file; reads there fail with `error`.
+  bad_sectors_c(const QString& path, const std::vector<std::pair<uint64_t, uint64_t>>& ranges,
+                int error = EIO)
+      : path_(path) {
+    test_faults::install();
     QString value = path + ":";
-    for (const auto& [first, count] : ranges) value += QString("%1+%2,").arg(first).arg(count);
+    for (const auto& [first, count] : ranges) value += QString("%1+%2/%3,").arg(first).arg(count).arg(error);
     value.chop(1);
-    setenv(platform::test_faults_variable, value.toLocal8Bit().constData(), 1);
+    setenv(test_faults::bad_sectors_variable, value.toLocal8Bit().constData(), 1);
     platform::forget_unreadable(path.toStdString());
   }
   ~bad_sectors_c() {
-    unsetenv(platform::test_faults_variable);
+    unsetenv(test_faults::bad_sectors_variable);
     platform::forget_unreadable(path_.toStdString());
-  }
-  // The variable as a shell prefix for a command line run in a child process.
-  static QString shell_prefix() {
-    const char* value = std::getenv(platform::test_faults_variable);
-    return value ? QString("%1='%2' ").arg(platform::test_faults_variable, value) : QString();
   }
 
  private:

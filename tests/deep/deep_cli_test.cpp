@@ -10,6 +10,7 @@
 
 #include "cli_run.h"
 #include "engines/raw/raw_recovery_c.h"
+#include "faults/environment_faults.h"
 #include "test_files.h"
 
 namespace {
@@ -219,9 +220,11 @@ TEST_F(DeepCli, ContinuedScanListsWhatOneScanLists) {
 // A device that goes away part-way (an unplugged disk: reads fail with ENODEV, which are not bad
 // sectors) ends the scan as broken off where it was, never as finished.
 TEST_F(DeepCli, ADeviceGoneMidwayIsABrokenOffScan) {
-  qputenv("TOVADRIN_TEST_DEVICE_GONE", (QFileInfo(image).canonicalFilePath() + ":262144").toLocal8Bit());
-  const run_s gone = cli({"--quiet", "scan", image, "--deep", "--save-scan", path("gone.sav")});
-  qunsetenv("TOVADRIN_TEST_DEVICE_GONE");
+  qputenv(test_faults::device_gone_variable,
+          (QFileInfo(image).canonicalFilePath() + ":262144").toLocal8Bit());
+  const run_s gone =
+      cli({"--quiet", "scan", image, "--deep", "--save-scan", path("gone.sav")}, -1, "tovadrin-cli-faults");
+  qunsetenv(test_faults::device_gone_variable);
   EXPECT_EQ(gone.code, 1);
   EXPECT_TRUE(gone.err.contains("could not be read past byte")) << gone.err.toStdString();
 }

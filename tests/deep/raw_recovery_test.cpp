@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <fstream>
 
 #include "engines/raw/raw_recovery_c.h"
@@ -206,19 +207,22 @@ TEST_F(RawRecovery, RecoverFileFailures) {
   EXPECT_FALSE(QFile::exists(path("y")));
 }
 
-TEST_F(RawRecovery, ThreeGigabyteFileIsCopiedWhole) {
+// A length past 2^31 bytes keeps its every bit: the record is copied up to where the volume
+// ends, and the note tells its whole size (the places of bytes past 4 GiB are checked above).
+TEST_F(RawRecovery, AThreeGigabyteRecordKeepsItsLength) {
   const qint64 size = 3ll << 30;
   test_engine e;
-  use_device(e, device(size + 512, size + 512 - 8, "lastbyte"));
+  use_device(e, device(1 << 20, (1 << 20) - 8, "lastbyte"));
   e.add("bin", 512, size);
-  ASSERT_EQ(e.recover_file(0, path("big")), 0);
-  QFile out(path("big"));
-  ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-  EXPECT_EQ(out.size(), size);
-  out.seek(size - 8);
-  EXPECT_EQ(out.read(8), "lastbyte");
-  out.close();
-  out.remove();
+  const int sink = open(bytes("big").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(sink, 0);
+  write_outcome_s outcome;
+  EXPECT_EQ(e.write_item(0, sink, &outcome), 0) << outcome.reason.toStdString();
+  close(sink);
+  EXPECT_EQ(outcome.bytes, uint64_t(1 << 20) - 512);
+  EXPECT_TRUE(outcome.truncated);
+  EXPECT_TRUE(outcome.note.contains(QString::number(size))) << outcome.note.toStdString();
+  EXPECT_EQ(read(path("big")).right(8), "lastbyte");
 }
 
 TEST_F(RawRecovery, RunCarvesTheVolumeIntoRecords) {
@@ -328,6 +332,57 @@ TEST_F(RawRecovery, OldFormatScanFileLoadsAndIsCheckedAgainstTheVolumeSize) {
   device(2048);  // the image shrank below the record
   EXPECT_FALSE(e.check_volume(&why));
   EXPECT_TRUE(why.contains("past its end")) << why.toStdString();
+}
+
+// Files that describe something impossible are refused with their reason, before any record counts.
+TEST(ScanFile, RefusesDamagedVolumeDataAPositionOutsideTheVolumeAndTooManyRecords) {
+  QTemporaryDir dir;
+  const QByteArray good = QFile::encodeName(dir.filePath("good.sav"));
+  raw_record_s record;
+  record.offset = 4096;
+  record.size = 100;
+  std::strcpy(record.extension, "jpg");
+  auto saved = [&](const char* name, uint64_t position, bool finished) {
+    const QByteArray file = QFile::encodeName(dir.filePath(name));
+    EXPECT_EQ(scan_file::save(file, "/dev/sdb1", {true, 1 << 20, 7, position, finished}, {record}), 0);
+    return file;
+  };
+  const QByteArray sound = saved("sound.sav", 8192, false);
+  QByteArray damaged = QFile::encodeName(dir.filePath("damaged.sav"));
+  {
+    QFile in(QFile::decodeName(sound)), out(QFile::decodeName(damaged));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+    QByteArray bytes = in.readAll();
+    bytes[10 + 8] ^= 1;  // a bit of the volume size, behind "/dev/sdb1" and its NUL
+    out.write(bytes);
+  }
+  const QByteArray many = QFile::encodeName(dir.filePath("many.sav"));
+  {
+    QFile out(QFile::decodeName(many));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray("/dev/sdb1").leftJustified(scan_file::header_size, '\0'));
+    ASSERT_TRUE(out.resize(scan_file::header_size + (qint64{1} << 30) + 32));  // sparse
+  }
+  const struct {
+    const char* name;
+    QByteArray file;
+    const char* reason;  // empty: the file loads
+  } cases[] = {
+      {"sound", sound, ""},
+      {"damaged volume data", damaged, "its volume data is damaged"},
+      {"position past the volume", saved("past.sav", (1 << 20) + 512, true), "outside the volume"},
+      {"unfinished off a sector", saved("odd.sav", 1000, false), "outside the volume"},
+      {"too many records", many, "more records than any scan makes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scan_file::contents_s contents;
+    QString why;
+    EXPECT_EQ(scan_file::load(c.file, &contents, &why), *c.reason == 0) << why.toStdString();
+    if (*c.reason) {
+      EXPECT_TRUE(why.contains(c.reason)) << why.toStdString();
+    }
+  }
 }
 
 TEST(ScanVolumeMatch, PicksTheVolumeWithExactlyThatPath) {

@@ -45,7 +45,7 @@ QList<QJsonObject> json_lines(const std::string& out, const char* key, const std
 
 TEST(cli_listing, json_volumes_of_partitioned_images) {
   std::string mbr = test_files::get().fixture("mbr.img"), gpt = test_files::get().fixture("gpt.img");
-  SKIP_WITHOUT(mbr, "sfdisk, mkfs.fat or mkntfs");
+  REQUIRE_FIXTURE(test_files::get().fixtures());
   run_s r = run_cli("--json volumes '" + mbr + "' '" + gpt + "#2'");
   ASSERT_EQ(r.code, 0);
   QList<QJsonObject> volumes = json_lines(r.out, "device_name", test_files::get().fixture(""));
@@ -82,7 +82,7 @@ TEST(cli_listing, json_volumes_of_partitioned_images) {
 
 TEST(cli_listing, json_drives_and_the_human_table) {
   std::string gpt = test_files::get().fixture("gpt.img");
-  SKIP_WITHOUT(gpt, "sfdisk, mkfs.fat or mkntfs");
+  REQUIRE_FIXTURE(test_files::get().fixtures());
   run_s r = run_cli("--json drives '" + gpt + "'");
   ASSERT_EQ(r.code, 0);
   QList<QJsonObject> drives = json_lines(r.out, "path", gpt);

@@ -12,7 +12,7 @@ class device_argument : public ::testing::Test {
   void SetUp() override {
     mbr_ = test_files::get().fixture("mbr.img");
     gpt_ = test_files::get().fixture("gpt.img");
-    if (mbr_.empty()) GTEST_SKIP() << "sfdisk, mkfs.fat or mkntfs not available";
+    REQUIRE_FIXTURE(test_files::get().fixtures());
     platform::set_system_roots("/nonexistent-sys", "/dev");
   }
   QString q(const std::string& s) { return QString::fromStdString(s); }

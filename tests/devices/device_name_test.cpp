@@ -21,7 +21,7 @@ std::string read_text(platform::device& dev, uint64_t offset, size_t length) {
 
 TEST(device_name, image_partitions_open_as_windows) {
   std::string mbr = test_files::get().fixture("mbr.img");
-  SKIP_WITHOUT(mbr, "sfdisk, mkfs.fat or mkntfs");
+  REQUIRE_FIXTURE(test_files::get().fixtures());
   platform::set_system_roots("/nonexistent-sys", "/dev");
   struct case_s {
     std::string name;
@@ -58,7 +58,7 @@ TEST(device_name, image_partitions_open_as_windows) {
 TEST(device_name, library_names_map_drive_and_partition_numbers) {
   std::string mbr = test_files::get().fixture("mbr.img");
   std::string gpt = test_files::get().fixture("gpt.img");
-  SKIP_WITHOUT(mbr, "sfdisk, mkfs.fat or mkntfs");
+  REQUIRE_FIXTURE(test_files::get().fixtures());
   platform::set_system_roots("/nonexistent-sys", "/dev");
   ASSERT_EQ(platform::attach_image(mbr), 0);
   ASSERT_EQ(platform::attach_image(gpt), 1);
@@ -86,7 +86,7 @@ TEST(device_name, library_names_map_drive_and_partition_numbers) {
 
 TEST(device_name, bad_names_are_refused_with_the_name) {
   std::string mbr = test_files::get().fixture("mbr.img");
-  SKIP_WITHOUT(mbr, "sfdisk, mkfs.fat or mkntfs");
+  REQUIRE_FIXTURE(test_files::get().fixtures());
   platform::set_system_roots("/nonexistent-sys", "/dev");
   const std::string names[] = {mbr + "#9",           mbr + "#3",
                                mbr + "#99999999999", "/nonexistent/disk.img#1",

@@ -22,7 +22,7 @@ class disk_access : public ::testing::Test {
   void SetUp() override {
     mbr_ = test_files::get().fixture("mbr.img");
     gpt_ = test_files::get().fixture("gpt.img");
-    if (mbr_.empty()) GTEST_SKIP() << "sfdisk, mkfs.fat or mkntfs not available";
+    REQUIRE_FIXTURE(test_files::get().fixtures());
     platform::set_system_roots("/nonexistent-sys", "/dev");
     wide_ = (test_files::get().folder() / "wide.img").string();
     card_ = (test_files::get().folder() / "card.img").string();
@@ -98,7 +98,7 @@ TEST_F(disk_access, a_read_waits_for_a_busy_drive) {
   std::thread holder([&] {
     std::lock_guard<std::timed_mutex> guard(disk_lock());
     held = true;
-    std::this_thread::sleep_for(3500ms);
+    std::this_thread::sleep_for(3500ms);  // longer than the wait reads used to give up after
   });
   while (!held) std::this_thread::yield();
   uint8_t buffer[512];

@@ -8,9 +8,11 @@
 #include <fstream>
 #include <string>
 
+#include "fixture_script.h"
+
 // Files the device tests read: third-party samples (expanded into a private folder) and the
-// partitioned images made by tests/fixtures/make_partitioned_images.sh. Each returns an empty
-// path when its source or tools are missing, so the caller skips.
+// partitioned images made by tests/fixtures/make_partitioned_images.sh. A missing sample gives an
+// empty path, so the caller skips; the images are required with REQUIRE_FIXTURE(fixtures()).
 class test_files {
  public:
   static test_files& get() {
@@ -32,9 +34,9 @@ class test_files {
     return target.string();
   }
 
-  // "mbr.img" or "gpt.img", made once per build folder (under a lock, as tests run in parallel)
-  // and again when the script changes.
-  std::string fixture(const std::string& name) {
+  // How making the partitioned images went: made once per build folder (under a lock, as tests
+  // run in parallel) and again when the script changes.
+  const fixture_run_s& fixtures() {
     if (!fixtures_made_) {
       fixtures_made_ = true;
       std::filesystem::path script =
@@ -44,17 +46,21 @@ class test_files {
       int lock = open((fixture_dir() / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
       if (lock >= 0) flock(lock, LOCK_EX);
       std::error_code ignored;
-      fixtures_ok_ = std::filesystem::exists(stamp) && std::filesystem::last_write_time(stamp, ignored) >
-                                                           std::filesystem::last_write_time(script, ignored);
-      if (!fixtures_ok_) {
-        std::string command =
-            "bash '" + script.string() + "' '" + fixture_dir().string() + "' >/dev/null 2>&1";
-        fixtures_ok_ = std::system(command.c_str()) == 0;
-        if (fixtures_ok_) std::ofstream(stamp) << "ok\n";
+      if (std::filesystem::exists(stamp) && std::filesystem::last_write_time(stamp, ignored) >
+                                                std::filesystem::last_write_time(script, ignored)) {
+        fixtures_.state = fixture_run_s::made;
+      } else {
+        fixtures_ = run_fixture("bash", {QString::fromStdString(script.string()),
+                                         QString::fromStdString(fixture_dir().string())});
+        if (fixtures_.ok()) std::ofstream(stamp) << "ok\n";
       }
       if (lock >= 0) close(lock);
     }
-    return fixtures_ok_ ? (fixture_dir() / name).string() : std::string();
+    return fixtures_;
+  }
+  // "mbr.img" or "gpt.img" of the partitioned images; empty unless they were made.
+  std::string fixture(const std::string& name) {
+    return fixtures().ok() ? (fixture_dir() / name).string() : std::string();
   }
 
   ~test_files() {
@@ -72,8 +78,5 @@ class test_files {
   }
   std::filesystem::path folder_;
   bool fixtures_made_ = false;
-  bool fixtures_ok_ = false;
+  fixture_run_s fixtures_;
 };
-
-#define SKIP_WITHOUT(path, what) \
-  if ((path).empty()) GTEST_SKIP() << what << " not available"

@@ -38,7 +38,7 @@ bool wait_until(const std::function<bool()>& done) {
 
 }  // namespace
 
-TEST(RecoveryStop, IdleEngineDoesNothing) {
+TEST(RecoveryStop, IdleEngineDoesNothingAndWritesFail) {
   recovery_stop_c idle;
   idle.set_progress(0.5);
   idle.set_state(recovery_stop);
@@ -51,8 +51,13 @@ TEST(RecoveryStop, IdleEngineDoesNothing) {
 
   QTemporaryDir dir;
   const QString target = dir.filePath("out.bin");
-  EXPECT_EQ(idle.recover_file(7, target), 0);
+  EXPECT_EQ(idle.recover_file(7, target), -1) << "nothing written is no success";
   EXPECT_FALSE(QFile::exists(target));
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  write_outcome_s outcome;
+  EXPECT_EQ(idle.write_item(7, file.handle(), &outcome), -1);
+  EXPECT_FALSE(outcome.written());
   QString path = "keep";
   EXPECT_EQ(idle.get_file_path(7, path), 0);
   EXPECT_EQ(path, "keep");

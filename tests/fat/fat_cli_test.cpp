@@ -46,9 +46,7 @@ QByteArray fixture_file(const char* path) {
 
 class FatCli : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (fat_fixture_dir().isEmpty()) GTEST_SKIP() << "mkfs.fat, mtools or python3 missing";
-  }
+  void SetUp() override { REQUIRE_FIXTURE(fat_fixture().run); }
 };
 
 }  // namespace

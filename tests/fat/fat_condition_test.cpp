@@ -12,24 +12,25 @@
 
 namespace {
 
-// tests/fixtures/make_condition_images.sh's FAT image in a folder of its own; empty when the
-// tools are missing.
-QString condition_image() {
+// tests/fixtures/make_condition_images.sh's FAT image in a folder of its own.
+const script_fixture_s& condition_fixture() {
   static QTemporaryDir dir;
-  static const QString made = [] {
-    const QString script = QStringLiteral(TOVADRIN_SOURCE_DIR "/tests/fixtures/make_condition_images.sh");
-    QString log;
-    const int code = run_shell(QString("bash '%1' fat '%2'").arg(script, dir.path()), &log);
-    if (code != 0) qWarning("condition fixture not made (%d): %s", code, qPrintable(log));
-    return code == 0 ? dir.path() + "/condition_fat.img" : QString();
+  static const script_fixture_s made = [] {
+    script_fixture_s fixture;
+    fixture.run = run_fixture(
+        "bash",
+        {QStringLiteral(TOVADRIN_SOURCE_DIR "/tests/fixtures/make_condition_images.sh"), "fat", dir.path()});
+    fixture.dir = dir.path();
+    return fixture;
   }();
   return made;
 }
+QString condition_image() { return condition_fixture().dir + "/condition_fat.img"; }
 
 }  // namespace
 
 TEST(FatCondition, FilesOverwrittenAfterDeletionAreRatedSo) {
-  if (condition_image().isEmpty()) GTEST_SKIP() << "mkfs.fat or mtools missing";
+  REQUIRE_FIXTURE(condition_fixture().run);
   image_source_c source(condition_image());
   ASSERT_TRUE(source.ok());
   fat_recovery_c engine;
@@ -64,7 +65,7 @@ TEST(FatCondition, FilesOverwrittenAfterDeletionAreRatedSo) {
 TEST(FatCondition, UnmountedOrEmptyFilesAndClustersPastTheEnd) {
   fat_fs_c unmounted;
   EXPECT_EQ(fat_condition(unmounted, 2, 100), scan_condition_e::unknown);
-  if (condition_image().isEmpty()) GTEST_SKIP() << "mkfs.fat or mtools missing";
+  REQUIRE_FIXTURE(condition_fixture().run);
   image_source_c source(condition_image());
   fat_recovery_c engine;
   run_scan(engine, &source);

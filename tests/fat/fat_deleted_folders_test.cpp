@@ -213,14 +213,22 @@ TEST_F(FatDeletedFolders, OrphanedFoldersAreListedOnceBelowLostFolders) {
 // (made empty first, so that their clusters follow one another, then filled), and a deleted
 // folder whose entry was then taken by a new file.
 TEST(FatDeletedFolderImage, EveryFileOfTheDeletedTreesComesBackByteForByte) {
-  if (fat_fixture_dir().isEmpty()) GTEST_SKIP() << "mkfs.fat, mtools or python3 missing";
+  const QString missing = missing_tool({"mkfs.fat", "mmd", "mcopy", "mdeltree", "python3"});
+  if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString() << " is not installed";
   QTemporaryDir work;
   const QString script =
       QStringLiteral(R"(set -e; cd '%1'; export MTOOLS_SKIP_CHECK=1 PATH=$PATH:/sbin:/usr/sbin
     mkdir -p gone/inner LOST empty/inner
-    for i in $(seq 1 150); do head -c $((300 + i * 7)) /dev/urandom > "gone/a file with a long name $i.txt"; done
-    for i in $(seq 1 60); do head -c $((900 + i)) /dev/urandom > "gone/inner/another long-named file $i.bin"; done
-    for i in $(seq 1 20); do head -c $((100 + i)) /dev/urandom > "LOST/F$i.DAT"; done
+    python3 - <<'PY'
+import random
+rng = random.Random(33)  # the same bytes on every run
+def put(path, size):
+    with open(path, "wb") as f:
+        f.write(rng.randbytes(size))
+for i in range(1, 151): put(f"gone/a file with a long name {i}.txt", 300 + i * 7)
+for i in range(1, 61): put(f"gone/inner/another long-named file {i}.bin", 900 + i)
+for i in range(1, 21): put(f"LOST/F{i}.DAT", 100 + i)
+PY
     (cd gone && find . -type f -exec touch ../empty/{} \;)
     mkfs.fat -C v.img -F 32 -s 1 -S 512 66000 > /dev/null
     mmd -i v.img ::/LOST ::/gone

@@ -53,7 +53,7 @@ uint32_t start_of(fat_dir_c& dir, const QString& name) {
 class FatDirFixture : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (fat_fixture_dir().isEmpty()) GTEST_SKIP() << "mkfs.fat, mtools or python3 missing";
+    REQUIRE_FIXTURE(fat_fixture().run);
     source = std::make_unique<image_source_c>(fat_fixture_dir() + "/" + GetParam());
     ASSERT_TRUE(source->ok());
     fs.attach(*source, {});

@@ -33,7 +33,7 @@ QByteArray pattern(uint32_t clusters_of_512, char base) {
 }  // namespace
 
 TEST(FatFile, DeletedFilesComeFromConsecutiveClustersWithoutTheFat) {
-  if (fat_fixture_dir().isEmpty()) GTEST_SKIP() << "mkfs.fat, mtools or python3 missing";
+  REQUIRE_FIXTURE(fat_fixture().run);
   image_source_c source(fat_fixture_dir() + "/fat12.img");
   fat_fs_c fs;
   fs.attach(source, {});

@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <memory>
+#include <vector>
 
 int run_shell(const QString& command, QString* output) {
   QProcess p;
@@ -16,40 +17,27 @@ int run_shell(const QString& command, QString* output) {
   return p.exitCode();
 }
 
-QString fat_fixture_dir() {
-  static QTemporaryDir dir;
-  static const QString made = [] {
-    for (const char* tool : {"mkfs.fat", "mcopy", "mdeltree", "python3"})
-      if (QStandardPaths::findExecutable(tool).isEmpty() &&
-          QStandardPaths::findExecutable(tool, {"/sbin", "/usr/sbin"}).isEmpty())
-        return QString();
-    const QString script = QStringLiteral(TOVADRIN_SOURCE_DIR "/tests/fixtures/make_fat_images.sh");
-    QString log;
-    if (run_shell(QString("PATH=$PATH:/sbin:/usr/sbin bash '%1' '%2'").arg(script, dir.path()), &log) != 0) {
-      qWarning("fixture script failed: %s", qPrintable(log));
-      return QString();
-    }
-    return dir.path();
-  }();
+namespace {
+
+script_fixture_s made_by(const char* script) {
+  static std::vector<std::unique_ptr<QTemporaryDir>> dirs;  // kept until the process ends
+  dirs.push_back(std::make_unique<QTemporaryDir>());
+  script_fixture_s fixture;
+  fixture.run = run_fixture(
+      "bash", {QStringLiteral(TOVADRIN_SOURCE_DIR "/tests/fixtures/") + script, dirs.back()->path()});
+  if (fixture.run.ok()) fixture.dir = dirs.back()->path();
+  return fixture;
+}
+
+}  // namespace
+
+const script_fixture_s& fat_fixture() {
+  static const script_fixture_s made = made_by("make_fat_images.sh");
   return made;
 }
 
 const script_fixture_s& fat_long_names_fixture() {
-  static QTemporaryDir dir;
-  static const script_fixture_s made = [] {
-    script_fixture_s fixture;
-    for (const char* tool : {"mkfs.fat", "mcopy", "mdel", "mdeltree", "python3"})
-      if (QStandardPaths::findExecutable(tool).isEmpty() &&
-          QStandardPaths::findExecutable(tool, {"/sbin", "/usr/sbin"}).isEmpty())
-        return fixture.missing = tool, fixture;
-    const QString script = QStringLiteral(TOVADRIN_SOURCE_DIR "/tests/fixtures/make_fat_long_names.sh");
-    QString log;
-    if (run_shell(QString("PATH=$PATH:/sbin:/usr/sbin bash '%1' '%2'").arg(script, dir.path()), &log) != 0)
-      fixture.failure = "make_fat_long_names.sh failed: " + log;
-    else
-      fixture.dir = dir.path();
-    return fixture;
-  }();
+  static const script_fixture_s made = made_by("make_fat_long_names.sh");
   return made;
 }
 

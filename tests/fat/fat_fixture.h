@@ -5,20 +5,21 @@
 #include <vector>
 
 #include "engines/fat/fat_sector_source_i.h"
+#include "fixture_script.h"
 
-// The images of tests/fixtures/make_fat_images.sh, made once per test process in a temporary
-// folder. Empty when mkfs.fat, mtools or python3 are missing (tests then skip).
-QString fat_fixture_dir();
+// A fixture script's images in a temporary folder of their own, made once per test process:
+// `dir` holds them once `run` says they were made.
+struct script_fixture_s {
+  QString dir;
+  fixture_run_s run;
+};
+// tests/fixtures/make_fat_images.sh's images.
+const script_fixture_s& fat_fixture();
+inline QString fat_fixture_dir() { return fat_fixture().dir; }
+// tests/fixtures/make_fat_long_names.sh's images.
+const script_fixture_s& fat_long_names_fixture();
 // Runs a command through the shell; its exit code, -1 when it could not run.
 int run_shell(const QString& command, QString* output = nullptr);
-
-// The images of tests/fixtures/make_fat_long_names.sh, made once per test process: `dir` holds
-// them; else `missing` names the tool that is not installed (tests skip), or `failure` holds the
-// output of the script that failed (tests fail).
-struct script_fixture_s {
-  QString dir, missing, failure;
-};
-const script_fixture_s& fat_long_names_fixture();
 
 // An image file read as drive 0; every sector read is logged.
 class image_source_c : public fat_sector_source_i {

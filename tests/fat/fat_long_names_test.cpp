@@ -21,9 +21,7 @@ namespace {
 class FatLongNames : public ::testing::Test {
  protected:
   void SetUp() override {
-    const script_fixture_s& fixture = fat_long_names_fixture();
-    if (!fixture.missing.isEmpty()) GTEST_SKIP() << fixture.missing.toStdString() << " missing";
-    ASSERT_TRUE(fixture.failure.isEmpty()) << fixture.failure.toStdString();
+    REQUIRE_FIXTURE(fat_long_names_fixture().run);
     use_utc();
   }
   static QString path(const QString& name) { return fat_long_names_fixture().dir + "/" + name; }

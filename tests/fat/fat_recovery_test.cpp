@@ -41,7 +41,7 @@ const expected_s fixture_table[] = {
 class FatScanFixture : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (fat_fixture_dir().isEmpty()) GTEST_SKIP() << "mkfs.fat, mtools or python3 missing";
+    REQUIRE_FIXTURE(fat_fixture().run);
     use_utc();
     source = std::make_unique<image_source_c>(fat_fixture_dir() + "/" + GetParam());
     ASSERT_TRUE(source->ok());

@@ -132,7 +132,7 @@ class device_pages_test : public QObject {
     cwd->write("Tovadrin.ini", "");
     load_settings();
     images = new page_images;
-    QVERIFY2(images->ok(), qPrintable(images->log()));
+    QREQUIRE_FIXTURE(images->made());
     QVERIFY(images->attach());
     enumerate_volumes();
     enumerate_drives();

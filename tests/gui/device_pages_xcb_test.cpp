@@ -65,14 +65,16 @@ class device_pages_xcb_test : public QObject {
 
  private slots:
   void initTestCase() {
-    if (QGuiApplication::platformName() != "xcb") QSKIP("needs the X11 platform (run under Xvfb)");
+    // Run through run_under_xvfb.sh, which skips where Xvfb is missing; elsewhere it would test
+    // nothing, which is no pass.
+    if (QGuiApplication::platformName() != "xcb") QFAIL("needs the X11 platform (run it under Xvfb)");
     for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(v);
     setenv("LANG", "C", 1);
     cwd = new temp_cwd;
     QVERIFY(QFile::copy(TOVADRIN_SOURCE_DIR "/lang/language.ini", cwd->path() + "/language.ini"));
     load_settings();
     images = new page_images;
-    QVERIFY2(images->ok(), qPrintable(images->log()));
+    QREQUIRE_FIXTURE(images->made());
     QVERIFY(images->attach());  // as main() does with its arguments
     window = new main_window_c;
     init = new init_c;

@@ -102,7 +102,7 @@ class recovery_window_test : public QObject {
 
   // After a FAT scan: the buttons of the ended state, the folders with files, and a folder's files.
   void a_fat_scan_lists_its_folders_and_files() {
-    if (images->fat32.isEmpty()) QSKIP("mkfs.fat or mtools missing");
+    QREQUIRE_FIXTURE(images->fat32_made);
     scan(images->fat32, false);
     QVERIFY(seen.isEmpty());
     QCOMPARE(button("btn_pause")->text(), language_text("btn_scan_again"));
@@ -120,7 +120,7 @@ class recovery_window_test : public QObject {
   }
 
   void header_clicks_check_all_and_sort() {
-    if (images->fat32.isEmpty()) QSKIP("mkfs.fat or mtools missing");
+    QREQUIRE_FIXTURE(images->fat32_made);
     scan(images->fat32, false);
     click_node("/#lddir");
     const int rows = int(page->rows().size());
@@ -148,7 +148,7 @@ class recovery_window_test : public QObject {
 
   // The writer works on what was ticked when Recover was pressed, and reports each file.
   void recover_writes_the_ticked_files_and_reports() {
-    if (images->fat32.isEmpty()) QSKIP("mkfs.fat or mtools missing");
+    QREQUIRE_FIXTURE(images->fat32_made);
     scan(images->fat32, false);
     {
       message_answerer none;
@@ -180,7 +180,7 @@ class recovery_window_test : public QObject {
   }
 
   void a_preview_of_binary_data_is_a_hex_dump() {
-    if (images->fat32.isEmpty()) QSKIP("mkfs.fat or mtools missing");
+    QREQUIRE_FIXTURE(images->fat32_made);
     scan(images->fat32, false);
     click_node("/docs");
     click_row(row_named("#eport.txt"), 1);
@@ -197,7 +197,7 @@ class recovery_window_test : public QObject {
   }
 
   void a_scan_that_finds_nothing_asks_for_a_deep_scan() {
-    if (images->empty.isEmpty()) QSKIP("mkfs.fat missing");
+    QREQUIRE_FIXTURE(images->empty_made);
     scan(images->empty, false, {QMessageBox::No});
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].text, language_text("deep_scan_query"));
@@ -213,7 +213,7 @@ class recovery_window_test : public QObject {
   }
 
   void pause_stop_and_start_again() {
-    if (images->deep.isEmpty()) QSKIP("no deep-scan image");
+    QREQUIRE_FIXTURE(images->deep_made);
     message_answerer none;
     QCOMPARE(page->start_scan(image_volume(images->deep), true), 0);
     button("btn_pause")->click();
@@ -237,7 +237,7 @@ class recovery_window_test : public QObject {
   }
 
   void deep_scan_results_are_saved_and_resumed() {
-    if (images->deep.isEmpty()) QSKIP("no deep-scan image");
+    QREQUIRE_FIXTURE(images->deep_made);
     scan(images->deep, true);
     const int groups = tree()->model()->rowCount(tree()->model()->index(0, 0));
     QVERIFY(groups >= 2);

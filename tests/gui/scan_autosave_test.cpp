@@ -3,6 +3,7 @@
 #include <QtTest>
 #include <atomic>
 
+#include "../fixture_script.h"
 #include "../text/temp_cwd.h"
 #include "engines/raw/scan_file.h"
 #include "message_answerer.h"
@@ -49,14 +50,13 @@ class scan_autosave_test : public QObject {
     const QString fixtures = TOVADRIN_SOURCE_DIR "/tests/fixtures/";
     const QString corpus = cwd->path() + "/corpus";
     image = cwd->path() + "/slow.img";
-    if (!run_tool("python3", {fixtures + "make_carve_corpus.py", corpus}) ||
-        !run_tool("mkfs.fat", {"-F", "32", "-C", image, "450000"}))
-      QSKIP("python3 or mkfs.fat missing");
+    QREQUIRE_FIXTURE(run_fixture("python3", {fixtures + "make_carve_corpus.py", corpus}));
+    QREQUIRE_FIXTURE(run_fixture("mkfs.fat", {"-F", "32", "-C", image, "450000"}));
     const QFileInfoList pictures = QDir(corpus + "/files").entryInfoList({"*.png", "*.jpg"}, QDir::Files);
     QStringList copied;
     for (const QFileInfo& file : pictures) copied << file.filePath();
     QVERIFY(!copied.isEmpty());
-    QVERIFY(run_tool("mcopy", QStringList{"-i", image} + copied + QStringList{"::/"}));
+    QREQUIRE_FIXTURE(run_fixture("mcopy", QStringList{"-i", image} + copied + QStringList{"::/"}));
     QFile far(image);  // three of them again, far from the first ones and 8 MiB apart
     QVERIFY(far.open(QIODevice::ReadWrite));
     for (int i = 0; i < 3; ++i) {

@@ -103,7 +103,8 @@ class scan_page_e2e_test : public QObject {
 
  private slots:
   void initTestCase() {
-    if (QGuiApplication::platformName() != "xcb") QSKIP("needs the X platform (run under Xvfb)");
+    // Registered only where Xvfb runs it; elsewhere it would test nothing, which is no pass.
+    if (QGuiApplication::platformName() != "xcb") QFAIL("needs the X platform (run it under Xvfb)");
     qputenv("MTOOLS_SKIP_CHECK", "1");
     cwd = new temp_cwd;
     qputenv("XDG_STATE_HOME", (cwd->path() + "/state").toLocal8Bit());  // deep scans keep their files there
@@ -136,7 +137,7 @@ class scan_page_e2e_test : public QObject {
   }
 
   void fat32() {
-    if (images->fat32.isEmpty()) QSKIP("mkfs.fat or mtools missing");
+    QREQUIRE_FIXTURE(images->fat32_made);
     start_from_home(images->fat32, false);
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
     open_folder("/#lddir");
@@ -154,7 +155,7 @@ class scan_page_e2e_test : public QObject {
   // Deleted files and folders under their long names in the tree and the list, the short name
   // as the name's tooltip; written with their listed modification times.
   void fat_long_names() {
-    if (images->long_names.isEmpty()) QSKIP("mkfs.fat, mtools or python3 missing");
+    QREQUIRE_FIXTURE(images->long_names_made);
     start_from_home(images->long_names, false);
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
     open_folder("/OldFolder");
@@ -179,11 +180,8 @@ class scan_page_e2e_test : public QObject {
 
   void ntfs() {
     QTemporaryDir dir;
-    QProcess make;
-    make.start("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_ntfs_image.sh", dir.path()});
-    make.waitForFinished(600000);
-    if (make.exitCode() == 77) QSKIP("mkntfs, ntfs-3g with FUSE or setfattr missing");
-    QCOMPARE(make.exitCode(), 0);
+    QREQUIRE_FIXTURE(
+        run_fixture("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_ntfs_image.sh", dir.path()}));
     start_from_home(dir.filePath("ntfs.img"), false);
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 120000);
     // The folder of the first deleted file the manifest names.
@@ -207,11 +205,8 @@ class scan_page_e2e_test : public QObject {
   // A deleted exFAT folder inside a deleted folder, written back byte for byte.
   void exfat() {
     QTemporaryDir dir;
-    QProcess make;
-    make.start("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_exfat_images.sh", dir.path()});
-    make.waitForFinished(600000);
-    if (make.exitCode() == 77) QSKIP("mkfs.exfat or python3 missing");
-    QCOMPARE(make.exitCode(), 0);
+    QREQUIRE_FIXTURE(
+        run_fixture("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_exfat_images.sh", dir.path()}));
     start_from_home(dir.filePath("exfat.img"), false);
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
     open_folder("/Old photos/sub");
@@ -231,8 +226,8 @@ class scan_page_e2e_test : public QObject {
   // tree's context menu, writes that folder's tree.
   void search_and_recover_folder_on_a_big_scan() {
     QTemporaryDir dir;
-    if (!run_tool("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_many_files_fat.sh", dir.path()}))
-      QSKIP("mkfs.fat or mtools missing");
+    QREQUIRE_FIXTURE(
+        run_fixture("bash", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_many_files_fat.sh", dir.path()}));
     start_from_home(dir.filePath("many.img"), false);
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 120000);
     QVERIFY(page()->engine()->get_found_count() >= 3000);
@@ -295,7 +290,7 @@ class scan_page_e2e_test : public QObject {
   }
 
   void deep_scan() {
-    if (images->deep.isEmpty()) QSKIP("no deep-scan image");
+    QREQUIRE_FIXTURE(images->deep_made);
     start_from_home(images->deep, true);
     // Paused a third of the way, so the picture shows the scan running; the scan of this small
     // image takes a fraction of a second, too little for the event loop's polling.

@@ -88,7 +88,7 @@ class scan_page_filter_test : public QObject {
     cwd = new temp_cwd;
     load_language_file(TOVADRIN_SOURCE_DIR "/lang/language.ini", "English", true);
     images = new scan_images;
-    if (images->fat32.isEmpty()) QSKIP("mkfs.fat or mtools missing");
+    QREQUIRE_FIXTURE(images->fat32_made);
   }
   void init() {
     page = new recovery_window_c;

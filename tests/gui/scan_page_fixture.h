@@ -12,15 +12,6 @@
 #include "engines/disk/disk_access.h"
 #include "platform/drive_list.h"
 
-// Runs a fixture script or tool; true when it ended with 0.
-inline bool run_tool(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process.start(program, arguments);
-  return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit &&
-         process.exitCode() == 0;
-}
-
 // Attaches image files as drives and lists their volumes as start-up does; the volume whose
 // device name is `image`, or an empty item.
 inline volume_item_s image_volume(const QString& image) {

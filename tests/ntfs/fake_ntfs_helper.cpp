@@ -3,6 +3,9 @@
 //   hang-listing    2 records of the first batch, then no answer
 //   hang-start      no answer at all
 //   malformed       a record of the wrong length
+//   outside-batch   2 records of the first batch, then one numbered past its end
+//   wrong-end       the first batch whole, then an end-of-batch number that is not its end
+//   cut-record      2 records of the first batch, then half a record and an exit
 //   crash-reading   lists records; the first file write (per FAKE_NTFS_MARKER file) crashes midway
 #include <fcntl.h>
 #include <unistd.h>
@@ -48,15 +51,28 @@ int main() {
         channel.send(msg_record, junk, sizeof junk);
         continue;
       }
-      const uint64_t count = mode == "crash-listing" ? 3 : mode == "hang-listing" ? 2 : range.count;
+      const bool two = mode == "hang-listing" || mode == "outside-batch" || mode == "cut-record";
+      const uint64_t count = mode == "crash-listing" ? 3 : two ? 2 : range.count;
       for (uint64_t n = range.first; n < range.first + count; ++n) {
         ntfs_record_s r = record(n);
         channel.send(msg_record, &r, sizeof r);
       }
+      if (mode == "outside-batch") {
+        ntfs_record_s r = record(range.first + range.count);
+        channel.send(msg_record, &r, sizeof r);
+      }
+      if (mode == "cut-record") {
+        ntfs_record_s r = record(range.first + count);
+        const header_s cut{msg_record, sizeof r};
+        channel.flush();
+        (void)!write(1, &cut, sizeof cut);
+        (void)!write(1, &r, sizeof r / 2);
+        _exit(0);
+      }
       channel.flush();
       if (mode == "crash-listing") std::abort();
       if (mode == "hang-listing") pause();
-      uint64_t end = range.first + range.count;
+      uint64_t end = range.first + range.count + (mode == "wrong-end" ? 1 : 0);
       channel.send(msg_batch_end, &end, sizeof end);
     } else if (header.type == msg_read) {
       const char* marker = std::getenv("FAKE_NTFS_MARKER");

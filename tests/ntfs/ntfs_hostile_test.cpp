@@ -1,7 +1,10 @@
 // The NTFS library on broken volumes and with a misbehaving helper: every scan and write ends with
 // a result, the program goes on, and a helper fault leaves a log line.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +23,6 @@ class NtfsHelperFault : public ::testing::Test {
     device_ = state_.path() + "/device.img";
     std::ofstream(device_) << std::string(4096, '\0');
     ntfs_helper_link_c::set_program(TOVADRIN_BINARY_DIR "/bin/fake_ntfs_helper");
-    ntfs_helper_link_c::set_time_limit(2000);  // slow starts of sanitizer builds under load fit
   }
   void TearDown() override {
     ntfs_helper_link_c::set_program("");
@@ -40,18 +42,31 @@ TEST_F(NtfsHelperFault, ListingEndsWithWhatCameBeforeTheFaultAndALogLine) {
     const char* logged;
   } cases[] = {
       {"crash-listing", 3, "signal 6"},
-      {"hang-listing", 2, "no answer within 2.0 s"},
+      {"hang-listing", 2, "no answer within 0.5 s"},
       {"malformed", 0, "malformed"},
+      {"outside-batch", 2, "malformed record list"},
+      {"wrong-end", int(ntfs_protocol::batch_records), "malformed record list"},
+      {"cut-record", 2, "stopped answering"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     std::filesystem::remove(ntfs_log_path());
     setenv("FAKE_NTFS_HELPER", c.mode, 1);
+    ntfs_scan_context_s context{};
+    ASSERT_EQ(ntfs_scan_startup(device_.c_str(), &context), 0);
+    // Only a helper that hangs is waited for to the limit; the start had the normal one.
+    ntfs_helper_link_c::set_time_limit(500);
     std::map<uint64_t, ntfs_record_s> records;
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(scan_all(device_, records));
+    for (ntfs_record_s record; ntfs_scan_next(&context, &record);) records[record.number] = record;
     const std::string err = testing::internal::GetCapturedStderr();
+    ntfs_scan_release(&context);
+    ntfs_helper_link_c::set_time_limit(60000);
     EXPECT_EQ(static_cast<int>(records.size()), c.records);
+    if (!records.empty()) {
+      EXPECT_EQ(records.begin()->first, 16u);
+      EXPECT_EQ(records.rbegin()->first, 16u + records.size() - 1) << "in order, none from past the batch";
+    }
     EXPECT_NE(log().find("while listing records"), std::string::npos) << log();
     EXPECT_NE(log().find(c.logged), std::string::npos) << log();
     EXPECT_EQ(err.rfind("ERROR: [", 0), 0u) << err;
@@ -60,6 +75,7 @@ TEST_F(NtfsHelperFault, ListingEndsWithWhatCameBeforeTheFaultAndALogLine) {
 
 TEST_F(NtfsHelperFault, NoAnswerAtStartIsAStartupFailure) {
   setenv("FAKE_NTFS_HELPER", "hang-start", 1);
+  ntfs_helper_link_c::set_time_limit(500);  // it never answers, however long the wait
   ntfs_scan_context_s context{};
   EXPECT_EQ(ntfs_scan_startup(device_.c_str(), &context), ntfs_error_no_answer);
   EXPECT_EQ(context.open, 0u);
@@ -80,6 +96,30 @@ TEST_F(NtfsHelperFault, ACrashWhileWritingFailsThatFileAndTheNextWriteStartsAfre
   EXPECT_EQ(read_file(target), "0123456789");
   ntfs_scan_release(&context);
   unsetenv("FAKE_NTFS_MARKER");
+}
+
+// A destination that fills part-way through a file fails that file; the rest of its data is still
+// taken from the helper, so the next file comes out whole and not from the last one's leftovers.
+TEST_F(NtfsHelperFault, ADestinationFullMidFileLeavesTheNextFileIntact) {
+  ntfs_scan_context_s context{};
+  ASSERT_EQ(ntfs_scan_startup(device_.c_str(), &context), 0);
+  const std::string full = state_.path() + "/full", next = state_.path() + "/next";
+  // Writes past the seventh byte fail with EFBIG, as on a full disk (the helper already runs).
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit normal{};
+  getrlimit(RLIMIT_FSIZE, &normal);
+  rlimit small = normal;
+  small.rlim_cur = 7;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int32_t why = 0;
+  const int rc = ntfs_recover_file(&context, 17, full.c_str(), &why);
+  setrlimit(RLIMIT_FSIZE, &normal);
+  EXPECT_NE(rc, 0);
+  EXPECT_EQ(why, EFBIG);
+  EXPECT_FALSE(std::filesystem::exists(full));
+  EXPECT_EQ(ntfs_recover_file(&context, 18, next.c_str(), nullptr), 0);
+  EXPECT_EQ(read_file(next), "0123456789");
+  ntfs_scan_release(&context);
 }
 
 // Broken copies of the fixture image.

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cstring>
 
 #include "../text/temp_cwd.h"
@@ -14,6 +15,7 @@
 #include "partition/boot_code.h"
 #include "partition/mbr_sector.h"
 #include "partition/partition_item.h"
+#include "platform/device_faults.h"
 #include "synthetic_disk.h"
 
 namespace {
@@ -22,8 +24,9 @@ partition_item_s fat32(uint64_t start, uint64_t end) { return {"FAT32", 12, star
 
 struct test_drive {
   explicit test_drive(const synthetic_disk& disk, uint32_t bytes_per_sector = 512) {
-    geometry.tracks_per_cylinder = 255;
-    geometry.sectors_per_track = 63;
+    // Not the 255/63 a writer falls back on, so a writer that ignored the drive's geometry shows.
+    geometry.tracks_per_cylinder = 64;
+    geometry.sectors_per_track = 32;
     geometry.bytes_per_sector = bytes_per_sector;
     item.path = disk.path();
     item.size = uint64_t(QFileInfo(disk.path()).size());
@@ -64,7 +67,7 @@ TEST(PartitionTableWriter, WritesVerifiesAndKeepsABackup) {
   const QByteArray written = disk.read(0);
   sector_bytes_t expected_old;
   std::memcpy(expected_old.data(), old_sector0().constData(), 512);
-  const sector_bytes_t expected = build_mbr_sector(expected_old, finds, {255, 63});
+  const sector_bytes_t expected = build_mbr_sector(expected_old, finds, {64, 32});
   EXPECT_EQ(written, QByteArray(reinterpret_cast<const char*>(expected.data()), 512));
   EXPECT_EQ(disk.read(1, 9999), QByteArray(9999 * 512, '\0'));  // no other sector touched
 
@@ -108,6 +111,42 @@ TEST(PartitionTableWriter, RefusalsLeaveTheDriveUntouched) {
   drive_item_s missing;
   missing.path = disk.path() + ".absent";
   EXPECT_EQ(write_partition_table(missing, one).status, rewrite_status_e::open_failed);
+}
+
+// A write that fails, one the drive loses (the sector reads back as it was) and a kernel that
+// keeps the old table: each told as it is, after the old sector was saved.
+TEST(PartitionTableWriter, AFailedWriteAFailedReadBackAndABusyKernelAreToldApart) {
+  temp_cwd home;
+  synthetic_disk disk(10000);
+  const QList<partition_item_s> finds = {fat32(2048, 4095)};
+  const struct {
+    const char* name;
+    int write_error;
+    bool writes_lost;
+    int reread_error;
+    rewrite_status_e status;
+    bool changed;  // sector 0 holds the new table afterwards
+  } cases[] = {
+      {"the write fails", EIO, false, 0, rewrite_status_e::write_failed, false},
+      {"the write is lost", 0, true, 0, rewrite_status_e::verify_failed, false},
+      {"the table is in use", 0, false, EBUSY, rewrite_status_e::reread_busy, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    disk.put(0, old_sector0().constData(), 512);
+    platform::device_faults_s faults;
+    faults.write_error = c.write_error;
+    faults.writes_lost = c.writes_lost;
+    faults.reread_error = c.reread_error;
+    platform::set_device_faults_factory([faults](const std::string&) { return faults; });
+    test_drive drive(disk);
+    const rewrite_result_s result = write_partition_table(drive.item, finds);
+    platform::set_device_faults_factory({});
+    EXPECT_EQ(result.status, c.status) << result.detail.toStdString();
+    EXPECT_EQ(result.written(), c.status == rewrite_status_e::reread_busy);
+    EXPECT_EQ(file_bytes(result.backup_path), old_sector0());
+    EXPECT_EQ(disk.read(0) != old_sector0(), c.changed);
+  }
 }
 
 TEST(PartitionTableWriter, RefusesAGptDisk) {

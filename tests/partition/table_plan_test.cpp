@@ -57,6 +57,7 @@ TEST(TablePlan, ValidTableEntries) {
   put_entry(2, 0x83, 6000, 1000);
   ASSERT_EQ(valid_table_entries(sector, 10000).size(), 2);
   EXPECT_EQ(valid_table_entries(sector, 10000)[1].number, 3);
+  EXPECT_EQ(valid_table_entries(sector, 7000).size(), 2);    // the second ends on the last sector
   EXPECT_TRUE(valid_table_entries(sector, 6999).isEmpty());  // the second runs past the end
 
   EXPECT_TRUE(valid_table_entries(sector, 10000)[0].bootable);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "devices/volume_item.h"
+#include "fixture_script.h"
 
 namespace {
 
@@ -81,12 +82,13 @@ TEST(OutputCheck, AFolderOnTheVolumeIsRefusedUnlessAllowed) {
 // system mounted from the image being recovered. Needs root and loop devices.
 TEST(OutputCheck, LoopBackingFileAndMountedImage) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root for loop devices";
+  if (!missing_tool({"mkfs.fat", "losetup"}).isEmpty())
+    GTEST_SKIP() << "mkfs.fat or losetup is not installed";
   QTemporaryDir dir;
   const QString image = dir.filePath("fat.img");
   int code = 0;
   run("truncate", {"-s", "8M", image}, &code);
-  run("mkfs.fat", {image}, &code);
-  if (code != 0) GTEST_SKIP() << "mkfs.fat missing";
+  REQUIRE_FIXTURE(run_fixture("mkfs.fat", {image}));
   const QString loop = run("losetup", {"-f", "--show", image}, &code);
   if (code != 0 || loop.isEmpty()) GTEST_SKIP() << "no loop device here";
   EXPECT_EQ(output_refusal(image, output_source_of_drive(loop), {}).key, "output_is_source");

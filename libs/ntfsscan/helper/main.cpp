@@ -14,6 +14,7 @@
 #include <string>
 
 #include "helper/helper_channel.h"
+#include "helper/helper_main.h"
 #include "helper/tsk_volume.h"
 #include "platform/unreadable_map.h"
 
@@ -89,7 +90,7 @@ void serve(helper_channel_c& channel, tsk_volume_c& volume, source_s& source) {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+int ntfs_helper_main(int argc, char* argv[]) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: tovadrin-ntfs-helper PATH OFFSET LENGTH (started by the NTFS library)\n");
     return 2;
