@@ -28,11 +28,12 @@ QString time_field(int64_t seconds) {
 }  // namespace
 
 QByteArray scan_csv(const QList<scan_row_s>& rows) {
-  QByteArray out = "path,size,modified,created,condition,id\r\n";
+  QByteArray out = "path,size,modified,created,condition,id,name_source\r\n";
   for (const scan_row_s& row : rows) {
-    const QStringList fields{csv_field(shown_path(row)),    QString::number(row.size),
-                             time_field(row.modified),      time_field(row.created),
-                             condition_name(row.condition), QString::number(row.id)};
+    const QStringList fields{csv_field(shown_path(row)),       QString::number(row.size),
+                             time_field(row.modified),         time_field(row.created),
+                             condition_name(row.condition),    QString::number(row.id),
+                             name_source_text(row.name_source)};
     out += fields.join(u',').toUtf8() + "\r\n";
   }
   return out;
