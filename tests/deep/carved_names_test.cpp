@@ -1,0 +1,119 @@
+// Carved files named and dated: by the leftover FAT or NTFS record of a deleted file, or by the
+// file's own metadata on a volume without a file system; listed, written, kept in the scan file.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "cli_run.h"
+
+namespace {
+
+using cli_test::cli;
+using cli_test::read;
+using cli_test::run_s;
+
+QString fixture(const char* name) { return QStringLiteral(NAMED_IMAGES_DIR "/") + name; }
+
+int64_t local(const char* text) {
+  return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")).toSecsSinceEpoch();
+}
+
+// The rows of a --json listing by path.
+QMap<QString, QJsonObject> rows_by_path(const QString& out) {
+  QMap<QString, QJsonObject> rows;
+  for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+    const QJsonObject row = QJsonDocument::fromJson(line.toUtf8()).object();
+    rows.insert(row["path"].toString(), row);
+  }
+  return rows;
+}
+
+struct expected_s {
+  QString path;        // below the output folder
+  const char* source;  // name_source
+  int64_t modified;    // 0: none
+  const char* file;    // the file under files/ it holds
+};
+
+// Lists the image, checks each expected row, writes everything and checks the written files and
+// their times; then the scan file lists the same rows again.
+void check_image(const QString& image, const QList<expected_s>& expected) {
+  if (!QFileInfo::exists(image)) GTEST_SKIP() << image.toStdString() << " was not made (tools missing)";
+  const run_s scan = cli({"--json", "scan", image, "--deep"});
+  ASSERT_EQ(scan.code, 0) << scan.err.toStdString();
+  const QMap<QString, QJsonObject> rows = rows_by_path(scan.out);
+  for (const expected_s& e : expected) {
+    ASSERT_TRUE(rows.contains(e.path)) << e.path.toStdString() << " not in\n" << scan.out.toStdString();
+    EXPECT_EQ(rows[e.path]["name_source"].toString(), e.source) << e.path.toStdString();
+    EXPECT_EQ(rows[e.path]["modified"].toInteger(), e.modified) << e.path.toStdString();
+  }
+
+  QTemporaryDir dir;
+  const run_s written = cli({"recover", image, "--deep", "--all", "--out", dir.filePath("out"), "--save-scan",
+                             dir.filePath("s.sav")});
+  ASSERT_EQ(written.code, 0) << written.err.toStdString();
+  for (const expected_s& e : expected) {
+    const QString target = dir.filePath("out") + e.path;
+    EXPECT_EQ(read(target), read(fixture("files/") + e.file)) << e.path.toStdString();
+    if (e.modified) {
+      EXPECT_EQ(QFileInfo(target).lastModified().toSecsSinceEpoch(), e.modified) << e.path.toStdString();
+    }
+  }
+  const run_s resumed = cli({"--json", "resume", dir.filePath("s.sav")});
+  ASSERT_EQ(resumed.code, 0) << resumed.err.toStdString();
+  EXPECT_EQ(rows_by_path(resumed.out), rows);
+}
+
+// Without a file system: pictures by capture time and camera (the second taken in the same
+// second keeps its number), a picture without EXIF by its number, a song by its artist and title,
+// a PDF by its title and modification date.
+TEST(CarvedNames, WithoutAFileSystemFilesAreNamedAndDatedByTheirMetadata) {
+  const int64_t taken = local("2019-12-24 23:48:46");
+  check_image(
+      fixture("raw.img"),
+      {{"/jpg/2019-12-24 23-48-46 Xiaomi Mi A3.jpg", "metadata", taken, "IMG_20191224_234846.jpg"},
+       {"/jpg/2019-12-24 23-48-46 Xiaomi Mi A3 00000001.jpg", "metadata", taken, "IMG_20191224_234846_1.jpg"},
+       {"/jpg/00000002.jpg", "number", 0, "scan.jpg"},
+       {"/mp3/Die Ärzte - Schrei nach Liebe.mp3", "metadata", 0, "Best Song.mp3"},
+       {"/pdf/Quarterly report (draft).pdf", "metadata", 1615800600, "Quarterly.pdf"}});
+}
+
+// On FAT32 the deleted files' entries name them, with their folders and times; the PDF is live.
+TEST(CarvedNames, OnFat32DeletedFilesKeepTheirNamesFoldersAndTimes) {
+  check_image(fixture("fat32.img"),
+              {{"/jpg/DCIM/Camera/IMG_20191224_234846.jpg", "record", local("2020-01-02 03:04:06"),
+                "IMG_20191224_234846.jpg"},
+               {"/jpg/DCIM/Camera/IMG_20191224_234846_1.jpg", "record", local("2020-01-02 03:04:08"),
+                "IMG_20191224_234846_1.jpg"},
+               // A short name alone loses its first letter with the deletion.
+               {"/jpg/DCIM/Camera/#can.jpg", "record", local("2020-01-02 03:04:10"), "scan.jpg"},
+               {"/mp3/Music/Best Song.mp3", "record", local("2020-02-03 04:05:06"), "Best Song.mp3"},
+               {"/pdf/Docs/Quarterly.pdf", "record", local("2020-03-04 05:06:08"), "Quarterly.pdf"}});
+}
+
+TEST(CarvedNames, OnNtfsDeletedRecordsNameTheirFiles) {
+  check_image(fixture("ntfs.img"),
+              {{"/jpg/DCIM/Camera/IMG_20191224_234846.jpg", "record", local("2020-01-02 03:04:06"),
+                "IMG_20191224_234846.jpg"},
+               {"/jpg/DCIM/Camera/scan.jpg", "record", local("2020-01-02 03:04:10"), "scan.jpg"},
+               {"/mp3/Music/Best Song.mp3", "record", local("2020-02-03 04:05:06"), "Best Song.mp3"},
+               {"/pdf/Docs/Quarterly.pdf", "record", local("2020-03-04 05:06:08"), "Quarterly.pdf"}});
+}
+
+// The CSV carries where each name came from.
+TEST(CarvedNames, CsvCarriesTheNameSource) {
+  if (!QFileInfo::exists(fixture("raw.img"))) GTEST_SKIP();
+  QTemporaryDir dir;
+  const run_s r = cli({"scan", fixture("raw.img"), "--deep", "--csv", dir.filePath("l.csv")});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QByteArray csv = read(dir.filePath("l.csv"));
+  EXPECT_TRUE(csv.startsWith("path,size,modified,created,condition,id,name_source\r\n")) << csv.toStdString();
+  EXPECT_TRUE(csv.contains("/jpg/00000002.jpg,1085,,,unknown,2,number\r\n")) << csv.toStdString();
+}
+
+}  // namespace
