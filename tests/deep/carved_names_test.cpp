@@ -1,4 +1,4 @@
-// Carved files named and dated: by the leftover FAT or NTFS record of a deleted file, or by the
+// Carved files named and dated: by the leftover FAT, exFAT or NTFS record of a deleted file, or by the
 // file's own metadata on a volume without a file system; listed, written, kept in the scan file.
 #include <gtest/gtest.h>
 
@@ -92,6 +92,13 @@ TEST(CarvedNames, OnFat32DeletedFilesKeepTheirNamesFoldersAndTimes) {
                 "IMG_20191224_234846_1.jpg"},
                // A short name alone loses its first letter with the deletion.
                {"/jpg/DCIM/Camera/#can.jpg", "record", local("2020-01-02 03:04:10"), "scan.jpg"},
+               {"/mp3/Music/Best Song.mp3", "record", local("2020-02-03 04:05:06"), "Best Song.mp3"},
+               {"/pdf/Docs/Quarterly.pdf", "record", local("2020-03-04 05:06:08"), "Quarterly.pdf"}});
+}
+
+TEST(CarvedNames, OnExfatDeletedEntrySetsNameTheirFiles) {
+  check_image(fixture("exfat.img"),
+              {{"/jpg/DCIM/Camera/scan.jpg", "record", local("2020-01-02 03:04:10"), "scan.jpg"},
                {"/mp3/Music/Best Song.mp3", "record", local("2020-02-03 04:05:06"), "Best Song.mp3"},
                {"/pdf/Docs/Quarterly.pdf", "record", local("2020-03-04 05:06:08"), "Quarterly.pdf"}});
 }
