@@ -102,13 +102,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < records.size(); ++i) {
       if (std::memcmp(&reloaded.records()[i], &records[i], sizeof(raw_record_s)) != 0) __builtin_trap();
     }
-    for (auto it = e.names().constBegin(); it != e.names().constEnd(); ++it) {
+    const bool names_kept = e.device_path().toLocal8Bit().size() <= scan_file::max_device_path;
+    for (auto it = e.names().constBegin(); names_kept && it != e.names().constEnd(); ++it) {
       const carved_name_s back_name = reloaded.names().value(it.key());
       if (back_name.name != it->name || back_name.folders != it->folders ||
           back_name.modified != it->modified)
         __builtin_trap();
     }
-  } else if (e.device_path().toLocal8Bit().size() <= (info.has_info ? scan_file::max_device_path : 255)) {
+  } else if (e.device_path().toLocal8Bit().size() <=
+             (info.has_info ? scan_file::max_device_path_unnamed : 255)) {
     __builtin_trap();
   }
 

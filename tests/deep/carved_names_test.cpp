@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "cli_run.h"
+#include "engines/raw/scan_file.h"
 
 namespace {
 
@@ -121,6 +122,60 @@ TEST(CarvedNames, CsvCarriesTheNameSource) {
   const QByteArray csv = read(dir.filePath("l.csv"));
   EXPECT_TRUE(csv.startsWith("path,size,modified,created,condition,id,name_source\r\n")) << csv.toStdString();
   EXPECT_TRUE(csv.contains("/jpg/00000002.jpg,1085,,,unknown,2,number\r\n")) << csv.toStdString();
+}
+
+// The scan file keeps the names behind its records; a damaged name list refuses the file, stored
+// names come back as safe path parts, and a device path too long for the newer volume block keeps
+// the scan without its names.
+TEST(CarvedNames, ScanFileKeepsNamesSafeAndWhole) {
+  QTemporaryDir dir;
+  const QByteArray file = QFile::encodeName(dir.filePath("s.sav"));
+  std::vector<raw_record_s> records(3);
+  for (uint64_t i = 0; i < records.size(); ++i) records[i] = {i, 4096 * i, 100, {'j', 'p', 'g'}};
+  const scan_file::scan_file_info_s info{true, 1 << 20, 7, 1 << 20, true};
+  const QHash<uint32_t, carved_name_s> names{
+      {0, {"2019-12-24 23-48-46 Xiaomi Mi A3.jpg", {}, name_source_e::metadata, 1577231326, 0}},
+      {2, {"IMG_1.jpg", {"DCIM", "Camera"}, name_source_e::record, 1577934246, 1577934200}},
+      {1, {"../x/y.jpg", {".."}, name_source_e::record, 0, 0}}};
+  ASSERT_EQ(scan_file::save(file, "/dev/sdz1", info, records, nullptr, &names), 0);
+  scan_file::contents_s loaded;
+  QString why;
+  ASSERT_TRUE(scan_file::load(file, &loaded, &why)) << why.toStdString();
+  ASSERT_EQ(loaded.records.size(), 3u);
+  ASSERT_EQ(loaded.names.size(), 3);
+  for (const uint32_t i : {0u, 2u}) {
+    EXPECT_EQ(loaded.names[i].name, names[i].name);
+    EXPECT_EQ(loaded.names[i].folders, names[i].folders);
+    EXPECT_EQ(loaded.names[i].source, names[i].source);
+    EXPECT_EQ(loaded.names[i].modified, names[i].modified);
+    EXPECT_EQ(loaded.names[i].created, names[i].created);
+  }
+  EXPECT_EQ(loaded.names[1].name, ".._x_y.jpg");
+  EXPECT_EQ(loaded.names[1].folders, QStringList{"_"});
+
+  QByteArray bytes = read(dir.filePath("s.sav"));
+  const qsizetype names_at = 256 + 3 * 32;
+  const struct {
+    const char* what;
+    qsizetype at;
+    char value;
+  } damages[] = {{"name longer than the list", names_at + 24 + 1, '\x7F'},
+                 {"unknown source", names_at + 4, '\x09'},
+                 {"record number past the records", names_at + 3, '\x01'}};
+  for (const auto& d : damages) {
+    QByteArray damaged = bytes;
+    damaged[d.at] = d.value;
+    ASSERT_TRUE(cli_test::write(dir.filePath("bad.sav"), damaged));
+    EXPECT_FALSE(scan_file::load(QFile::encodeName(dir.filePath("bad.sav")), &loaded, &why)) << d.what;
+    EXPECT_EQ(why, "its list of names is damaged") << d.what;
+  }
+
+  const QByteArray long_path = "/" + QByteArray(214, 'd');
+  ASSERT_EQ(scan_file::save(file, long_path, info, records, nullptr, &names), 0);
+  ASSERT_TRUE(scan_file::load(file, &loaded, &why)) << why.toStdString();
+  EXPECT_EQ(loaded.device_path, long_path);
+  EXPECT_EQ(loaded.records.size(), 3u);
+  EXPECT_TRUE(loaded.names.isEmpty());
 }
 
 }  // namespace

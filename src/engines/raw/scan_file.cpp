@@ -53,14 +53,16 @@ raw_record_s from_disk(const char* in, uint64_t index) {
   return r;
 }
 
-void write_info(const scan_file_info_s& info, uint64_t record_count, char* out) {
-  std::memcpy(out, names_magic, 4);
+// The newer block with the record count, or (`named` false) the older one without it.
+void write_info(const scan_file_info_s& info, bool named, uint64_t record_count, char* out) {
+  std::memcpy(out, named ? names_magic : info_magic, 4);
   qToLittleEndian<quint32>(info.finished ? flag_finished : 0, out + 4);
   qToLittleEndian<quint64>(info.volume_size, out + 8);
   qToLittleEndian<quint64>(info.head_checksum, out + 16);
   qToLittleEndian<quint64>(info.position, out + 24);
-  qToLittleEndian<quint64>(record_count, out + 32);
-  qToLittleEndian<quint32>(static_cast<quint32>(fnv1a64(out, 40)), out + 40);
+  if (named) qToLittleEndian<quint64>(record_count, out + 32);
+  const int summed = named ? 40 : 32;
+  qToLittleEndian<quint32>(static_cast<quint32>(fnv1a64(out, summed)), out + summed);
 }
 
 // The block at `in` (`room` bytes, at least old_info_size): absent, or read into *info, with the
@@ -194,14 +196,16 @@ int save(const QByteArray& path, const QByteArray& device, const scan_file_info_
          const std::vector<raw_record_s>& records, QString* reason,
          const QHash<uint32_t, carved_name_s>* names) {
   if (records.empty()) return fail(reason, QStringLiteral("no files were found")), -1;
-  const qint64 longest = info.has_info ? max_device_path : header_size - 1;
+  const qint64 longest = info.has_info ? max_device_path_unnamed : header_size - 1;
   if (device.size() > longest || device.contains('\0'))
     return fail(reason, QStringLiteral("the device path is longer than %1 bytes").arg(longest)), -1;
+  // A device path too long for the newer block leaves the names out, not the scan.
+  const bool named = info.has_info && device.size() <= max_device_path;
   platform::whole_file file(path.toStdString());
   int error = file.open();
   QByteArray header(header_size, '\0');
   std::memcpy(header.data(), device.constData(), static_cast<size_t>(device.size()));
-  if (info.has_info) write_info(info, records.size(), header.data() + device.size() + 1);
+  if (info.has_info) write_info(info, named, records.size(), header.data() + device.size() + 1);
   if (error == 0) error = file.write(header.constData(), header_size);
   QByteArray chunk;
   for (size_t i = 0; error == 0 && i < records.size(); i += chunk_records) {
@@ -211,7 +215,7 @@ int save(const QByteArray& path, const QByteArray& device, const scan_file_info_
     error = file.write(chunk.constData(), static_cast<size_t>(chunk.size()));
   }
   // Names need the record count of the volume block to be found again.
-  if (error == 0 && names && info.has_info) {
+  if (error == 0 && names && named) {
     const QByteArray block = names_block(*names, records.size());
     error = file.write(block.constData(), static_cast<size_t>(block.size()));
   }

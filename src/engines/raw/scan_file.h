@@ -23,6 +23,8 @@ constexpr qint64 header_size = 256;
 // for. Files from before names were kept have a shorter block (without the record count).
 constexpr qint64 info_size = 44;
 constexpr qint64 max_device_path = header_size - 1 - info_size;
+// A longer path (up to this) is saved with the older block, without the names.
+constexpr qint64 max_device_path_unnamed = header_size - 1 - 36;
 
 // The volume a scan was made on and how far it got. Files without the block load with has_info
 // false: then nothing about the volume can be checked and the scan counts as finished.
