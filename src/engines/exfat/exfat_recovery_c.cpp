@@ -71,8 +71,9 @@ void exfat_recovery_c::run() {
     if (!entries.contains(0)) set_failure(QStringLiteral("the root directory could not be read"));
     std::reverse(deferred.begin(), deferred.end());
     walk(deferred, nullptr);
-    if (!failure().failed() && may_continue()) find_lost_folders();
-    rate_entries();
+    // A scan for names only leaves out the search through free space (the deep scan reads it).
+    if (!failure().failed() && may_continue() && !start_visitor_) find_lost_folders();
+    if (!start_visitor_) rate_entries();
   }
   walked_clusters_.clear();
   exfat_entry_s& root = entries[0];

@@ -82,8 +82,9 @@ void fat_recovery_c::run() {
   if (locate()) {
     trace_printf("Start Fat Scan.\n");
     walk();
-    if (!failure().failed() && may_continue()) find_lost_folders();
-    rate_fat_entries(fs_, entries);
+    // A scan for names only leaves out the search through free space (the deep scan reads it).
+    if (!failure().failed() && may_continue() && !start_visitor_) find_lost_folders();
+    if (!start_visitor_) rate_fat_entries(fs_, entries);
   }
   walked_clusters_.clear();
   fat_entry_s& root = entries[0];
