@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as a ".sav" scan file to the deep-scan engine. A file that does not load
 // (wrong size, a record of size 0 or past the volume its header describes, a damaged volume block)
-// changes nothing and says why in plain text; any other loads as records numbered by position,
+// changes nothing and says why in plain text; any other loads as records numbered by position
+// (and the names a newer file keeps behind them, as safe path parts),
 // with safe extensions, grouped by type, that save and load back unchanged. A few records are then
 // written out (into the scratch folder) from the input itself standing in as the device, whatever
 // their offsets and sizes.
@@ -49,7 +50,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const auto& records = e.records();
   const auto& info = e.scan_info();
-  if (!whole || device != e.device_path() || records.size() != (size - 256) / 32) __builtin_trap();
+  // A file of the newer block may carry names behind its records.
+  const size_t units = (size - 256) / 32;
+  if (!whole || device != e.device_path() || records.size() > units ||
+      (records.size() < units && !e.scan_info().has_info))
+    __builtin_trap();
+  for (auto it = e.names().constBegin(); it != e.names().constEnd(); ++it) {
+    const QStringList parts = it->folders + QStringList{it->name};
+    if (it.key() >= records.size() || it->source == name_source_e::number ||
+        it->source == name_source_e::none)
+      __builtin_trap();
+    for (const QString& part : parts)
+      if (part.isEmpty() || part == "." || part == ".." || part.contains(u'/') || part.contains(QChar(0)))
+        __builtin_trap();
+  }
   if (info.has_info && info.position > info.volume_size) __builtin_trap();
   size_t indexed = 0;
   for (const auto& [ext, numbers] : e.type_index()) {
@@ -88,7 +102,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < records.size(); ++i) {
       if (std::memcmp(&reloaded.records()[i], &records[i], sizeof(raw_record_s)) != 0) __builtin_trap();
     }
-  } else if (e.device_path().toLocal8Bit().size() <= (info.has_info ? 219 : 255)) {
+    const bool names_kept = e.device_path().toLocal8Bit().size() <= scan_file::max_device_path;
+    for (auto it = e.names().constBegin(); names_kept && it != e.names().constEnd(); ++it) {
+      const carved_name_s back_name = reloaded.names().value(it.key());
+      if (back_name.name != it->name || back_name.folders != it->folders ||
+          back_name.modified != it->modified)
+        __builtin_trap();
+    }
+  } else if (e.device_path().toLocal8Bit().size() <=
+             (info.has_info ? scan_file::max_device_path_unnamed : 255)) {
     __builtin_trap();
   }
 

@@ -14,3 +14,7 @@ target_link_libraries(fuzz_type_table PRIVATE sigscan_internal)
 
 tovadrin_fuzzer(fuzz_scan_file ${CMAKE_CURRENT_SOURCE_DIR}/corpus/scan_file fuzz_scan_file.cpp)
 target_link_libraries(fuzz_scan_file PRIVATE tovadrin_core)
+
+# The metadata readers that name carved files: a type byte, then the file.
+tovadrin_fuzzer(fuzz_content_meta ${CMAKE_CURRENT_SOURCE_DIR}/corpus/content_meta fuzz_content_meta.cpp)
+target_link_libraries(fuzz_content_meta PRIVATE tovadrin_core)

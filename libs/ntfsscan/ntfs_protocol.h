@@ -21,6 +21,7 @@ enum message_e : uint32_t {
   msg_condition = 6,   // condition_s: follows the msg_record of a deleted file
   msg_unreadable = 7,  // unreadable_s[]: every unreadable range found so far (sent when it grew)
   msg_damaged = 8,     // uint64_t: bytes of the file just sent that were unreadable (sent as zeros)
+  msg_first_byte = 9,  // first_byte_s: follows the msg_record of a file whose data has clusters
   // library -> helper
   msg_scan = 16,  // range_s: list the records of [first, first + count)
   msg_read = 17,  // uint64_t: send the unnamed data of this record
@@ -42,6 +43,11 @@ struct condition_s {
   uint64_t number;     // the record just sent
   uint32_t condition;  // ntfs_condition_e
   uint32_t reserved;
+};
+
+struct first_byte_s {
+  uint64_t number;      // the record just sent
+  uint64_t first_byte;  // where its data starts on the volume
 };
 
 // A run of sectors of the volume the helper could not read: bytes of the volume, and the errno.

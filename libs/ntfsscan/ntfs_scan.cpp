@@ -61,6 +61,11 @@ extern "C" int ntfs_scan_condition(ntfs_scan_context_s* context) {
   return session ? session->last_condition() : ntfs_condition_unknown;
 }
 
+extern "C" int64_t ntfs_scan_first_byte(ntfs_scan_context_s* context) {
+  ntfs_session_c* session = session_of(context);
+  return session ? session->last_first_byte() : -1;
+}
+
 extern "C" void ntfs_scan_release(ntfs_scan_context_s* context) {
   ntfs_session_c* session = session_of(context);
   delete session;

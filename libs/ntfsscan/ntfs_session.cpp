@@ -93,6 +93,7 @@ bool ntfs_session_c::take_record(const std::vector<char>& payload, uint64_t batc
   if (directory != file) {  // exactly one kind, else dropped
     batch_.push_back(record);
     conditions_.push_back(ntfs_condition_unknown);
+    first_bytes_.push_back(-1);
   }
   return true;
 }
@@ -108,9 +109,19 @@ void ntfs_session_c::take_condition(const std::vector<char>& payload) {
     conditions_.back() = static_cast<uint8_t>(c.condition);
 }
 
+// Like a condition: it belongs to the file record kept last.
+void ntfs_session_c::take_first_byte(const std::vector<char>& payload) {
+  first_byte_s f;
+  std::memcpy(&f, payload.data(), sizeof f);
+  if (!batch_.empty() && batch_.back().number == f.number && (batch_.back().flags & ntfs_record_file) &&
+      f.first_byte < (uint64_t{1} << 62))
+    first_bytes_.back() = static_cast<int64_t>(f.first_byte);
+}
+
 bool ntfs_session_c::fetch_batch() {
   batch_.clear();
   conditions_.clear();
+  first_bytes_.clear();
   batch_pos_ = 0;
   if (scan_over_ || position_ >= end_) return false;
   range_s range{position_, std::min(batch_records, end_ - position_)};
@@ -129,6 +140,10 @@ bool ntfs_session_c::fetch_batch() {
       continue;
     if (header.type == msg_condition && payload.size() == sizeof(condition_s)) {
       take_condition(payload);
+      continue;
+    }
+    if (header.type == msg_first_byte && payload.size() == sizeof(first_byte_s)) {
+      take_first_byte(payload);
       continue;
     }
     uint64_t next = 0;
@@ -155,6 +170,7 @@ bool ntfs_session_c::next(ntfs_record_s& record) {
     if (!fetch_batch()) return false;
   }
   last_condition_ = conditions_[batch_pos_];
+  last_first_byte_ = first_bytes_[batch_pos_];
   record = batch_[batch_pos_++];
   examined_ = record.number - first_ + 1;
   return true;

@@ -25,6 +25,7 @@ class ntfs_session_c {
   bool next(ntfs_record_s& record);
   // The ntfs_condition_e of the record next() returned last.
   int last_condition() const { return last_condition_; }
+  int64_t last_first_byte() const { return last_first_byte_; }
   // 0 written; else non-zero, with errno or a library code in *result.
   int recover(uint64_t number, const char* destination, int32_t* result);
   // The same into an open file the caller closes (and removes when this fails). `go_on` is told
@@ -39,6 +40,7 @@ class ntfs_session_c {
   bool fetch_batch();
   bool take_record(const std::vector<char>& payload, uint64_t batch_end);
   void take_condition(const std::vector<char>& payload);
+  void take_first_byte(const std::vector<char>& payload);
   bool restart();
   std::string shown_name() const;
   void helper_failed(const char* during);
@@ -58,5 +60,7 @@ class ntfs_session_c {
   std::vector<ntfs_record_s> batch_;
   std::vector<uint8_t> conditions_;  // one per record of the batch
   int last_condition_ = ntfs_condition_unknown;
+  std::vector<int64_t> first_bytes_;  // one per record of the batch, -1 when unknown
+  int64_t last_first_byte_ = -1;
   size_t batch_pos_ = 0;
 };

@@ -26,6 +26,7 @@ QJsonObject scan_row_json(const scan_row_s& row) {
   if (!row.short_name.isEmpty()) json["short_name"] = row.short_name;
   if (row.offset >= 0) json["offset"] = static_cast<qint64>(row.offset);
   if (!row.layout.isEmpty()) json["layout"] = row.layout;
+  if (row.name_source != name_source_e::none) json["name_source"] = name_source_text(row.name_source);
   return json;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engines/scan_row.h"
+#include "engines/start_entry.h"
 #include "engines/write_outcome.h"
 #include "engines/write_watch.h"
 #include "platform/unreadable_map.h"
@@ -49,6 +50,12 @@ class recovery_base_c : public QThread {
   // Has the next scan hand each item's row to `visit` on the scan thread as it finds it, when
   // this engine can; false when its rows are known only at the end.
   virtual bool set_found_visitor(row_visitor visit) { return (void)visit, false; }
+  // Has the next scan hand every file it sees, live ones too, to `visit` by the byte its data
+  // starts at, on the scan thread, when this engine can; false when it cannot. Such a scan is for
+  // names only: it walks what the directories reach and leaves out slow passes over free space
+  // and the rating of deleted files.
+  using start_visitor = std::function<void(const start_entry_s&)>;
+  virtual bool set_start_visitor(start_visitor visit) { return (void)visit, false; }
   // Appends the item's path on the live volume to `path`: 0 found, -1 failed.
   virtual int32_t get_file_path(uint64_t id, QString& path);
   virtual uint64_t get_found_count() { return 0; }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <algorithm>
 
 #include "platform/whole_file.h"
 
@@ -27,12 +28,16 @@ QString time_field(int64_t seconds) {
 
 }  // namespace
 
+// Carved files' lists (a deep scan's) add where each name came from.
 QByteArray scan_csv(const QList<scan_row_s>& rows) {
-  QByteArray out = "path,size,modified,created,condition,id\r\n";
+  const bool carved = std::any_of(
+      rows.begin(), rows.end(), [](const scan_row_s& row) { return row.name_source != name_source_e::none; });
+  QByteArray out = carved ? "path,size,modified,created,condition,id,name_source\r\n"
+                          : "path,size,modified,created,condition,id\r\n";
   for (const scan_row_s& row : rows) {
-    const QStringList fields{csv_field(shown_path(row)),    QString::number(row.size),
-                             time_field(row.modified),      time_field(row.created),
-                             condition_name(row.condition), QString::number(row.id)};
+    QStringList fields{csv_field(shown_path(row)), QString::number(row.size),     time_field(row.modified),
+                       time_field(row.created),    condition_name(row.condition), QString::number(row.id)};
+    if (carved) fields << name_source_text(row.name_source);
     out += fields.join(u',').toUtf8() + "\r\n";
   }
   return out;

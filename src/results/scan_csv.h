@@ -6,7 +6,8 @@
 #include "engines/scan_row.h"
 
 // A list of found files as CSV, for picking later or handing on: a header line, then one line
-// per row with path, size, modified, created, condition and id. UTF-8, comma-separated, CRLF line
+// per row with path, size, modified, created, condition and id, and for carved files (a deep
+// scan's) where the name came from ("record", "metadata", "number"). UTF-8, comma-separated, CRLF line
 // ends; a field holding a comma, a quote or a control character is quoted, its quotes doubled, and
 // one a spreadsheet would take for a formula (= + - @ tab CR first) begins with a quote mark. Dates are
 // local time "yyyy-MM-dd HH:mm:ss", empty when unknown.

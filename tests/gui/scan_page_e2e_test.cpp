@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeView>
@@ -13,6 +14,7 @@
 #include "../text/temp_cwd.h"
 #include "devices/pages/volume_window.h"
 #include "message_answerer.h"
+#include "platform/drive_list.h"
 #include "results/pages/filter_bar.h"
 #include "results/pages/my_header_view.h"
 #include "results/pages/my_table_view.h"
@@ -317,6 +319,35 @@ class scan_page_e2e_test : public QObject {
     for (const QFileInfo& f : QDir(images->deep_files).entryInfoList({"*.png"}, QDir::Files))
       originals << file_bytes(f.filePath());
     QCOMPARE(contents(out + "/png"), originals);
+  }
+
+  // Carved files under the names and dates their metadata gives (a raw image), and under the
+  // names and folders of their deleted FAT32 entries.
+  void deep_scan_names() {
+    const QString dir = cwd->path() + "/named";
+    QProcess script;
+    script.start("python3", {TOVADRIN_SOURCE_DIR "/tests/fixtures/make_named_images.py", dir});
+    QVERIFY(script.waitForFinished(120000));
+    if (script.exitCode() == 77) QSKIP("no pnmtojpeg");
+    QCOMPARE(script.exitCode(), 0);
+    const struct {
+      const char* image;
+      const char* folder;
+      const char* first_name;
+      const char* screenshot;
+    } scans[] = {{"raw.img", "/jpg", "00000002.jpg", "scan_page_deep_names.png"},
+                 {"fat32.img", "/jpg/DCIM/Camera", "#can.jpg", "scan_page_deep_records.png"}};
+    for (const auto& s : scans) {
+      start_from_home(QString::fromStdString(platform::canonical_path((dir + "/" + s.image).toStdString())),
+                      true);
+      QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
+      open_folder(s.folder);
+      QStringList names;
+      for (const auto& row : page()->rows()) names << row.name;
+      QVERIFY2(names.contains(s.first_name), qPrintable(names.join(", ")));
+      QTest::qWait(500);
+      shoot(s.screenshot);
+    }
   }
 };
 

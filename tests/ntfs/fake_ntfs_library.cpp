@@ -49,6 +49,8 @@ extern "C" int ntfs_scan_condition(ntfs_scan_context_s*) {
                                                                  : ntfs_condition_unknown;
 }
 
+extern "C" int64_t ntfs_scan_first_byte(ntfs_scan_context_s*) { return -1; }
+
 extern "C" void ntfs_scan_release(ntfs_scan_context_s* context) {
   ++fake_ntfs.releases;
   context->open = 0;

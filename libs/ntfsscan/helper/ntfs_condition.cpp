@@ -59,3 +59,20 @@ int ntfs_file_condition(TSK_FS_FILE* file) {
   }
   return ntfs_condition_good;
 }
+
+int64_t ntfs_file_first_byte(TSK_FS_FILE* file) {
+  const TSK_FS_ATTR* data = file ? tsk_fs_file_attr_get(file) : nullptr;
+  if (!data) {
+    tsk_error_reset();
+    return -1;
+  }
+  const TSK_FS_INFO* fs = file->fs_info;
+  if ((data->flags & TSK_FS_ATTR_RES) || !fs || fs->block_size == 0) return -1;
+  for (const TSK_FS_ATTR_RUN* run = data->nrd.run; run; run = run->next) {
+    if (run->len == 0 || (run->flags & TSK_FS_ATTR_RUN_FLAG_SPARSE)) continue;
+    if (run->offset != 0 || (run->flags & TSK_FS_ATTR_RUN_FLAG_FILLER) || run->addr > fs->last_block)
+      return -1;
+    return static_cast<int64_t>(run->addr * fs->block_size);
+  }
+  return -1;
+}

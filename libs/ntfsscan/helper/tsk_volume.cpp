@@ -47,7 +47,8 @@ TSK_WALK_RET_ENUM on_record(TSK_FS_FILE* file, void* data) {
   ntfs_record_s record;
   if (!build_ntfs_record(file, record)) return TSK_WALK_CONT;
   const bool deleted_file = (record.flags & ntfs_record_deleted) && (record.flags & ntfs_record_file);
-  (*walk->sink)(record, deleted_file ? ntfs_file_condition(file) : ntfs_condition_unknown);
+  const int64_t first_byte = (record.flags & ntfs_record_file) ? ntfs_file_first_byte(file) : -1;
+  (*walk->sink)(record, deleted_file ? ntfs_file_condition(file) : ntfs_condition_unknown, first_byte);
   return TSK_WALK_CONT;
 }
 

@@ -67,6 +67,9 @@ int ntfs_scan_startup(const char* name, ntfs_scan_context_s* context);
 int ntfs_scan_next(ntfs_scan_context_s* context, void* record);
 /* The ntfs_condition_e of the record ntfs_scan_next returned last. */
 int ntfs_scan_condition(ntfs_scan_context_s* context);
+/* The volume byte where the data of the file record ntfs_scan_next returned last starts (live
+ * files too); -1 for a directory, data held in the record, or when unknown. */
+int64_t ntfs_scan_first_byte(ntfs_scan_context_s* context);
 /* Ends the helper and frees what the context holds; the caller zero-fills it for the next scan. */
 void ntfs_scan_release(ntfs_scan_context_s* context);
 /* Writes the unnamed data of `record` to `destination` (created or truncated). 0 when the whole

@@ -70,8 +70,9 @@ void exfat_recovery_c::run() {
     if (!entries.contains(0)) set_failure(QStringLiteral("the root directory could not be read"));
     std::reverse(deferred.begin(), deferred.end());
     walk(deferred, nullptr);
-    if (!failure().failed() && may_continue()) find_lost_folders();
-    rate_entries();
+    // A scan for names only leaves out the search through free space (the deep scan reads it).
+    if (!failure().failed() && may_continue() && !start_visitor_) find_lost_folders();
+    if (!start_visitor_) rate_entries();
   }
   walked_clusters_.clear();
   exfat_entry_s& root = entries[0];
@@ -156,6 +157,11 @@ void exfat_recovery_c::walk_one(const pending_s& dir, std::vector<pending_s>& st
 void exfat_recovery_c::record(const exfat_set_s& set, uint64_t key, const pending_s& dir,
                               std::vector<pending_s>& stack, std::vector<pending_s>* deferred) {
   const bool deleted = set.deleted || dir.deleted;
+  const exfat_geometry_s& geometry = volume_.geometry();
+  if (start_visitor_ && !set.directory() && set.has_data() && geometry.valid_cluster(set.first_cluster))
+    start_visitor_({geometry.cluster_offset(set.first_cluster), dir.key, set.name, set.length,
+                    exfat_time_to_seconds(set.modified, set.modified_10ms, set.modified_utc),
+                    exfat_time_to_seconds(set.created, set.created_10ms, set.created_utc), deleted});
   if (!set.directory() && !deleted) return;  // live files are not recorded
   if (entries.contains(key)) return;
   exfat_entry_s entry;

@@ -25,6 +25,7 @@ class exfat_recovery_c : public recovery_engine_c {
   void list_rows(QList<scan_row_s>& rows) const override;
   int32_t get_file_path(uint64_t id, QString& path) override;
   void set_lost_folders_name(const QString& name) override { lost_folders_name_ = name; }
+  bool set_start_visitor(start_visitor visit) override { return start_visitor_ = std::move(visit), true; }
 
   // Reads the volume from `source` instead of opening it by name (tests and fuzzing); null goes
   // back to opening it by name.
@@ -66,6 +67,7 @@ class exfat_recovery_c : public recovery_engine_c {
   static constexpr double walk_share = 0.5;  // of the progress bar, the rest being the lost-folder pass
 
   exfat_device_source_c device_;
+  start_visitor start_visitor_;
   exfat_source_i* source_override_ = nullptr;
   exfat_volume_c volume_;
   exfat_bitmap_c bitmap_;

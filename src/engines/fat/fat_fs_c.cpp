@@ -108,6 +108,7 @@ int fat_fs_c::read_parameters(uint32_t first_sector) {
   cluster_limit = static_cast<uint32_t>(limit);
   fat_start = first_sector + reserved;
   data_start = static_cast<uint32_t>(first_sector + system);
+  this->first_sector = first_sector;
   mount_id = next_mount_id();
   type = kind;
   window_sector_ = 0;

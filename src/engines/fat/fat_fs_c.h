@@ -43,6 +43,7 @@ class fat_fs_c {
   uint32_t fat_start = 0;
   uint32_t root_start = 0;  // FAT12/16: root region sector; FAT32: root cluster
   uint32_t data_start = 0;
+  uint32_t first_sector = 0;     // of the volume, where its boot sector is
   char16_t long_name[256] = {};  // long-name work buffer shared by the cursors of this volume
 
  private:

@@ -81,8 +81,9 @@ void fat_recovery_c::run() {
   if (locate()) {
     trace_printf("Start Fat Scan.\n");
     walk();
-    if (!failure().failed() && may_continue()) find_lost_folders();
-    rate_fat_entries(fs_, entries);
+    // A scan for names only leaves out the search through free space (the deep scan reads it).
+    if (!failure().failed() && may_continue() && !start_visitor_) find_lost_folders();
+    if (!start_visitor_) rate_fat_entries(fs_, entries);
   }
   walked_clusters_.clear();
   fat_entry_s& root = entries[0];
@@ -169,7 +170,8 @@ bool fat_recovery_c::record(const fat_entry_info_s& info, uint32_t parent, bool 
     return false;
   // Everything inside a deleted directory counts as deleted, its unmarked files included.
   const uint8_t attributes = info.attributes | (inherited ? fat_deleted : 0);
-  if (!(attributes & (fat_directory | fat_deleted))) return false;  // live files are not recorded
+  const bool kept = attributes & (fat_directory | fat_deleted);  // live files are not recorded
+  if (!kept && !start_visitor_) return false;
   // A deleted entry that cannot be real (slots of a cluster that holds other data now).
   if ((attributes & fat_deleted) && !info.fits_volume) return false;
   entry.start_cluster = info.start_cluster;
@@ -189,7 +191,15 @@ bool fat_recovery_c::record(const fat_entry_info_s& info, uint32_t parent, bool 
   // A deleted short name's first character is lost (or, inside a deleted folder, marks the entry
   // as deleted all the same): it gives way to '#'. Short names hold no surrogate pairs.
   if ((attributes & fat_deleted) && !long_name) entry.name[0] = u'#';
-  return true;
+  if (!(attributes & (fat_directory | fat_volume_label))) report_start(entry);
+  return kept;
+}
+
+void fat_recovery_c::report_start(const fat_entry_s& entry) const {
+  const uint32_t sector = start_visitor_ ? fs_.cluster_sector(entry.start_cluster) : 0;
+  if (sector == 0 || sector < fs_.first_sector) return;
+  start_visitor_({uint64_t{sector - fs_.first_sector} * 512, entry.parent, QString::fromUtf16(entry.name),
+                  entry.size, entry.modified, entry.created, (entry.attributes & fat_deleted) != 0});
 }
 
 // Puts an entry in the table under its start cluster; true when the key was new. When two

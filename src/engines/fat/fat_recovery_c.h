@@ -35,6 +35,7 @@ class fat_recovery_c : public recovery_engine_c {
   static constexpr uint32_t lost_folders_key = 0xFFFFFFFF;
   // The name of that entry ("Lost folders"; the window sets its language's text before a scan).
   void set_lost_folders_name(const QString& name) override { lost_folders_name_ = name; }
+  bool set_start_visitor(start_visitor visit) override { return start_visitor_ = std::move(visit), true; }
 
  protected:
   int32_t write_data(uint64_t id, int fd, write_outcome_s* outcome) override;
@@ -53,7 +54,10 @@ class fat_recovery_c : public recovery_engine_c {
   bool record(const fat_entry_info_s& info, uint32_t parent, bool inherited, fat_entry_s& entry);
   bool enter(const fat_entry_s& entry);
 
+  void report_start(const fat_entry_s& entry) const;
+
   fat_disk_source_c disk_source_;
+  start_visitor start_visitor_;
   fat_sector_source_i* source_override_ = nullptr;
   fat_location_s location_override_;
   fat_fs_c fs_;

@@ -84,6 +84,9 @@ void ntfs_recovery_c::run() {
     if (context_.total > 0) set_progress(static_cast<double>(done) / static_cast<double>(context_.total));
     count_read();
     const uint32_t flags = entry.flags();
+    if (const int64_t first_byte = ntfs_scan_first_byte(&context_); start_visitor_ && first_byte >= 0)
+      start_visitor_({static_cast<uint64_t>(first_byte), entry.parent(), entry.name(), entry.size(),
+                      entry.first_time(), entry.second_time(), (flags & ntfs_entry_s::flag_deleted) != 0});
     if ((flags & ntfs_entry_s::flag_deleted) || !(flags & ntfs_entry_s::flag_file)) {
       entry.condition = condition_of(ntfs_scan_condition(&context_));
       entries.insert(entry.number(), entry);

@@ -19,6 +19,7 @@ class ntfs_recovery_c : public recovery_engine_c {
 
   void list_rows(QList<scan_row_s>& rows) const override;
   int32_t get_file_path(uint64_t id, QString& path) override;
+  bool set_start_visitor(start_visitor visit) override { return start_visitor_ = std::move(visit), true; }
 
   // "/dev/hd%c%d": 'a' + the volume's disk number, then its partition number.
   static QByteArray device_name(const volume_item_s& volume);
@@ -40,4 +41,5 @@ class ntfs_recovery_c : public recovery_engine_c {
   void report_cut_short();
 
   ntfs_scan_context_s context_{};
+  start_visitor start_visitor_;
 };

@@ -6,6 +6,10 @@
 #include <memory>
 #include <utility>
 
+#include "engines/engine_factory.h"
+#include "engines/raw/carved_reader_c.h"
+#include "engines/raw/content/content_meta.h"
+#include "engines/raw/content/content_name.h"
 #include "engines/raw/volume_identity.h"
 #include "platform/paths.h"
 
@@ -53,6 +57,8 @@ void raw_recovery_c::reset() {
   context_.callback = nullptr;
   records_.clear();
   type_index_.clear();
+  names_.clear();
+  taken_names_.clear();
   info_ = {};
   continue_ = false;
   read_bytes_.store(0, std::memory_order_relaxed);
@@ -76,7 +82,10 @@ void raw_recovery_c::run() {
   if (!go_on) {
     records_.clear();
     type_index_.clear();
+    names_.clear();
+    taken_names_.clear();
   }
+  collect_record_names();
   const uint64_t start = go_on ? info_.position : 0;
   info_ = {true, identity.size, identity.head_checksum, start, false};
   read_bytes_.store(start, std::memory_order_relaxed);
@@ -84,9 +93,16 @@ void raw_recovery_c::run() {
   context_.user = this;
   context_.callback = &raw_recovery_c::found;
   last_save_ = std::chrono::steady_clock::now();
+  const std::unique_ptr<sc_device_s, void (*)(sc_handle)> content(
+      sc_open(device_path_.toLocal8Bit().constData()), sc_close);
+  content_device_ = content.get();
   const int scanned =
-      sc_scan_from(&context_, device_path_.toLocal8Bit().constData(), static_cast<uint32_t>(start),
-                   static_cast<uint32_t>(start >> 32), &raw_recovery_c::reached);
+      get_state() != 0
+          ? 0
+          : sc_scan_from(&context_, device_path_.toLocal8Bit().constData(), static_cast<uint32_t>(start),
+                         static_cast<uint32_t>(start >> 32), &raw_recovery_c::reached);
+  content_device_ = nullptr;
+  record_names_.clear();
   if (scanned == -1)
     return set_failure(QStringLiteral("the volume %1 cannot be opened for reading").arg(device_path_));
   if (scanned != 0)
@@ -107,8 +123,9 @@ void raw_recovery_c::found(void* user, const char* extension, uint32_t offset_lo
   record.size = uint64_t{size_high} << 32 | size_low;
   std::strncpy(record.extension, extension ? extension : "", 7);
   self->add_record(record);
+  self->name_record(record);
   self->found_count_.store(self->records_.size(), std::memory_order_relaxed);
-  if (self->found_visitor_) self->found_visitor_(row_of(record));
+  if (self->found_visitor_) self->found_visitor_(self->row_of(record));
 }
 
 void raw_recovery_c::reached(void* user, uint32_t position_low, uint32_t position_high) {
@@ -126,7 +143,7 @@ void raw_recovery_c::autosave(bool force) {
   if (!force && (now - last_save_ < autosave_interval_ || records_.empty())) return;
   last_save_ = now;
   QString why;
-  if (scan_file::save(autosave_path_, device_path_.toLocal8Bit(), info_, records_, &why) != 0)
+  if (scan_file::save(autosave_path_, device_path_.toLocal8Bit(), info_, records_, &why, &names_) != 0)
     autosave_error_ = why;
   else
     autosave_error_.clear();
@@ -208,17 +225,115 @@ int32_t raw_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome
   return 0;
 }
 
-scan_row_s raw_recovery_c::row_of(const raw_record_s& record) {
+scan_row_s raw_recovery_c::row_of(const raw_record_s& record) const {
   scan_row_s row;
   row.id = record.number;
   row.name = listing_name(record);
   row.type = QString::fromLatin1(scan_file::extension_of(record));
   row.folders = {row.type};
-  row.path = u'/' + row.type + u'/' + row.name;
+  row.name_source = name_source_e::number;
+  if (const auto named = names_.constFind(static_cast<uint32_t>(record.number)); named != names_.constEnd()) {
+    row.name = named->name;
+    row.folders += named->folders;
+    row.name_source = named->source;
+    row.modified = named->modified;
+    row.created = named->created;
+  }
+  row.path = u'/' + row.folders.join(u'/') + u'/' + row.name;
   row.size = record.size;
   row.offset = static_cast<int64_t>(record.offset);
   row.deleted = true;
   return row;
+}
+
+// The volume's own file system is scanned by its engine first; every file it sees, live or
+// deleted, names what is carved from where its data starts. Where several name one place, a
+// live file's name wins over a deleted one's (the data there is the live file's), then the
+// later-written one's.
+void raw_recovery_c::collect_record_names() {
+  record_names_.clear();
+  const engine_kind_e kind = engine_kind_for(volume_.file_system, false);
+  std::unique_ptr<recovery_base_c> engine = kind == engine_kind_e::none ? nullptr : make_engine(kind);
+  std::unordered_map<uint64_t, start_entry_s> starts;
+  const auto better = [](const start_entry_s& a, const start_entry_s& b) {
+    return a.deleted != b.deleted ? !a.deleted : a.modified > b.modified;
+  };
+  if (!engine || !engine->set_start_visitor([&](const start_entry_s& s) {
+        if (s.size == 0 || s.name.isEmpty()) return;
+        const auto [it, added] = starts.try_emplace(s.first_byte, s);
+        if (!added && better(s, it->second)) it->second = s;
+      }))
+    return;
+  engine->reset();
+  engine->set_volume(volume_);
+  engine->start();
+  // Pause and stop reach the file-system scan as they would the carving.
+  while (!engine->wait(100)) {
+    engine->set_pause(get_pause());
+    if (get_state() != 0) engine->set_state(get_state());
+  }
+  QList<scan_row_s> rows;
+  engine->list_rows(rows);
+  QHash<uint64_t, QStringList> folders;
+  for (const scan_row_s& row : rows)
+    if (row.directory && !row.path.isEmpty()) folders.insert(row.id, row.folders + QStringList{row.name});
+  for (const auto& [first_byte, s] : starts)
+    record_names_[first_byte] = {s.name, folders.value(s.parent), name_source_e::record, s.modified,
+                                 s.created};
+}
+
+void raw_recovery_c::name_record(const raw_record_s& record) {
+  const QByteArray extension = scan_file::extension_of(record);
+  const auto known = record_names_.find(record.offset);
+  const bool recorded = known != record_names_.end();
+  // A record's name wins; its dates too, unless it has none.
+  content_meta_s meta;
+  if (content_device_ && has_content_meta(extension) && (!recorded || !known->second.modified)) {
+    carved_reader_c reader(content_device_, record.offset, record.size);
+    meta = read_content_meta(extension, reader);
+  }
+  carved_name_s named;
+  if (recorded) {
+    named = known->second;
+    if (!named.modified) named.modified = content_date(meta);
+  } else if (const QString name = content_name(meta); !name.isEmpty()) {
+    named = {name + u'.' + QString::fromLatin1(extension),
+             {},
+             name_source_e::metadata,
+             content_date(meta),
+             meta.created};
+  } else {
+    return;
+  }
+  named.name = claim_name(record, named);
+  names_.insert(static_cast<uint32_t>(record.number), named);
+}
+
+// A second file of one name gets " (2)", " (3)", ...; one named by its metadata keeps its number
+// instead, so two pictures taken in the same second read "... 00000012.jpg".
+QString raw_recovery_c::claim_name(const raw_record_s& record, const carved_name_s& named) {
+  const QString folder =
+      QString::fromLatin1(scan_file::extension_of(record)) + u'/' + named.folders.join(u'/') + u'/';
+  const auto key = [&](const QString& n) { return (folder + n).toCaseFolded(); };
+  const QString& name = named.name;
+  QString chosen = name;
+  if (taken_names_.contains(key(chosen)) && named.source == name_source_e::metadata)
+    chosen =
+        name_with_suffix(name, QString::asprintf(" %08llu", static_cast<unsigned long long>(record.number)));
+  for (int n = 2; taken_names_.contains(key(chosen)); ++n)
+    chosen = name_with_suffix(name, QStringLiteral(" (%1)").arg(n));
+  taken_names_.insert(key(chosen));
+  return chosen;
+}
+
+void raw_recovery_c::index_names() {
+  taken_names_.clear();
+  for (auto it = names_.constBegin(); it != names_.constEnd(); ++it) {
+    if (it.key() >= records_.size()) continue;
+    const QString folder = QString::fromLatin1(scan_file::extension_of(records_[it.key()])) + u'/' +
+                           it->folders.join(u'/') + u'/';
+    taken_names_.insert((folder + it->name).toCaseFolded());
+  }
 }
 
 void raw_recovery_c::list_rows(QList<scan_row_s>& rows) const {
@@ -231,7 +346,7 @@ bool raw_recovery_c::for_each_row(const row_visitor& visit) const {
 }
 
 int32_t raw_recovery_c::save_result(const QByteArray& path) {
-  return scan_file::save(path, device_path_.toLocal8Bit(), info_, records_);
+  return scan_file::save(path, device_path_.toLocal8Bit(), info_, records_, nullptr, &names_);
 }
 
 QString raw_recovery_c::load_result(const QByteArray& path, const scan_file::header_check& check) {
@@ -242,7 +357,9 @@ QString raw_recovery_c::load_result(const QByteArray& path, const scan_file::hea
   info_ = loaded.info;
   continue_ = false;
   records_ = std::move(loaded.records);
+  names_ = std::move(loaded.names);
   index_records();
+  index_names();
   return device_path_;
 }
 
@@ -269,8 +386,16 @@ void raw_recovery_c::drop_records_from(uint64_t position) {
                                    [position](const raw_record_s& r) { return r.offset >= position; });
   if (past == records_.end()) return;
   records_.erase(past, records_.end());
-  for (size_t i = 0; i < records_.size(); ++i) records_[i].number = i;
+  QHash<uint32_t, carved_name_s> names;
+  for (size_t i = 0; i < records_.size(); ++i) {
+    if (const auto named = names_.constFind(static_cast<uint32_t>(records_[i].number));
+        named != names_.constEnd())
+      names.insert(static_cast<uint32_t>(i), *named);
+    records_[i].number = i;
+  }
+  names_ = std::move(names);
   index_records();
+  index_names();
 }
 
 bool raw_recovery_c::check_volume(QString* reason) const {

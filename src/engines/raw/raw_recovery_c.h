@@ -1,10 +1,14 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <atomic>
 #include <chrono>
+#include <unordered_map>
 #include <vector>
 
 #include "devices/volume_item.h"
+#include "engines/raw/carved_name.h"
 #include "engines/raw/raw_record_s.h"
 #include "engines/raw/scan_file.h"
 #include "engines/recovery_base_c.h"
@@ -37,8 +41,9 @@ class raw_recovery_c : public recovery_base_c {
   uint64_t get_found_count() override { return found_count_.load(std::memory_order_relaxed); }
   // Drops the records, a loaded scan file's state and a pending continuation.
   void reset() override;
-  // Carved files have no names or folders of their own: each is listed under its number in a
-  // folder named for its type.
+  // Each carved file is listed in a folder named for its type: under the name and folders of a
+  // leftover file-system record whose data started where it starts, else under a name from its
+  // metadata, else under its number.
   void list_rows(QList<scan_row_s>& rows) const override;
   bool for_each_row(const row_visitor& visit) const override;
   bool set_found_visitor(row_visitor visit) override { return found_visitor_ = std::move(visit), true; }
@@ -69,6 +74,8 @@ class raw_recovery_c : public recovery_base_c {
   void set_continue(bool go_on);
 
   const std::vector<raw_record_s>& records() const { return records_; }
+  // Record index -> the name it is listed under, for records not listed by number.
+  const QHash<uint32_t, carved_name_s>& names() const { return names_; }
   const raw_type_index& type_index() const { return type_index_; }
   const QString& device_path() const { return device_path_; }
   const volume_item_s& volume() const { return volume_; }
@@ -88,7 +95,14 @@ class raw_recovery_c : public recovery_base_c {
   bool copy_piece(sc_handle device, uint64_t offset, uint64_t length, int fd,
                          write_outcome_s* outcome);
   void add_record(const raw_record_s& record);
-  static scan_row_s row_of(const raw_record_s& record);
+  scan_row_s row_of(const raw_record_s& record) const;
+  // Before carving: the names a file-system scan of the volume sees, by where their data starts.
+  void collect_record_names();
+  // Names a record just found, from the records collected or from its metadata.
+  void name_record(const raw_record_s& record);
+  // `name` in `folders` of the record's type folder, made unique among the names given so far.
+  QString claim_name(const raw_record_s& record, const carved_name_s& named);
+  void index_names();
   void autosave(bool force);
   void index_records();
   void drop_records_from(uint64_t position);
@@ -97,6 +111,10 @@ class raw_recovery_c : public recovery_base_c {
   volume_item_s volume_;
   QString device_path_;
   std::vector<raw_record_s> records_;
+  QHash<uint32_t, carved_name_s> names_;
+  QSet<QString> taken_names_;                                 // folded "type/folders/name" of names_
+  std::unordered_map<uint64_t, carved_name_s> record_names_;  // by volume byte, during a scan
+  sc_handle content_device_ = nullptr;                        // read for metadata during a scan
   raw_type_index type_index_;
   scan_file::scan_file_info_s info_;
   QString load_error_;
