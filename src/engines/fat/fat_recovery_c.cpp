@@ -82,6 +82,7 @@ void fat_recovery_c::run() {
   if (locate()) {
     trace_printf("Start Fat Scan.\n");
     walk();
+    if (fs_.from_backup) trace_printf("FAT: main boot sector damaged, the backup is used.\n");
     if (!failure().failed() && may_continue()) find_lost_folders();
     rate_fat_entries(fs_, entries);
   }
