@@ -40,5 +40,23 @@ while read -r path; do
   fi
 done < "$work/want"
 echo "quick format: $exact of $total files byte-exact, $hit in clusters the format wrote"
+
+# The table in use and its mirror overwritten too: the volume cannot be opened, and the plain scan
+# lists the old files from their records by itself.
+broken=$work/broken.img
+cp "$img" "$broken"
+python3 - "$broken" <<'PY'
+import struct, sys
+with open(sys.argv[1], "r+b") as f:
+    boot = f.read(512)
+    cluster = struct.unpack("<H", boot[11:13])[0] * boot[13]
+    for field in (0x30, 0x38):
+        f.seek(struct.unpack("<Q", boot[field:field + 8])[0] * cluster)
+        f.write(bytes(4096))
+PY
+"$cli" --json scan "$broken" > "$work/broken.json" || fail "the scan of a volume whose table is gone failed"
+grep -v '"directory":true' "$work/broken.json" | sed -nE 's/.*"path":"([^"]*)".*/\1/p' | sort > "$work/listed"
+comm -23 "$work/want" "$work/listed" > "$work/unlisted"
+[ ! -s "$work/unlisted" ] || fail "with the table gone, old files not listed: $(tr '\n' ' ' < "$work/unlisted")"
 # The format writes a few MiB of metadata into a 64 MiB volume: most files stay whole.
 [ "$exact" -ge $((total * 3 / 4)) ] || fail "only $exact of $total files came back"
