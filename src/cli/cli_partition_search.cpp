@@ -25,7 +25,7 @@ void print_find(int number, const partition_item_s& find, bool json) {
                     {"volume_label", find.label},
                     {"with_backup", find.backup_agrees},
                     {"within_disk", find.inside_disk},
-                    {"from_backup", find.from_backup}});
+                    {"via_backup", find.from_backup}});
     return;
   }
   const uint64_t bytes = (find.end_sector - find.start_sector + 1) * 512;

@@ -60,7 +60,7 @@ zero "$disk" 0 1
 zero "$disk" 2048 2
 zero "$disk" 141312 1
 "$cli" --json partitions "$disk" |
-  sed -E 's/.*"end_sector":([0-9]+),"file_system":"([A-Za-z0-9]+)".*"from_backup":(true|false).*"start_sector":([0-9]+).*/\2 \4 \1 \3/' \
+  sed -E 's/.*"end_sector":([0-9]+),"file_system":"([A-Za-z0-9]+)".*"start_sector":([0-9]+),"via_backup":(true|false).*/\2 \3 \1 \4/' \
   > "$work/found"
 sed 's/$/ true/' "$work/fx/disk.img.expected" | diff -u - "$work/found" || fail "partitions does not find the volumes by their backups"
 "$cli" repair-mbr "$disk" --yes --backup "$work/mbr.bin" >/dev/null 2>&1 || fail "repair-mbr failed"
