@@ -76,8 +76,9 @@ int fat_fs_c::mount_if_needed() {
 int fat_fs_c::mount_backup(uint32_t first_sector) {
   for (uint32_t i = 0; i < platform::fat32_backup_tries; ++i) {
     const uint32_t number = platform::fat32_backup_order(i);
-    if (check_boot(first_sector + number) == boot_read_failed) return fat_disk_error;
-    if (platform::is_fat32_backup_at(window_, number) && read_parameters(first_sector) == fat_ok) {
+    // A sector that cannot be read holds no backup; the main boot sector said what the volume is not.
+    if (check_boot(first_sector + number) != boot_read_failed &&
+        platform::is_fat32_backup_at(window_, number) && read_parameters(first_sector) == fat_ok) {
       from_backup = true;
       return fat_ok;
     }

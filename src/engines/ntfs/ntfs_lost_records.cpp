@@ -88,7 +88,7 @@ void ntfs_lost_records_c::build(QHash<uint64_t, ntfs_entry_s>& entries, uint64_t
     }
   }
   extension_runs_.clear();
-  for (const auto& [number, k] : records_) {
+  for (auto& [number, k] : records_) {
     if (!k.named) continue;
     const uint64_t id = id_base + number;
     const uint32_t flags =
@@ -96,6 +96,7 @@ void ntfs_lost_records_c::build(QHash<uint64_t, ntfs_entry_s>& entries, uint64_t
     const uint64_t parent = parent_id(k, root, entries, lost_folders_name);
     fill_ntfs_entry(entries[id], id, parent, k.directory ? 0 : k.data.size, flags, k.created, k.modified,
                     k.name);
+    k.name = std::u16string();  // the entry holds it now
   }
 }
 
