@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engines/exfat/exfat_boot.h"
+#include "partition/backup_find.h"
 #include "partition/block_reader.h"
 #include "partition/boot_sector_probe.h"
 #include "partition/exfat_boot_probe.h"
@@ -26,13 +27,18 @@ constexpr uint64_t tested_per_block = block_sectors - 1;  // the FAT32 test read
 
 bool same(const partition_item_s& a, const partition_item_s& b) {
   return a.file_system == b.file_system && a.partition_type == b.partition_type &&
-         a.start_sector == b.start_sector && a.end_sector == b.end_sector;
+         a.start_sector == b.start_sector && a.end_sector == b.end_sector && a.from_backup == b.from_backup;
 }
 
-// The search over the image in memory.
-std::vector<partition_item_s> expected_finds(const uint8_t* image, uint64_t image_size, uint64_t drive_size) {
+// The search over the image in memory; a find that may be a backup boot sector is placed through
+// a reader of the image file at `path`, as the search places it.
+std::vector<partition_item_s> expected_finds(const std::string& path, const uint8_t* image,
+                                             uint64_t image_size, uint64_t drive_size) {
   std::vector<partition_item_s> finds;
   const uint64_t end_sector = (drive_size + 511) / 512;
+  uint64_t free_from = 0;
+  block_reader_c reader;
+  if (!reader.open(path)) __builtin_trap();
   for (uint64_t position = 0; (position + block_sectors) * 512 <= image_size;) {
     uint64_t next = position + tested_per_block;
     for (uint64_t i = 0; i < tested_per_block; ++i) {
@@ -46,8 +52,10 @@ std::vector<partition_item_s> expected_finds(const uint8_t* image, uint64_t imag
           return true;
         });
       if (find) {
+        if (find->file_system != QLatin1String("exFAT")) place_backup_find(reader, sector, free_from, *find);
         finds.push_back(*find);
         next = find->end_sector < end_sector ? find->end_sector + 1 : position + i + 1;
+        free_from = next;
         break;
       }
     }
@@ -70,7 +78,7 @@ void search(const std::string& path, const std::vector<uint8_t>& image, uint64_t
     finds.push_back(find);
   };
   if (search_partitions(path, drive_size, control) != 0 || progress.load() != 1.0) __builtin_trap();
-  const std::vector<partition_item_s> expected = expected_finds(image.data(), image_size, drive_size);
+  const std::vector<partition_item_s> expected = expected_finds(path, image.data(), image_size, drive_size);
   if (finds.size() != expected.size()) __builtin_trap();
   for (size_t k = 0; k < finds.size(); ++k) {
     if (!same(finds[k], expected[k]) || finds[k].end_sector < finds[k].start_sector) __builtin_trap();

@@ -10,4 +10,5 @@ int cmd_resume(const cli_args_s& args);
 int cmd_partitions(const cli_args_s& args);
 int cmd_repair_mbr(const cli_args_s& args);
 int cmd_repair_gpt(const cli_args_s& args);
+int cmd_repair_boot(const cli_args_s& args);
 int cmd_image(const cli_args_s& args);

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QJsonObject>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/cli_args.h"
@@ -23,13 +24,14 @@ void print_find(int number, const partition_item_s& find, bool json) {
                     {"end_sector", qint64(find.end_sector)},
                     {"volume_label", find.label},
                     {"with_backup", find.backup_agrees},
-                    {"within_disk", find.inside_disk}});
+                    {"within_disk", find.inside_disk},
+                    {"via_backup", find.from_backup}});
     return;
   }
   const uint64_t bytes = (find.end_sector - find.start_sector + 1) * 512;
   cli_print_line(QString("%1  %2  %3  %4  %5")
                      .arg(number, 2)
-                     .arg(find.file_system, -11)
+                     .arg(find.from_backup ? find.file_system + "*" : find.file_system, -11)
                      .arg(find.start_sector, 14)
                      .arg(find.end_sector, 14)
                      .arg(format_size(bytes), 9));
@@ -58,6 +60,9 @@ int cli_run_partition_search(partition_repair_c& search, bool json) {
   // Finds whose signal was still queued when the thread ended.
   const QList<partition_item_s> finds = search.found_partitions();
   for (; printed < finds.size(); ++printed) print_find(printed, finds[printed], json);
+  if (!json &&
+      std::any_of(finds.begin(), finds.end(), [](const partition_item_s& f) { return f.from_backup; }))
+    cli_print_line("* found by its backup boot sector, its own being broken (repair-boot rewrites it)");
   if (search.failure().failed()) {
     cli_error("partitions: " + search.failure().reason);
     return cli_failed;

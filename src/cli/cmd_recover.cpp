@@ -11,14 +11,15 @@
 
 namespace {
 
-const QString usage = QString(
-                          "usage: recover VOLUME --out DIR [--deep] (--all | --id ID ... | FILTER) [FILTER] "
-                          "[--save-scan FILE.sav] [--continue FILE.sav] [--force]; FILTER: %1")
-                          .arg(cli_filter_usage);
+const QString usage =
+    QString(
+        "usage: recover VOLUME --out DIR [--deep] [--lost-records] (--all | --id ID ... | FILTER) [FILTER] "
+        "[--save-scan FILE.sav] [--continue FILE.sav] [--force]; FILTER: %1")
+        .arg(cli_filter_usage);
 
 struct recover_options_s {
   QString volume, out, save_scan, continue_from;
-  bool deep = false, all = false, force = false;
+  bool deep = false, all = false, force = false, lost_records = false;
   QSet<uint64_t> ids;
   scan_filter_s filter;  // narrows what --all or --id chose; alone, it chooses every file it passes
 };
@@ -38,6 +39,8 @@ bool parse(const QStringList& args, recover_options_s* o, QString* error) {
       o->continue_from = args[++i];
     else if (a == QLatin1String("--deep"))
       o->deep = true;
+    else if (a == QLatin1String("--lost-records"))
+      o->lost_records = true;
     else if (a == QLatin1String("--all"))
       o->all = true;
     else if (a == QLatin1String("--force"))
@@ -91,6 +94,7 @@ int cmd_recover(const cli_args_s& args) {
   }
   cli_scan_s scan;
   if (const int code = cli_find_volume(o.volume, o.deep, &scan); code != cli_ok) return code;
+  scan.engine->set_lost_record_search(o.lost_records);
   // Every file the command writes: the files, the scan file it keeps, the one it continues.
   if (!cli_outputs_allowed("recover", scan.volume, {o.out, o.save_scan, o.continue_from}, o.force))
     return cli_failed;

@@ -15,12 +15,13 @@ namespace {
 
 const QString usage =
     QString(
-        "usage: scan VOLUME [--deep [--save-scan FILE.sav] [--continue FILE.sav]] %1 [--csv FILE [--force]]")
+        "usage: scan VOLUME [--deep [--save-scan FILE.sav] [--continue FILE.sav]] [--lost-records] %1 "
+        "[--csv FILE [--force]]")
         .arg(cli_filter_usage);
 
 struct scan_options_s {
   QString volume, csv, save_scan, continue_from;
-  bool deep = false, force = false;
+  bool deep = false, force = false, lost_records = false;
   scan_filter_s filter;
 };
 
@@ -33,6 +34,8 @@ bool parse(const QStringList& args, scan_options_s* o, QString* error) {
     const bool has_value = i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--"));
     if (a == QLatin1String("--deep"))
       o->deep = true;
+    else if (a == QLatin1String("--lost-records"))
+      o->lost_records = true;
     else if (a == QLatin1String("--save-scan") && has_value)
       o->save_scan = args[++i];
     else if (a == QLatin1String("--continue") && has_value)
@@ -93,6 +96,7 @@ int cmd_scan(const cli_args_s& args) {
   }
   cli_scan_s scan;
   if (const int code = cli_find_volume(o.volume, o.deep, &scan); code != cli_ok) return code;
+  scan.engine->set_lost_record_search(o.lost_records);
   // Every file the command writes: the list, the scan file it keeps, the one it continues.
   // Every file the command writes: the list, the scan file it keeps, the one it continues.
   if (!cli_outputs_allowed("scan", scan.volume, {o.csv, o.save_scan, o.continue_from}, o.force))

@@ -5,6 +5,7 @@
 #include "cli/cli_output.h"
 #include "cli/cli_table.h"
 #include "devices/volume_discovery.h"
+#include "devices/volume_text.h"
 #include "platform/device_name.h"
 #include "text/size_text.h"
 
@@ -33,6 +34,7 @@ int cmd_volumes(const cli_args_s& args) {
                       {"volume_guid_path", v.volume_guid_path},
                       {"label", v.label},
                       {"file_system", v.file_system},
+                      {"boot_from_backup", v.boot_from_backup},
                       {"display_path", v.display_path},
                       {"total_bytes", static_cast<qint64>(v.total_bytes)},
                       {"free_bytes", static_cast<qint64>(v.free_bytes)},
@@ -42,7 +44,7 @@ int cmd_volumes(const cli_args_s& args) {
     } else {
       rows << QStringList{v.display_path,
                           v.device_name,
-                          v.file_system,
+                          volume_file_system_text(v),
                           v.label,
                           format_size(v.total_bytes),
                           format_size(v.free_bytes),

@@ -20,11 +20,14 @@ const char usage[] =
     "                                               list what the fitting engine finds\n"
     "  recover VOLUME --out DIR [--deep] (--all | --id ID ... | FILTER) [FILTER] [--save-scan FILE.sav]\n"
     "          [--continue FILE.sav] [--force]\n"
+    "  --lost-records (scan, recover): on NTFS, also rebuild files from the file records left outside\n"
+    "          the table in use, e.g. of the file system before a quick format\n"
     "  resume FILE.sav [--out DIR]                  list, or write all, from a scan file\n"
     "  partitions DRIVE                             search a drive for lost NTFS/FAT32/exFAT partitions\n"
     "  repair-mbr DRIVE --yes [--backup FILE] [--replace-valid]\n"
     "                                               search, then rewrite sector 0\n"
     "  repair-gpt DRIVE --yes [--backup FILE]       rebuild a damaged GUID partition table (GPT)\n"
+    "  repair-boot VOLUME --yes [--backup FILE]     copy a sound backup boot sector over a broken one\n"
     "  image DRIVE OUT.img --map OUT.map            copy a failing drive or volume to an image\n"
     "\n"
     "VOLUME and DRIVE take anything `volumes`/`drives` list, and image files (IMAGE, IMAGE#N).\n"
@@ -43,9 +46,10 @@ struct command_s {
 
 // One row per command; each command lives in its own file.
 const command_s commands[] = {
-    {"drives", cmd_drives},         {"volumes", cmd_volumes},       {"scan", cmd_scan},
-    {"recover", cmd_recover},       {"resume", cmd_resume},         {"partitions", cmd_partitions},
-    {"repair-mbr", cmd_repair_mbr}, {"repair-gpt", cmd_repair_gpt}, {"image", cmd_image},
+    {"drives", cmd_drives},           {"volumes", cmd_volumes},       {"scan", cmd_scan},
+    {"recover", cmd_recover},         {"resume", cmd_resume},         {"partitions", cmd_partitions},
+    {"repair-mbr", cmd_repair_mbr},   {"repair-gpt", cmd_repair_gpt}, {"image", cmd_image},
+    {"repair-boot", cmd_repair_boot},
 };
 
 }  // namespace

@@ -38,6 +38,7 @@ volume_record_s volume_record_from_facts(const platform::volume_facts_s& f) {
   r.drive_type = f.optical ? drive_cdrom : f.removable ? drive_removable : drive_fixed;
   r.label = QString::fromStdString(f.label);
   r.file_system = file_system_name(f.fs_type, f.fs_version);
+  r.boot_from_backup = f.boot_from_backup;
   r.total_bytes = f.total_bytes;
   r.free_bytes = f.free_bytes;
   if (r.drive_type == drive_fixed || r.drive_type == drive_removable) {
@@ -59,6 +60,7 @@ volume_item_s volume_item_from_record(const volume_record_s& r) {
   item.free_bytes = r.free_bytes;
   item.partition_number = r.partition_number;
   item.disk_number = r.disk_number;
+  item.boot_from_backup = r.boot_from_backup;
   return item;
 }
 

@@ -13,7 +13,8 @@ struct volume_item_s {
   QString display_path;  // first mount path, else the device name
   uint64_t total_bytes = 0;
   uint64_t free_bytes = 0;
-  int32_t partition_number = 0;  // 0 for a whole-disk file system
-  int32_t disk_number = 0;       // index in the drive table
+  int32_t partition_number = 0;   // 0 for a whole-disk file system
+  int32_t disk_number = 0;        // index in the drive table
+  bool boot_from_backup = false;  // its boot sector is broken: known, and read, by its backup
 };
 Q_DECLARE_METATYPE(volume_item_s)

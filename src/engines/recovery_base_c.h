@@ -64,6 +64,9 @@ class recovery_base_c : public QThread {
   // The name of the folder that gathers folders no entry reaches any more, in the user's
   // language; engines that list no such folder ignore it.
   virtual void set_lost_folders_name(const QString& name) { (void)name; }
+  // Asks the next scans to search the whole volume for file records outside the file system in
+  // use too (those of the one before a quick format); engines that keep no such records ignore it.
+  virtual void set_lost_record_search(bool on) { (void)on; }
 
   // Why the last scan did not run to its end (could not start, or broke off part-way); empty
   // when it did. Read after finished(): what was found before a break-off stays listed.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "partition/partition_item.h"
+#include "platform/backup_boot.h"
 #include "platform/le_bytes.h"
 
 namespace {
@@ -12,28 +13,6 @@ constexpr int sector_bytes = 512;
 using platform::has_boot_signature;
 using platform::le16;
 using platform::le32;
-
-// The FAT32 parameter block: counts that describe a volume the FAT can actually map.
-bool has_fat32_parameters(const uint8_t* sector) {
-  const uint64_t bytes_per_sector = le16(sector + 11);
-  const uint64_t per_cluster = sector[13];
-  const uint64_t reserved = le16(sector + 14);
-  const uint64_t fats = sector[16];
-  const uint64_t root_entries = le16(sector + 17);
-  const uint64_t total16 = le16(sector + 19);
-  const uint64_t fat16_size = le16(sector + 22);
-  const uint64_t total = le32(sector + 32);
-  const uint64_t fat_size = le32(sector + 36);
-  if (bytes_per_sector != 512 || per_cluster == 0 || (per_cluster & (per_cluster - 1)) != 0) return false;
-  if (reserved == 0 || (fats != 1 && fats != 2) || root_entries != 0 || total16 != 0 || fat16_size != 0)
-    return false;
-  if (fat_size == 0 || total <= reserved + fats * fat_size) return false;
-  const uint64_t clusters = (total - reserved - fats * fat_size) / per_cluster;
-  if (clusters == 0 || clusters > 0x0FFFFFF5) return false;
-  // Each FAT holds a 4-byte entry per cluster plus two; makers round it up, never to double.
-  const uint64_t needed = ((clusters + 2) * 4 + 511) / 512;
-  return fat_size >= needed && fat_size <= 2 * needed + 8;
-}
 
 // The FAT32 volume label (trailing blanks dropped; "NO NAME" means none) or the NTFS volume
 // serial number as Windows prints it (the low 32 bits, "XXXX-XXXX").
@@ -58,9 +37,7 @@ bool is_ntfs_boot_sector(const uint8_t* sector) {
 }
 
 bool is_fat32_boot_sector(const uint8_t* sector, int sectors_after) {
-  if (!has_boot_signature(sector) || !has_boot_signature(sector + sector_bytes) ||
-      !has_fat32_parameters(sector))
-    return false;
+  if (!platform::fat32_boot_sound(sector) || !has_boot_signature(sector + sector_bytes)) return false;
   constexpr int backup_sector = 6;
   if (sectors_after < backup_sector || le16(sector + 50) != backup_sector) return true;
   const uint8_t* backup = sector + backup_sector * sector_bytes;

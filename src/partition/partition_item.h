@@ -13,6 +13,7 @@ struct partition_item_s {
   QString label{};             // the volume label where one is known (a GPT entry's name)
   bool backup_agrees{};        // the backup boot sector carries the same parameters
   bool inside_disk{};          // the file system ends on the disk
+  bool from_backup{};          // found by its backup boot sector, its own being broken
 };
 Q_DECLARE_METATYPE(partition_item_s)
 

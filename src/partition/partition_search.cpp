@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engines/exfat/exfat_boot.h"
+#include "partition/backup_find.h"
 #include "partition/block_reader.h"
 #include "partition/boot_sector_probe.h"
 #include "partition/exfat_boot_probe.h"
@@ -28,6 +29,7 @@ int search_partitions(const std::string& path, uint64_t drive_size, const search
   const uint64_t end_sector = drive_size / 512 + (drive_size % 512 != 0);  // first sector at or past the end
   auto stopped = [&] { return control.stop_requested && control.stop_requested(); };
   uint64_t position = 0;
+  uint64_t free_from = 0;  // no find covers a sector from here on
   if (stopped()) return 0;
   const uint8_t* block = reader.read_block(position);
   while (block) {
@@ -47,10 +49,13 @@ int search_partitions(const std::string& path, uint64_t drive_size, const search
       if (!find) continue;
       uint8_t boot[512];
       std::memcpy(boot, block + i * 512, sizeof boot);
+      if (find->file_system != QLatin1String("exFAT")) place_backup_find(reader, boot, free_from, *find);
       add_find_evidence(reader, boot, end_sector, *find);  // reads elsewhere: the block is gone
+      if (find->from_backup) find->backup_agrees = false;  // the backup is all there is
       if (control.found) control.found(*find);
       // A size past the drive's end is not believed: the search goes on after the boot sector.
       next = find->end_sector < end_sector ? find->end_sector + 1 : position + i + 1;
+      free_from = next;
       break;
     }
     position = next;

@@ -36,6 +36,10 @@ QByteArray rewrite_status_key(rewrite_status_e status) {
       return "partition_write_failed_warning";
     case rewrite_status_e::verify_failed:
       return "partition_verify_failed_warning";
+    case rewrite_status_e::boot_sound:
+      return "boot_sound_warning";
+    case rewrite_status_e::no_backup:
+      return "boot_no_backup_warning";
   }
   return "partition_write_failed_warning";
 }

@@ -21,6 +21,8 @@ enum class rewrite_status_e {
   backup_failed,  // the old sector 0 could not be saved
   write_failed,   // the write itself failed; sector 0 may have changed
   verify_failed,  // the sector read back differs from what was written
+  boot_sound,     // a boot-sector repair on a volume whose boot sector is sound
+  no_backup,      // a boot-sector repair on a volume without a sound backup boot sector
 };
 
 struct rewrite_result_s {

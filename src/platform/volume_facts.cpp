@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/backup_boot.h"
 #include "platform/device.h"
 #include "platform/drive_list.h"
 #include "platform/fs_probe.h"
@@ -54,10 +55,25 @@ void add_sizes(volume_facts_s& v) {
   v.free_bytes = static_cast<uint64_t>(s.f_bfree) * s.f_frsize;
 }
 
+// What libblkid does not recognise may still be a volume: one whose boot sector is broken is known
+// by a sound backup of it, one whose boot sector is sound but whose other structures are not (an
+// NTFS master file table overwritten) by that boot sector, so an engine can read what is left.
+void probe_boot_sectors(volume_facts_s& v, const std::string& path, uint64_t offset, uint64_t length) {
+  std::unique_ptr<device> volume = device::open_path(path, offset, length);
+  if (!volume) return;
+  const boot_state_s state = read_boot_state(*volume);
+  const boot_kind_e kind = state.backup ? state.backup.kind : state.main;
+  if (kind == boot_kind_e::none) return;
+  v.fs_type = kind == boot_kind_e::ntfs ? "ntfs" : kind == boot_kind_e::exfat ? "exfat" : "vfat";
+  v.fs_version = kind == boot_kind_e::fat32 ? "FAT32" : "";
+  v.boot_from_backup = static_cast<bool>(state.backup);
+}
+
 void probe(volume_facts_s& v, const std::string& path, uint64_t offset, uint64_t length) {
   fs_probe_s found;
   if (!probe_file_system(path, offset, length, &found)) return;
-  if (!found.type.empty()) v.fs_type = found.type;
+  if (found.type.empty()) return probe_boot_sectors(v, path, offset, length);
+  v.fs_type = found.type;
   v.fs_version = found.version;
   v.label = found.label;
 }

@@ -13,6 +13,7 @@ struct volume_facts_s {
   std::string fs_type;      // blkid TYPE, or the mount's type when the device cannot be read
   std::string fs_version;   // blkid VERSION ("FAT32")
   std::string label;
+  bool boot_from_backup = false;         // the boot sector is broken; the type is that of its sound backup
   std::vector<std::string> mount_paths;  // mount points in mountinfo order
   bool removable = false;                // removable medium, USB or MMC transport, or an image file
   bool optical = false;

@@ -2,6 +2,7 @@
 
 #include <tsk/libtsk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -10,24 +11,35 @@
 #include "helper/ntfs_condition.h"
 #include "helper/ntfs_record_builder.h"
 #include "ntfs_protocol.h"
+#include "platform/backup_boot.h"
 #include "platform/device.h"
 
 namespace {
 
-// The Sleuth Kit's image whose reads go to a platform device.
+// The Sleuth Kit's image whose reads go to a platform device. When the boot sector is broken, its
+// sound backup stands in for it (`boot`, owned), so the file system is read with its parameters.
 struct device_image_s {
   TSK_IMG_INFO info;
   platform::device* device;
+  std::vector<uint8_t>* boot;
 };
 
 ssize_t image_read(TSK_IMG_INFO* info, TSK_OFF_T offset, char* buffer, size_t length) {
   if (offset < 0) return -1;
-  return reinterpret_cast<device_image_s*>(info)->device->read(static_cast<uint64_t>(offset), buffer, length);
+  auto* image = reinterpret_cast<device_image_s*>(info);
+  const int64_t got = image->device->read(static_cast<uint64_t>(offset), buffer, length);
+  const auto at = static_cast<uint64_t>(offset);
+  if (got > 0 && image->boot && at < image->boot->size()) {
+    const size_t count = std::min<uint64_t>(image->boot->size() - at, static_cast<uint64_t>(got));
+    std::memcpy(buffer, image->boot->data() + at, count);
+  }
+  return got;
 }
 
 // tsk_img_close releases its lock, then hands the block back here.
 void image_close(TSK_IMG_INFO* info) {
   delete reinterpret_cast<device_image_s*>(info)->device;
+  delete reinterpret_cast<device_image_s*>(info)->boot;
   std::free(info);
 }
 
@@ -70,10 +82,14 @@ int tsk_volume_c::open(const std::string& path, uint64_t offset, uint64_t length
   if (!image) return ntfs_error_device;
   const auto size = static_cast<TSK_OFF_T>(device->size());
   const unsigned sector = device->sector_size();
+  platform::backup_boot_s backup = platform::read_boot_state(*device).backup;
+  if (backup.kind == platform::boot_kind_e::ntfs)
+    image->boot = new std::vector<uint8_t>(std::move(backup.bytes));
   image->device = device.release();
   image_ = tsk_img_open_external(image, size, sector, image_read, image_close, image_stat);
   if (!image_) {
     delete image->device;
+    delete image->boot;
     std::free(image);
     if (error) *error = tsk_error_get() ? tsk_error_get() : "cannot read the device";
     return ntfs_error_device;

@@ -54,7 +54,7 @@ void draw_volume(QPainter* painter, const QRect& row, const volume_item_s& v) {
       known ? format_size(v.free_bytes) + language_text("recovery_free") + format_size(v.total_bytes)
             : format_size(v.total_bytes);
   painter->drawText(x + int(w * size_column + bar_width + 20), y + 20, sizes);
-  painter->drawText(x + int(w * file_system_column + 20), y + 20, v.file_system);
+  painter->drawText(x + int(w * file_system_column + 20), y + 20, volume_file_system_text(v));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/backup_boot.h"
 #include "platform/le_bytes.h"
 
 using platform::le32;
@@ -10,7 +11,6 @@ using platform::le64;
 namespace {
 
 constexpr uint32_t max_cluster_count = 0xFFFFFFF5;
-constexpr int checksum_sector = 11;
 
 bool sound_geometry(const exfat_geometry_s& g) {
   if (g.sector_shift < 9 || g.sector_shift > 12 || g.cluster_shift > 25 - g.sector_shift) return false;
@@ -43,23 +43,14 @@ uint32_t exfat_sector_bytes(const uint8_t* sector) {
 }
 
 uint32_t exfat_boot_checksum(const uint8_t* region, uint32_t sector_bytes) {
-  uint32_t sum = 0;
-  const size_t length = size_t{sector_bytes} * checksum_sector;
-  for (size_t i = 0; i < length; ++i) {
-    if (i == 106 || i == 107 || i == 112) continue;
-    sum = ((sum & 1) ? 0x80000000u : 0) + (sum >> 1) + region[i];
-  }
-  return sum;
+  return platform::exfat_region_checksum(region, sector_bytes);
 }
 
 bool read_exfat_boot_region(const uint8_t* region, size_t bytes, exfat_geometry_s* geometry) {
   if (bytes < 512 || !is_exfat_boot_sector(region)) return false;
   const uint32_t sector_bytes = exfat_sector_bytes(region);
   if (sector_bytes == 0 || bytes < size_t{sector_bytes} * exfat_boot_region_sectors) return false;
-  const uint32_t sum = exfat_boot_checksum(region, sector_bytes);
-  const uint8_t* stored = region + size_t{sector_bytes} * checksum_sector;
-  for (uint32_t i = 0; i < sector_bytes; i += 4)
-    if (le32(stored + i) != sum) return false;
+  if (!platform::exfat_region_sound(region, bytes)) return false;
   exfat_geometry_s g;
   g.volume_sectors = le64(region + 72);
   g.fat_offset = le32(region + 80);

@@ -6,6 +6,7 @@
 #include "engines/fat/fat_bytes.h"
 #include "engines/fat/fat_result.h"
 #include "engines/fat/fat_sector_source_i.h"
+#include "platform/backup_boot.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ int fat_fs_c::mount_if_needed() {
   if (type != not_mounted) return fat_ok;
   if (source_ == nullptr) return fat_not_ready;
   if (source_->refresh(location_.drive) & 0x01) return fat_not_ready;
+  from_backup = false;
   boot_e boot = check_boot(0);
   uint32_t first_sector = 0;
   if ((location_.partition != 0 && boot == fat_boot) || boot == other_boot) {
@@ -65,8 +67,23 @@ int fat_fs_c::mount_if_needed() {
     boot = check_boot(first_sector);
   }
   if (boot == boot_read_failed) return fat_disk_error;
-  if (boot != fat_boot || le16(window_ + 11) != 512) return fat_not_fat;
-  return read_parameters(first_sector);
+  if (boot == fat_boot && le16(window_ + 11) == 512 && read_parameters(first_sector) == fat_ok) return fat_ok;
+  return mount_backup(first_sector);
+}
+
+// The main boot sector is broken: a FAT32 volume keeps a copy within its reserved sectors, which
+// names the sector it stands in.
+int fat_fs_c::mount_backup(uint32_t first_sector) {
+  for (uint32_t i = 0; i < platform::fat32_backup_tries; ++i) {
+    const uint32_t number = platform::fat32_backup_order(i);
+    // A sector that cannot be read holds no backup; the main boot sector said what the volume is not.
+    if (check_boot(first_sector + number) != boot_read_failed &&
+        platform::is_fat32_backup_at(window_, number) && read_parameters(first_sector) == fat_ok) {
+      from_backup = true;
+      return fat_ok;
+    }
+  }
+  return fat_not_fat;
 }
 
 // Checks the BIOS parameter block of the boot sector in the window and fills the geometry.

@@ -44,12 +44,14 @@ class fat_fs_c {
   uint32_t root_start = 0;  // FAT12/16: root region sector; FAT32: root cluster
   uint32_t data_start = 0;
   uint32_t first_sector = 0;     // of the volume, where its boot sector is
+  bool from_backup = false;      // mounted with the parameters of the FAT32 backup boot sector
   char16_t long_name[256] = {};  // long-name work buffer shared by the cursors of this volume
 
  private:
   enum boot_e { fat_boot, other_boot, no_boot, boot_read_failed };
   boot_e check_boot(uint32_t sector);
   int read_parameters(uint32_t first_sector);
+  int mount_backup(uint32_t first_sector);
 
   fat_sector_source_i* source_ = nullptr;
   fat_location_s location_;

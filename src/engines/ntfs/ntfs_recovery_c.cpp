@@ -67,7 +67,12 @@ void ntfs_recovery_c::run() {
     ntfs_log_line(
         __FILE_NAME__, __LINE__,
         QString::asprintf("ntfs_scan_startup failed with return value (%d)", started).toStdString());
-    set_failure(startup_failure(started));
+    // No file system to open: what is left of its records may still be.
+    if (started == ntfs_error_not_ntfs && find_lost_records(false) && lost_.size() > 0) {
+      build_tree();
+      return;
+    }
+    if (!failure().failed()) set_failure(startup_failure(started));
     return;
   }
   ntfs_entry_s entry;
@@ -93,6 +98,7 @@ void ntfs_recovery_c::run() {
       count_found();
     }
   }
+  if (lost_record_search_ && may_continue() && !failure().failed()) find_lost_records(true);
   build_tree();
   report_cut_short();
 }
@@ -126,6 +132,11 @@ int32_t ntfs_recovery_c::get_file_path(uint64_t id, QString& path) {
 
 int32_t ntfs_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome) {
   if (isRunning()) return outcome->reason = QStringLiteral("the scan is still running"), -1;
+  if (id >= ntfs_lost_records_c::id_base) {
+    const ntfs_lost_data_s* data = lost_.data(id);
+    if (!data) return outcome->reason = QStringLiteral("no such record"), -1;
+    return write_lost(*data, fd, outcome);
+  }
   int32_t result = 0;
   auto go_on = [](void* user, uint64_t bytes) {
     const auto* watch = static_cast<const write_watch_c*>(user);
@@ -174,6 +185,7 @@ void ntfs_recovery_c::list_rows(QList<scan_row_s>& rows) const {
     row.flags = flags;
     row.deleted = flags & ntfs_entry_s::flag_deleted;
     row.condition = e.condition;
+    if (it.key() >= ntfs_lost_records_c::id_base) row.layout = QStringLiteral("lost-mft-record");
     rows << row;
   }
 }

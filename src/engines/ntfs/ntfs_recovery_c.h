@@ -4,12 +4,17 @@
 #include <cstdint>
 
 #include "engines/ntfs/ntfs_entry_s.h"
+#include "engines/ntfs/ntfs_lost_records.h"
+#include "engines/ntfs/ntfs_volume_layout.h"
 #include "engines/recovery_engine_c.h"
 #include "ntfsscan/ntfs_scan.h"
 
 // The NTFS engine: pulls every record of the volume's master file table from the NTFS library and
 // keeps deleted records and directories (live files are left out). The library's context stays
-// open after a scan so files can be written out; the next scan releases it.
+// open after a scan so files can be written out; the next scan releases it. When the library
+// cannot open the volume, or when asked, a record pass over the whole volume rebuilds files from
+// the records it finds outside the table in use (ntfs_lost_search.cpp); those are listed as
+// deleted, below the root by their parent references, and written from their own runs.
 class ntfs_recovery_c : public recovery_engine_c {
   Q_OBJECT
 
@@ -20,6 +25,8 @@ class ntfs_recovery_c : public recovery_engine_c {
   void list_rows(QList<scan_row_s>& rows) const override;
   int32_t get_file_path(uint64_t id, QString& path) override;
   bool set_start_visitor(start_visitor visit) override { return start_visitor_ = std::move(visit), true; }
+  void set_lost_folders_name(const QString& name) override { lost_folders_name_ = name; }
+  void set_lost_record_search(bool on) override { lost_record_search_ = on; }
 
   // "/dev/hd%c%d": 'a' + the volume's disk number, then its partition number.
   static QByteArray device_name(const volume_item_s& volume);
@@ -33,13 +40,25 @@ class ntfs_recovery_c : public recovery_engine_c {
  protected:
   int32_t write_data(uint64_t id, int fd, write_outcome_s* outcome) override;
   void run() override;
-  void clear_results() override { entries.clear(); }
+  void clear_results() override {
+    entries.clear();
+    lost_.clear();
+  }
 
  private:
   void build_tree();
   // A volume shorter than its boot sector says ends the scan as failed, with its rows listed.
   void report_cut_short();
 
+  // The record pass: false when the volume could not be read, with the failure set.
+  bool find_lost_records(bool table_listed);
+  void rate_lost_records();
+  int32_t write_lost(const ntfs_lost_data_s& data, int fd, write_outcome_s* outcome);
+
   ntfs_scan_context_s context_{};
   start_visitor start_visitor_;
+  bool lost_record_search_ = false;
+  QString lost_folders_name_ = QStringLiteral("Lost folders");
+  ntfs_lost_records_c lost_;
+  ntfs_volume_layout_s layout_;
 };

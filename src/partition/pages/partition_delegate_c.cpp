@@ -30,6 +30,9 @@ void partition_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& 
   if (skip != skip_reason_e::none) {
     painter->setPen(QColor(200, 30, 30));
     painter->drawText(r.left() + int(w * 0.75) + 15, y, language_text(skip_reason_key(skip)));
+  } else if (find.from_backup) {
+    painter->setPen(QColor(200, 120, 0));
+    painter->drawText(r.left() + int(w * 0.75) + 15, y, language_text("partition_from_backup"));
   }
   painter->restore();
 }

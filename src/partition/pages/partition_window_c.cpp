@@ -1,8 +1,10 @@
 #include "partition/pages/partition_window_c.h"
 
 #include <QPainter>
+#include <QPushButton>
 #include <QResizeEvent>
 
+#include "partition/boot_sector_repair.h"
 #include "partition/gpt_table_writer.h"
 #include "partition/pages/partition_delegate_c.h"
 #include "partition/pages/partition_model_c.h"
@@ -39,7 +41,10 @@ QString outcome_text(const QByteArray& key, const QString& argument, const QStri
 }  // namespace
 
 partition_window_c::partition_window_c(QWidget* main_window)
-    : QWidget(main_window), ui(std::make_unique<Ui::PartitionForm>()), window(main_window) {
+    : QWidget(main_window),
+      ui(std::make_unique<Ui::PartitionForm>()),
+      btn_repair_boot(new QPushButton(this)),
+      window(main_window) {
   ui->setupUi(this);
   ui->lv_volumes->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   ui->lv_volumes->setItemDelegate(new partition_delegate_c(ui->lv_volumes));
@@ -47,10 +52,14 @@ partition_window_c::partition_window_c(QWidget* main_window)
   const QString button =
       button_style("/images/partition_search/btn_wai_1.png", "/images/partition_search/btn_wai_2.png",
                    "/images/partition_search/btn_wai_3.png");
-  for (QPushButton* b : {ui->btn_back, ui->btn_stop, ui->btn_repair}) {
+  for (QPushButton* b : {ui->btn_back, ui->btn_stop, ui->btn_repair, btn_repair_boot}) {
     b->resize(100, 30);
     b->setStyleSheet(button);
   }
+  btn_repair_boot->resize(150, 30);
+  btn_repair_boot->setText(language_text("partition_repair_boot_button"));
+  btn_repair_boot->setEnabled(false);
+  connect(btn_repair_boot, &QPushButton::clicked, this, &partition_window_c::on_repair_boot_clicked);
   ui->btn_back->setText(language_text("btn_back"));
   ui->btn_stop->setText(language_text("btn_stop"));
   ui->btn_repair->setText(language_text("btn_repair"));
@@ -85,6 +94,7 @@ void partition_window_c::start_search(const drive_item_s& item) {
 void partition_window_c::start_thread() {
   search.start();
   ui->btn_repair->setEnabled(false);
+  btn_repair_boot->setEnabled(false);
   show_finds(false);  // a new search starts with an empty list, whenever the thread clears its own
   update();
 }
@@ -121,6 +131,7 @@ void partition_window_c::on_thread_finished() {
   ui->btn_stop->setText(language_text("btn_start"));
   // A GPT copy can be rebuilt from the other one without any find.
   ui->btn_repair->setEnabled(drive && (!search.found_partitions().isEmpty() || ui->chk_gpt->isChecked()));
+  btn_repair_boot->setEnabled(drive && boot_repair_find());
   bar.value = search.progress();
   update();
 }
@@ -211,6 +222,31 @@ void partition_window_c::repair_gpt(const QList<partition_item_s>& finds) {
                             outcome.written() ? QString() : outcome.detail));
 }
 
+std::optional<partition_item_s> partition_window_c::boot_repair_find() const {
+  const QList<partition_item_s> finds = search.found_partitions();
+  const QModelIndex selected = ui->lv_volumes->currentIndex();
+  if (selected.isValid() && selected.row() < finds.size())
+    return finds[selected.row()].from_backup ? std::optional(finds[selected.row()]) : std::nullopt;
+  for (const partition_item_s& find : finds)
+    if (find.from_backup) return find;
+  return std::nullopt;
+}
+
+void partition_window_c::on_repair_boot_clicked() {
+  const std::optional<partition_item_s> find = boot_repair_find();
+  if (search.isRunning() || !drive || !find) return;
+  const QString question =
+      language_text("partition_repair_boot_question").arg(find->file_system).arg(find->start_sector);
+  if (show_message(this, app_title, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+      QMessageBox::Yes)
+    return;
+  const rewrite_result_s outcome =
+      repair_boot_sector_at(*drive, find->start_sector, find->end_sector - find->start_sector + 1, {});
+  show_message(this, app_title,
+               outcome_text(boot_repair_status_key(outcome.status), outcome.backup_path,
+                            outcome.written() ? QString() : outcome.detail));
+}
+
 void partition_window_c::paintEvent(QPaintEvent*) {
   const int w = width();
   QPainter painter(this);
@@ -253,6 +289,7 @@ void partition_window_c::resizeEvent(QResizeEvent* event) {
   const int w = event->size().width(), h = event->size().height();
   ui->btn_back->move(200, h - 54);
   ui->btn_repair->move(w - 300, h - 54);
+  btn_repair_boot->move(w - 630, h - 54);
   ui->chk_gpt->move(w - 460, h - 51);
   ui->btn_stop->move(w - 168, 42);
   ui->lv_volumes->setGeometry(25, 120, w - 50, h - 180);

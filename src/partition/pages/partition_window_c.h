@@ -10,6 +10,7 @@
 #include "skin/progress_bar.h"
 
 class QPainter;
+class QPushButton;
 
 namespace Ui {
 class PartitionForm;
@@ -17,8 +18,9 @@ class PartitionForm;
 
 // Page 3: a partition search on one drive, with its progress, the finds as they come, Stop/Start,
 // Back, the GPT option (on by itself for a disk that shows a GPT), and Repair, which rewrites the
-// drive's MBR from the finds, or repairs its GPT, after showing the table it will write. Owns the
-// search thread.
+// drive's MBR from the finds, or repairs its GPT, after showing the table it will write. A find
+// made through its backup boot sector can have its boot sector rewritten from that backup (the
+// selected one, else the first). Owns the search thread.
 class partition_window_c : public QWidget {
   Q_OBJECT
 
@@ -43,6 +45,7 @@ class partition_window_c : public QWidget {
   void on_stop_clicked();
   void on_repair_clicked();
   void on_gpt_toggled();
+  void on_repair_boot_clicked();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -57,7 +60,11 @@ class partition_window_c : public QWidget {
   void repair_mbr(const QList<partition_item_s>& finds);
   void repair_gpt(const QList<partition_item_s>& finds);
 
+  // The find whose boot sector the boot repair would rewrite, if any.
+  std::optional<partition_item_s> boot_repair_find() const;
+
   std::unique_ptr<Ui::PartitionForm> ui;
+  QPushButton* btn_repair_boot;  // child of the page
   QWidget* window;
   partition_repair_c search;
   progress_bar_c bar;
