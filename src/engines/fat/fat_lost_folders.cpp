@@ -69,7 +69,10 @@ void fat_recovery_c::find_lost_folders() {
       ++listed;
     }
   }
-  trace_printf("Lost folders: %llu free clusters, %zu with directory entries, %zu listed, %lld ms.\n",
-               static_cast<unsigned long long>(search.free_clusters), finds.size(), listed,
-               static_cast<long long>(timer.elapsed()));
+  trace_printf(
+      "Lost folders: %llu free clusters (%llu bytes read), %zu with directory entries, %zu listed, %lld "
+      "ms.\n",
+      static_cast<unsigned long long>(search.free_clusters),
+      static_cast<unsigned long long>(search.bytes_read), finds.size(), listed,
+      static_cast<long long>(timer.elapsed()));
 }
