@@ -119,7 +119,8 @@ TEST(FatTime, SameAsMktimeAcrossZoneChanges) {
         tm.tm_min = t[1];
         tm.tm_sec = t[2];
         tm.tm_isdst = 0;
-        const int64_t expected = std::mktime(&tm);
+        const int64_t converted = std::mktime(&tm);
+        const int64_t expected = converted == -1 ? 0 : converted;  // a time the zone skipped
         EXPECT_EQ(fat_time_to_seconds(pack_date(d.y, d.m, d.d), pack_time(t[0], t[1], t[2])), expected)
             << zone << " " << d.y << "-" << d.m << "-" << d.d << " " << t[0] << ":" << t[1];
       }
