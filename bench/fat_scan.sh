@@ -1,43 +1,58 @@
 #!/usr/bin/env bash
-# Times `tovadrin-cli scan` on a FAT32 image holding tens of thousands of entries (a third of the
-# files deleted) against the Sleuth Kit's `fls -rd` and a plain sequential read of the image, and
-# prints the ratios. Not a test: nothing passes or fails.
-#   bench/fat_scan.sh [BUILD_DIR] [FILES]    (defaults: build, 30000)
+# Time and peak memory of `tovadrin-cli scan` (table and --json) on FAT32 images with many deleted
+# files, against the Sleuth Kit's `fls -rd` and a plain read of the image: per size, one run each,
+# with the peak memory and CPU per deleted file. Not a test: nothing passes or fails.
+#   bench/fat_scan.sh [BUILD_DIR] [FILES...]    (defaults: build, 100000 300000)
+# The images (FILES small files in 100 folders, all deleted) are made once and kept in BENCH_DIR
+# (default /tmp). BEFORE=/path/to/another/tovadrin-cli adds its rows, for a before/after table.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/bench/timing.sh"
-build=${1:-$root/build}
-files=${2:-30000}
+build=$(realpath "${1:-$root/build}")
+shift || true
+sizes=(100000 300000)
+[ $# -eq 0 ] || sizes=("$@")
 cli=$build/bin/tovadrin-cli
-export PATH=$PATH:/sbin:/usr/sbin MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8
-for tool in mkfs.fat mcopy mdel fls; do
+bench_dir=${BENCH_DIR:-/tmp}
+export PATH=$PATH:/sbin:/usr/sbin MTOOLS_SKIP_CHECK=1 LC_ALL=C.UTF-8 TZ=${TZ:-Europe/Berlin}
+for tool in mkfs.fat mcopy mdel; do
   command -v "$tool" >/dev/null || { echo "fat_scan: $tool is not installed" >&2; exit 1; }
 done
 [ -x "$cli" ] || { echo "fat_scan: build tovadrin-cli first ($cli)" >&2; exit 1; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-img=$work/fat32.img
-# A tree of 100 folders of small files with long names.
-mkdir -p "$work/tree"
-for ((d = 0; d < 100; d++)); do
-  mkdir -p "$work/tree/folder number $d"
-  for ((f = 0; f < files / 100; f++)); do
-    printf 'file %d of folder %d\n' "$f" "$d" > "$work/tree/folder number $d/a file with a long name $f.txt"
+# make_image FILES IMAGE: FILES small files with long names in 100 folders, then every file deleted.
+make_image() {
+  local files=$1 img=$2 tree
+  tree=$(mktemp -d)
+  echo "making $img ($files files; once)..." >&2
+  for ((d = 0; d < 100; d++)); do
+    mkdir -p "$tree/folder number $d"
+    for ((f = d; f < files; f += 100)); do
+      printf 'file %d of folder %d\n' "$f" "$d" > "$tree/folder number $d/a file with a long name $f.txt"
+    done
   done
+  # 512-byte clusters keep the image small; FAT32 needs at least 65,525 of them.
+  rm -f "$img.tmp"
+  mkfs.fat -C -F 32 -s 1 "$img.tmp" $((files + 96 * 1024)) >/dev/null
+  mcopy -s -i "$img.tmp" "$tree/"* ::/
+  for ((d = 0; d < 100; d++)); do mdel -i "$img.tmp" "::/folder number $d/*"; done
+  rm -rf "$tree"
+  mv "$img.tmp" "$img"
+}
+
+for files in "${sizes[@]}"; do
+  img=$bench_dir/tovadrin-bench-fat-$files.img
+  [ -f "$img" ] || make_image "$files" "$img"
+  cat "$img" >/dev/null  # warm: every run reads from the page cache
+  rows=$("$cli" --json scan "$img" | wc -l)
+  echo "FAT32 image: $files files in 100 folders, all deleted; $rows rows listed ($(du -h --apparent-size "$img" | cut -f1))"
+  peak "tovadrin-cli scan" "$files" "$cli" scan "$img"
+  peak "tovadrin-cli --json scan" "$files" "$cli" --json scan "$img"
+  peak "tovadrin-cli scan --name 99" "$files" "$cli" scan "$img" --name 99
+  if [ -n "${BEFORE:-}" ]; then
+    peak "before: scan" "$files" "$BEFORE" scan "$img"
+    peak "before: --json scan" "$files" "$BEFORE" --json scan "$img"
+  fi
+  if command -v fls >/dev/null; then peak "fls -rd" "$files" fls -rd "$img"; fi
+  peak "sequential read (cat)" "$files" cat "$img"
 done
-mkfs.fat -C -F 32 -s 8 "$img" $((512 * 1024)) >/dev/null
-mcopy -s -i "$img" "$work/tree/"* ::/
-for ((d = 0; d < 100; d += 3)); do mdel -i "$img" "::/folder number $d/*"; done
-sync
-
-
-ours=$(seconds any "$img" "$cli" scan "$img")
-theirs=$(seconds any "$img" fls -rd "$img")
-read_all=$(seconds any "$img" cat "$img")
-rows=$("$cli" --json scan "$img" | wc -l)
-echo "FAT32 image: $((files)) files in 100 folders, a third deleted; $rows rows listed"
-printf 'tovadrin-cli scan  %8.3f s\n' "$ours"
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print (b > 0 ? a / b : 0) }'; }
-printf 'fls -rd            %8.3f s   ratio scan/fls  %6.2f\n' "$theirs" "$(ratio "$ours" "$theirs")"
-printf 'sequential read    %8.3f s   ratio scan/read %6.2f\n' "$read_all" "$(ratio "$ours" "$read_all")"

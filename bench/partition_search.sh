@@ -3,7 +3,7 @@
 # sequential read of the same image, with the image's pages dropped from the cache (cold) and
 # cached (warm), and checks that the finds are the planted partitions. The image is random data
 # throughout (no sparse holes, which read faster than any disk) with FAT32 and NTFS file systems
-# written into it and sector 0 zeroed; it is kept under BUILD_DIR/bench/. Not a test.
+# written into it and sector 0 zeroed; it is kept under BENCH_DIR (default BUILD_DIR/bench/). Not a test.
 # gpart and testdisk, when installed, are run on the same image: what they find and their times.
 #   bench/partition_search.sh [BUILD_DIR] [GIB]    (defaults: build, 4; at least 2)
 set -euo pipefail
@@ -19,11 +19,11 @@ for tool in mkfs.fat mkntfs; do
   command -v "$tool" >/dev/null || { echo "partition_search: $tool is not installed" >&2; exit 1; }
 done
 
-img=$build/bench/lost-${gib}g.img
+img=${BENCH_DIR:-$build/bench}/lost-${gib}g.img
 sectors=$((gib * 2097152))
 mib=2048  # sectors in a MiB
-# start sectors: accepted FAT32, NTFS, FAT32 left with the mkfs.fat OEM name (the search does not
-# accept it, so it is not expected), FAT32, NTFS
+# start sectors: FAT32, NTFS, FAT32 left with the mkfs.fat OEM name (found like the others),
+# FAT32, NTFS
 p1=$mib p2=$((sectors / 4)) p3=$((sectors / 2)) p4=$((sectors * 5 / 8)) p5=$((sectors * 7 / 8))
 
 # plant KIND START MIB LABEL [OEM]: a file system made in a scratch file, written into the image.
@@ -44,34 +44,38 @@ plant() {
 }
 
 if [ ! -f "$img" ]; then
-  mkdir -p "$build/bench"
+  mkdir -p "$(dirname "$img")"
   echo "making a $gib GiB image of random data with five file systems (once per build folder)..." >&2
   head -c "${gib}G" /dev/urandom > "$img.tmp"
   plant FAT32 $p1 256 FIRST MSWIN4.1
   plant NTFS $p2 256 LOSTNTFS
-  plant FAT32 $p3 128 SKIPPED
+  plant FAT32 $p3 128 MKFSOEM
   plant FAT32 $p4 256 FOURTH MSDOS5.0
   plant NTFS $p5 128 LASTNTFS
   dd if=/dev/zero of="$img.tmp" bs=512 count=1 conv=notrunc status=none  # the lost table
-  # What the search must report, in disk order: type, partition type, first and last sector.
-  # NTFS counts its sectors without the backup boot sector in the partition's last one.
-  cat > "$img.expected" <<EXPECTED
+  mv "$img.tmp" "$img"
+fi
+# What the search must report, in disk order: type, partition type, first and last sector.
+# NTFS counts its sectors without the backup boot sector in the partition's last one.
+cat > "$img.expected" <<EXPECTED
 FAT32 12 $p1 $((p1 + 256 * mib - 1))
 NTFS 7 $p2 $((p2 + 256 * mib - 1))
+FAT32 12 $p3 $((p3 + 128 * mib - 1))
 FAT32 12 $p4 $((p4 + 256 * mib - 1))
 NTFS 7 $p5 $((p5 + 128 * mib - 1))
 EXPECTED
-  mv "$img.tmp" "$img"
-fi
 sync "$img"
 
 
 "$cli" --json partitions "$img" \
-  | sed -E 's/.*"end_sector":([0-9]+),"file_system":"([A-Z0-9]+)","partition_type":([0-9]+),"start_sector":([0-9]+).*/\2 \3 \4 \1/' \
+  | python3 -c 'import json, sys
+for line in sys.stdin:
+    p = json.loads(line)
+    print(p["file_system"], p["partition_type"], p["start_sector"], p["end_sector"])' \
   > "$img.found"
 bytes=$(stat -c %s "$img")
 skipped=$(awk '{ s += $4 - $3 + 1 } END { print s * 512 }' "$img.found")
-printf 'image: %d GiB of random data, %d partitions planted (plus one the search must pass over)\n' \
+printf 'image: %d GiB of random data, %d partitions planted\n' \
   "$gib" "$(wc -l < "$img.expected")"
 if diff -u "$img.expected" "$img.found"; then
   echo "partitions found: $(wc -l < "$img.found"), all as planted (type, start, end)"

@@ -41,3 +41,17 @@ timing_table() {
     if declare -F timing_cleanup >/dev/null; then timing_cleanup; fi
   done
 }
+
+# peak LABEL DELETED COMMAND...: one run under /usr/bin/time; prints the label, seconds, CPU
+# seconds, peak resident memory in MiB and, per deleted file, KiB of peak memory and microseconds
+# of CPU. Output of the command is dropped.
+peak() {
+  local label=$1 deleted=$2 log
+  shift 2
+  log=$(mktemp)
+  sync
+  /usr/bin/time -f '%e %U %S %M' -o "$log" "$@" >/dev/null 2>&1 || true
+  awk -v n="$label" -v d="$deleted" '{ cpu = $2 + $3
+    printf "%-34s %8.2f s %8.2f s cpu %8.1f MiB %7.2f KiB/file %7.1f us cpu/file\n", n, $1, cpu, $4 / 1024, $4 / d, cpu * 1e6 / d }' "$log"
+  rm -f "$log"
+}

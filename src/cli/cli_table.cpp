@@ -1,39 +1,44 @@
 #include "cli/cli_table.h"
 
+#include <algorithm>
+
 #include "cli/cli_output.h"
 
 namespace {
 
+bool is_control(QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0); }
+
 // Names come from the scanned volume: a control character in one (an escape sequence, a newline)
 // must not reach the terminal, so each is shown as \xNN, as --json escapes it.
 QString visible(const QString& cell) {
+  if (std::none_of(cell.begin(), cell.end(), is_control)) return cell;
   QString out;
-  for (const QChar c : cell) {
-    const bool control = c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0);
-    out += control ? QString::asprintf("\\x%02x", c.unicode()) : QString(c);
-  }
+  for (const QChar c : cell) out += is_control(c) ? QString::asprintf("\\x%02x", c.unicode()) : QString(c);
   return out;
 }
 
 }  // namespace
 
-void cli_print_table(const QList<QStringList>& raw_rows) {
-  QList<QStringList> rows;
-  for (const QStringList& row : raw_rows) {
-    QStringList shown;
-    for (const QString& cell : row) shown << visible(cell);
-    rows << shown;
+void cli_table_c::measure(const QStringList& cells) {
+  for (int i = 0; i < cells.size(); ++i) {
+    if (widths_.size() <= i) widths_ << 0;
+    widths_[i] = std::max(widths_[i], static_cast<int>(visible(cells[i]).size()));
   }
-  QList<int> widths;
-  for (const QStringList& row : rows)
-    for (int i = 0; i < row.size(); ++i) {
-      if (widths.size() <= i) widths << 0;
-      widths[i] = std::max(widths[i], static_cast<int>(row[i].size()));
-    }
-  for (const QStringList& row : rows) {
-    QString line;
-    for (int i = 0; i < row.size(); ++i)
-      line += i + 1 < row.size() ? row[i].leftJustified(widths[i] + 2) : row[i];
-    cli_print_line(line);
+}
+
+void cli_table_c::print(const QStringList& cells) const {
+  QString line;
+  const int last = hidden_ == cells.size() - 1 ? hidden_ - 1 : int(cells.size()) - 1;
+  for (int i = 0; i <= last; ++i) {
+    if (i == hidden_) continue;
+    const QString cell = visible(cells[i]);
+    line += i < last ? cell.leftJustified(i < widths_.size() ? widths_[i] + 2 : 0) : cell;
   }
+  cli_print_line(line);
+}
+
+void cli_print_table(const QList<QStringList>& rows) {
+  cli_table_c table;
+  for (const QStringList& row : rows) table.measure(row);
+  for (const QStringList& row : rows) table.print(row);
 }

@@ -1,5 +1,5 @@
 #include <QDateTime>
-#include <algorithm>
+#include <optional>
 
 #include "cli/cli_commands.h"
 #include "cli/cli_engine_run.h"
@@ -59,30 +59,41 @@ QString time_text(int64_t seconds) {
   return seconds ? QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd HH:mm:ss") : QString();
 }
 
-void print_rows(const QList<scan_row_s>& rows, bool json) {
-  QList<QStringList> table = {{"ID", "SIZE", "MODIFIED", "CREATED", "FLAGS", "CONDITION", "PATH"}};
-  // Engines that tell how they found a file's clusters get a column for it.
-  const bool layout =
-      std::any_of(rows.begin(), rows.end(), [](const scan_row_s& r) { return !r.layout.isEmpty(); });
-  if (layout) table[0].insert(6, "LAYOUT");
-  for (const scan_row_s& row : rows) {
-    if (json) {
-      cli_print_json(scan_row_json(row));
-      continue;
-    }
-    const QString marks = QString(row.directory ? "d" : "-") + (row.deleted ? "x" : "-");
-    const QString condition =
-        row.condition == scan_condition_e::unknown ? QString() : condition_name(row.condition);
-    table << QStringList{QString::number(row.id),
-                         row.directory ? QString() : QString::number(row.size),
-                         time_text(row.modified),
-                         time_text(row.created),
-                         marks,
-                         condition,
-                         shown_path(row)};
-    if (layout) table.last().insert(6, row.layout);
+// A row of the text listing; the layout column (how the engine found a file's clusters) is
+// left out later when no row has one.
+QStringList row_cells(const scan_row_s& row) {
+  const QString marks = QString(row.directory ? "d" : "-") + (row.deleted ? "x" : "-");
+  const QString condition =
+      row.condition == scan_condition_e::unknown ? QString() : condition_name(row.condition);
+  return {QString::number(row.id),
+          row.directory ? QString() : QString::number(row.size),
+          time_text(row.modified),
+          time_text(row.created),
+          marks,
+          condition,
+          row.layout,
+          shown_path(row)};
+}
+
+// Prints each row `rows` hands over: JSON as it comes; the table measures them all first, then
+// prints them, so no list of rows or cells is kept either way.
+void print_rows(const cli_row_source& rows, bool json) {
+  if (json) {
+    rows([](const scan_row_s& row) { cli_print_json(scan_row_json(row)); });
+    return;
   }
-  if (!json) cli_print_table(table);
+  constexpr int layout_column = 6;
+  const QStringList heading = {"ID", "SIZE", "MODIFIED", "CREATED", "FLAGS", "CONDITION", "LAYOUT", "PATH"};
+  cli_table_c table;
+  table.measure(heading);
+  bool layout = false;
+  rows([&](const scan_row_s& row) {
+    layout = layout || !row.layout.isEmpty();
+    table.measure(row_cells(row));
+  });
+  if (!layout) table.hide(layout_column);
+  table.print(heading);
+  rows([&](const scan_row_s& row) { table.print(row_cells(row)); });
 }
 
 }  // namespace
@@ -98,7 +109,6 @@ int cmd_scan(const cli_args_s& args) {
   if (const int code = cli_find_volume(o.volume, o.deep, &scan); code != cli_ok) return code;
   scan.engine->set_lost_record_search(o.lost_records);
   // Every file the command writes: the list, the scan file it keeps, the one it continues.
-  // Every file the command writes: the list, the scan file it keeps, the one it continues.
   if (!cli_outputs_allowed("scan", scan.volume, {o.csv, o.save_scan, o.continue_from}, o.force))
     return cli_failed;
   if (o.deep)
@@ -113,13 +123,30 @@ int cmd_scan(const cli_args_s& args) {
     return scanned;
   }
 
-  const QList<scan_row_s> rows = scan_rows(*scan.engine);
-  // A filter lists the files that pass it, from every folder; without one, everything is listed.
-  const QList<scan_row_s> files = cli_filtered_files(rows, o.filter);
-  print_rows(o.filter.empty() ? rows : files, args.json);
-  if (!o.csv.isEmpty() && !write_scan_csv(files, o.csv, &error)) {
-    cli_error("scan: list not written: " + error);
-    return cli_failed;
+  // Engines that can hand their rows over one at a time are listed without a copy of them; the
+  // others' rows are collected and ordered once. A filter lists the files that pass it, from every
+  // folder; without one, everything is listed. Only a list file keeps the files it names.
+  std::optional<QList<scan_row_s>> collected;
+  const scan_filter_c filter(o.filter);
+  const bool filtered = !o.filter.empty();
+  const cli_row_source rows = [&](const std::function<void(const scan_row_s&)>& each) {
+    const auto pass = [&](const scan_row_s& row) {
+      if (!filtered || filter.matches(row)) each(row);
+    };
+    if (!collected && scan.engine->for_each_row(pass)) return;
+    if (!collected) collected = scan_rows(*scan.engine);
+    for (const scan_row_s& row : *collected) pass(row);
+  };
+  print_rows(rows, args.json);
+  if (!o.csv.isEmpty()) {
+    QList<scan_row_s> files;
+    rows([&files](const scan_row_s& row) {
+      if (!row.directory) files << row;
+    });
+    if (!write_scan_csv(files, o.csv, &error)) {
+      cli_error("scan: list not written: " + error);
+      return cli_failed;
+    }
   }
   cli_report_unreadable(o.volume, scan.engine->unreadable_ranges(), args.json);
   return scanned;

@@ -17,7 +17,7 @@ void add(fat_table& table, uint32_t key, uint32_t parent, const char16_t* name, 
   e.start_cluster = key;
   e.parent = parent;
   e.attributes = attributes;
-  std::copy_n(name, std::char_traits<char16_t>::length(name) + 1, e.name);
+  e.name = name;  // a literal outlives the table
 }
 
 // root(0) -> docs(10) -> old(11) -> "#eport.txt"(12);  empty(20) holds no file;

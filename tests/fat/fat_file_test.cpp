@@ -100,6 +100,37 @@ TEST(FatFile, LiveFilesFollowTheirChainAndDeletedOnesTheNextClusters) {
   }
 }
 
+// Clusters that lie next to each other are read in one request: a live file by the runs of its
+// chain, a deleted one in one piece.
+TEST(FatFile, ContiguousClustersComeInOneRead) {
+  fat_test_image image;
+  for (uint32_t c = 2; c < 14; ++c) {
+    const QByteArray p = pattern(1, char('a' + c));
+    std::copy(p.begin(), p.end(), image.cluster(c));
+  }
+  image.set_fat(4, 5), image.set_fat(5, 6), image.set_fat(6, 10), image.set_fat(10, 11),
+      image.set_fat(11, 0xFFF);
+  fat_fs_c fs;
+  ASSERT_EQ(image.mount(fs), 0);
+  const struct {
+    bool deleted;
+    std::initializer_list<uint32_t> clusters;
+    unsigned most_reads;  // of sectors, the FAT's included
+  } cases[] = {{false, {4, 5, 6, 10, 11}, 3}, {true, {4, 5, 6, 7, 8}, 1}};
+  for (const auto& c : cases) {
+    QByteArray expected;
+    for (uint32_t cluster : c.clusters)
+      expected.append(reinterpret_cast<const char*>(image.cluster(cluster)), 512);
+    fat_file_c file;
+    file.open(fs, 4, 5 * 512);
+    const unsigned before = image.source.reads;
+    int result;
+    EXPECT_EQ(read_all(file, 8192, c.deleted, &result), expected) << c.deleted;
+    EXPECT_EQ(result, fat_ok);
+    EXPECT_LE(image.source.reads - before, c.most_reads) << c.deleted;
+  }
+}
+
 TEST(FatFile, ReadingStopsAtTheEndOfTheVolume) {
   fat_test_image image;
   fat_fs_c fs;

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 
 #include "engines/fat/fat_recovery_c.h"
 #include "engines/fat/fat_time.h"
@@ -87,6 +89,43 @@ TEST(FatTime, CalendarFieldsOrNothing) {
       {0x5265, 0x001E, 0},           // second 60
   };
   for (const auto& c : cases) EXPECT_EQ(fat_time_to_seconds(c.date, c.time), c.seconds) << std::hex << c.date;
+}
+
+// The conversion keeps one offset per date; it must still give what mktime gives, also on and
+// around the days a zone changes its offset, and follow a change of TZ.
+TEST(FatTime, SameAsMktimeAcrossZoneChanges) {
+  auto pack_date = [](int y, int m, int d) { return uint16_t((y - 1980) * 512 + m * 32 + d); };
+  auto pack_time = [](int h, int min, int s) { return uint16_t(h * 2048 + min * 32 + s / 2); };
+  const struct {
+    int y, m, d;
+  } dates[] = {
+      {2021, 3, 27}, {2021, 3, 28}, {2021, 3, 29}, {2021, 10, 31}, {2021, 11, 7},  {2021, 3, 14},
+      {2021, 4, 4},  {2021, 10, 3}, {2011, 3, 27}, {2014, 10, 26}, {2019, 2, 17},  {2018, 11, 4},
+      {1980, 1, 1},  {2000, 2, 29}, {2037, 7, 1},  {2040, 3, 25},  {2107, 12, 31},
+  };
+  const int times[][3] = {{0, 0, 0}, {0, 30, 0}, {1, 59, 58}, {2, 0, 0},   {2, 30, 0},
+                          {3, 0, 0}, {3, 30, 0}, {12, 0, 0},  {23, 59, 58}};
+  for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Europe/Moscow",
+                           "America/Sao_Paulo", "Asia/Kathmandu"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    for (const auto& d : dates)
+      for (const auto& t : times) {
+        std::tm tm{};
+        tm.tm_year = d.y - 1900;
+        tm.tm_mon = d.m - 1;
+        tm.tm_mday = d.d;
+        tm.tm_hour = t[0];
+        tm.tm_min = t[1];
+        tm.tm_sec = t[2];
+        tm.tm_isdst = 0;
+        const int64_t converted = std::mktime(&tm);
+        const int64_t expected = converted == -1 ? 0 : converted;  // a time the zone skipped
+        EXPECT_EQ(fat_time_to_seconds(pack_date(d.y, d.m, d.d), pack_time(t[0], t[1], t[2])), expected)
+            << zone << " " << d.y << "-" << d.m << "-" << d.d << " " << t[0] << ":" << t[1];
+      }
+  }
+  use_utc();
 }
 
 TEST_F(FatRules, CompetingStartClusters) {

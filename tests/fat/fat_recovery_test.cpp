@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "engines/fat/fat_recovery_c.h"
@@ -142,6 +143,26 @@ TEST_P(FatScanFixture, AgreesWithAnIndependentReader) {
       ours.insert({is_directory ? 0 : e.size, is_directory ? 0 : e.modified, is_directory});
     }
   EXPECT_EQ(ours, theirs);
+}
+
+// The rows are made one at a time from the table: each with the path its parent links give,
+// every folder before what it holds, the entries of one folder by name.
+TEST_P(FatScanFixture, RowsComeInTreeOrder) {
+  QList<scan_row_s> rows;
+  ASSERT_TRUE(engine.for_each_row([&rows](const scan_row_s& row) { rows << row; }));
+  EXPECT_EQ(rows.size(), engine.entries.size() - 1);
+  QSet<uint64_t> listed;
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    const scan_row_s& row = rows[i];
+    QString path;
+    ASSERT_EQ(engine.get_file_path(row.id, path), 0);
+    EXPECT_EQ("/media/stick" + row.path, path);
+    EXPECT_EQ(row.path, '/' + (row.folders + QStringList{row.name}).join('/'));
+    for (const uint64_t folder : row.folder_ids)
+      EXPECT_TRUE(listed.contains(folder)) << row.path.toStdString();
+    if (i > 0 && rows[i - 1].folder_ids == row.folder_ids) EXPECT_LE(rows[i - 1].name, row.name);
+    listed.insert(row.id);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, FatScanFixture, ::testing::Values("fat12.img", "fat16.img", "fat32.img"));

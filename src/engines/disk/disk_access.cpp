@@ -184,6 +184,18 @@ int disk_read_sectors(uint8_t drive, void* destination, uint32_t first_sector, u
   return disk_read_ok;
 }
 
+int disk_read_span(uint8_t drive, void* destination, uint32_t first_sector, uint32_t count) {
+  if (drive >= table.count || (table.drives[drive].status & disk_not_ready)) return disk_read_unavailable;
+  std::unique_lock<std::timed_mutex> guard(disk_lock(), 3000ms);
+  if (!guard.owns_lock()) return disk_read_unavailable;
+  drive_entry_s& d = table.drives[drive];
+  if (!d.handle) return disk_read_unavailable;  // closed while we waited
+  const size_t bytes = size_t{count} * d.sector_size;
+  const uint64_t offset = uint64_t{first_sector} * d.sector_size;
+  return d.handle->read(offset, destination, bytes) == static_cast<int64_t>(bytes) ? disk_read_ok
+                                                                                   : disk_read_failed;
+}
+
 int locate_volume(const QString& device_name, int* disk_number, int* partition_number,
                   uint32_t* start_sector) {
   std::string name = device_name.toStdString();

@@ -21,6 +21,9 @@ int disk_reopen_all();                // closes and reopens every drive; number 
 void disk_close_all();                // stops the poll thread and closes the drives (at exit)
 uint8_t disk_refresh(uint8_t drive);  // status byte; 0x01 set = not usable
 int disk_read_sectors(uint8_t drive, void* destination, uint32_t first_sector, uint8_t count);
+// The same straight into `destination`, without the 64 KiB limit of one request: long runs of a
+// file's data in few reads.
+int disk_read_span(uint8_t drive, void* destination, uint32_t first_sector, uint32_t count);
 // Where a volume lies: its drive number, partition number and first 512-byte sector. 0 or -1.
 int locate_volume(const QString& device_name, int* disk_number, int* partition_number,
                   uint32_t* start_sector);

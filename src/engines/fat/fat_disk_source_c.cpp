@@ -7,3 +7,7 @@ uint8_t fat_disk_source_c::refresh(uint8_t drive) { return disk_refresh(drive); 
 int fat_disk_source_c::read(uint8_t drive, void* destination, uint32_t first_sector, uint8_t count) {
   return disk_read_sectors(drive, destination, first_sector, count);
 }
+
+int fat_disk_source_c::read_span(uint8_t drive, void* destination, uint32_t first_sector, uint32_t count) {
+  return disk_read_span(drive, destination, first_sector, count);
+}

@@ -6,4 +6,5 @@ class fat_disk_source_c : public fat_sector_source_i {
  public:
   uint8_t refresh(uint8_t drive) override;
   int read(uint8_t drive, void* destination, uint32_t first_sector, uint8_t count) override;
+  int read_span(uint8_t drive, void* destination, uint32_t first_sector, uint32_t count) override;
 };

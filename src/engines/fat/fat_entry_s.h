@@ -5,25 +5,27 @@
 
 #include "engines/scan_condition.h"
 
-// One directory or deleted file of a FAT scan, keyed by its start cluster (0 = the root).
+// One directory or deleted file of a FAT scan, keyed by its start cluster (0 = the root). Kept
+// small (a volume may hold millions): its names live in the engine's name arena.
 struct fat_entry_s {
   uint32_t start_cluster = 0;
   uint32_t parent = 0;  // start cluster of the directory it was found in; 0 = root
   uint32_t size = 0;
-  int64_t modified = 0;  // seconds since 1970, the FAT time read as local time; 0 = invalid
-  int64_t created = 0;
   uint8_t attributes = 0;  // FAT attribute byte; 0x40 marks a deleted (or inherited) entry
   uint8_t in_deleted_directory = 0;
-  // NUL-terminated: the long name, else the short name, whose first character is '#' when the
-  // entry is deleted (that character is lost with the deletion).
-  char16_t name[260] = {};
-  uint8_t has_files = 0;         // a file entry exists somewhere below this directory
-  QList<fat_entry_s*> children;  // entries of the same table whose parent is this entry
+  uint8_t has_files = 0;  // a file entry exists somewhere below this directory
   // A deleted file's, rated after the scan; overwritten for a deleted folder whose cluster holds
   // other data now (it is listed without children).
   scan_condition_e condition = scan_condition_e::unknown;
-  int64_t accessed = 0;          // the access date at midnight, local time; 0 = invalid
-  char16_t short_name[13] = {};  // the 8.3 name when `name` is the long name, else empty
+  int64_t modified = 0;  // seconds since 1970, the FAT time read as local time; 0 = invalid
+  int64_t created = 0;
+  int64_t accessed = 0;  // the access date at midnight, local time; 0 = invalid
+  // NUL-terminated, owned by the engine's name arena (or static): the long name, else the short
+  // name, whose first character is '#' when the entry is deleted (that character is lost with the
+  // deletion); at most 259 characters.
+  const char16_t* name = u"";
+  const char16_t* short_name = u"";  // the 8.3 name when `name` is the long name, else empty
+  QList<fat_entry_s*> children;      // entries of the same table whose parent is this entry
 };
 
 enum fat_attribute_e : uint8_t {

@@ -52,9 +52,24 @@ int fat_file_c::read(void* destination, uint32_t count, uint32_t* done, bool del
     const uint32_t sector = first + in_cluster;
     uint32_t chunk;
     if (position_ % 512 == 0 && count >= 512) {
-      // Whole sectors go straight to the destination, at most to the end of the cluster.
-      const uint32_t sectors = std::min(count / 512, per_cluster - in_cluster);
-      if (fs_->read_sectors(out, sector, sectors) != fat_ok) return fail(fat_disk_error);
+      // Whole sectors go straight to the destination: the rest of this cluster and the clusters
+      // after it that lie next to it on the disk, in one read.
+      const uint32_t in_this_cluster = std::min(count / 512, per_cluster - in_cluster);
+      uint32_t sectors = in_this_cluster, last = cluster_;
+      while (sectors < count / 512 && last + 1 < fs_->cluster_limit) {
+        const uint32_t next = deleted ? last + 1 : fs_->fat_entry(last);
+        if (next != last + 1) break;
+        last = next;
+        sectors += std::min(count / 512 - sectors, per_cluster);
+      }
+      if (fs_->read_sectors(out, sector, sectors) != fat_ok) {
+        // Whatever lies before a bad spot is still delivered: the first cluster's part alone.
+        if (sectors == in_this_cluster || fs_->read_sectors(out, sector, in_this_cluster) != fat_ok)
+          return fail(fat_disk_error);
+        sectors = in_this_cluster;
+        last = cluster_;
+      }
+      cluster_ = last;
       chunk = sectors * 512;
     } else {
       if (buffer_sector_ != sector) {

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr uint32_t block_sectors = 128;  // 64 KiB, the most one device request moves
+constexpr uint32_t block_sectors = 2048;        // 1 MiB per read: free space goes by at device speed
+constexpr uint32_t whole_cluster_sectors = 64;  // clusters up to 32 KiB are read whole
 constexpr uint32_t read_failed = 0xFFFFFFFF;
 
 }  // namespace
@@ -36,15 +37,16 @@ uint32_t fat_free_dir_search_c::fat_entry(uint32_t cluster) {
   return width == 4 ? le32(p) & 0x0FFFFFFF : le16(p);
 }
 
-// Free clusters first .. end - 1, which lie one after another on disk: small clusters are read
-// in blocks of several, large ones by their first sector alone.
+// Free clusters first .. end - 1, which lie one after another on disk: clusters up to 32 KiB are
+// read whole, many in one read; larger ones by their first sector alone.
 void fat_free_dir_search_c::look_at(uint32_t first, uint32_t end, std::vector<find_s>& finds) {
   const uint32_t per_cluster = fs_.sectors_per_cluster;
-  const uint32_t per_read = per_cluster <= 8 ? block_sectors / per_cluster : 1;
+  const uint32_t per_read = per_cluster <= whole_cluster_sectors ? block_sectors / per_cluster : 1;
   data_block_.resize(size_t{block_sectors} * 512);
   for (uint32_t cluster = first; cluster < end;) {
     const uint32_t count = std::min(per_read, end - cluster);
     const uint32_t sectors = per_read == 1 ? 1 : count * per_cluster;
+    bytes_read += uint64_t{sectors} * 512;
     if (fs_.read_sectors(data_block_.data(), fs_.cluster_sector(cluster), sectors) != fat_ok) {
       unreadable_clusters += count;
     } else {

@@ -8,8 +8,9 @@
 class fat_fs_c;
 
 // One pass over the FAT: every free cluster whose content reads as directory entries, in cluster
-// order. The FAT is read in large blocks; of each free cluster only the first sector is read,
-// and the whole cluster only when its first entry could belong to a directory.
+// order. The FAT and runs of free clusters up to 32 KiB are read in large blocks; of a larger
+// free cluster only the first sector is read, and the whole cluster only when its first entry
+// could belong to a directory.
 class fat_free_dir_search_c {
  public:
   struct find_s {
@@ -24,6 +25,7 @@ class fat_free_dir_search_c {
 
   uint64_t free_clusters = 0;
   uint64_t unreadable_clusters = 0;  // free clusters whose first sector could not be read
+  uint64_t bytes_read = 0;           // of free clusters
 
  private:
   uint32_t fat_entry(uint32_t cluster);

@@ -41,9 +41,7 @@ int fat_fs_c::move_window(uint32_t sector) {
 }
 
 int fat_fs_c::read_sectors(void* destination, uint32_t sector, uint32_t count) {
-  return source_->read(location_.drive, destination, sector, static_cast<uint8_t>(count)) == 0
-             ? fat_ok
-             : fat_disk_error;
+  return source_->read_span(location_.drive, destination, sector, count) == 0 ? fat_ok : fat_disk_error;
 }
 
 // Reads a candidate boot sector straight into the window and says what it holds.

@@ -9,16 +9,6 @@
 #include "engines/fat/fat_time.h"
 #include "engines/trace.h"
 
-namespace {
-
-void copy_name(const QString& text, char16_t (&name)[260]) {
-  const qsizetype length = std::min<qsizetype>(text.size(), 259);
-  std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), length, name);
-  name[length] = 0;
-}
-
-}  // namespace
-
 bool fat_recovery_c::lies_below_lost_folders(uint32_t key) const {
   for (qsizetype steps = 0; steps <= entries.size(); ++steps) {
     if (key == lost_folders_key) return true;
@@ -61,7 +51,7 @@ void fat_recovery_c::find_lost_folders() {
         fat_entry_s node;
         node.start_cluster = lost_folders_key;
         node.attributes = fat_directory;
-        copy_name(lost_folders_name_, node.name);
+        node.name = reinterpret_cast<const char16_t*>(lost_folders_name_.utf16());
         enter(node);
       }
       fat_entry_s folder;
@@ -74,12 +64,15 @@ void fat_recovery_c::find_lost_folders() {
       folder.in_deleted_directory = 1;
       // Its name went with its entry: it is listed by its cluster number.
       const QString name = QStringLiteral("#%1").arg(find.cluster, 8, 10, QChar(u'0'));
-      std::copy_n(reinterpret_cast<const char16_t*>(name.utf16()), name.size() + 1, folder.name);
+      folder.name = reinterpret_cast<const char16_t*>(name.utf16());
       add_lost_folder(folder);
       ++listed;
     }
   }
-  trace_printf("Lost folders: %llu free clusters, %zu with directory entries, %zu listed, %lld ms.\n",
-               static_cast<unsigned long long>(search.free_clusters), finds.size(), listed,
-               static_cast<long long>(timer.elapsed()));
+  trace_printf(
+      "Lost folders: %llu free clusters (%llu bytes read), %zu with directory entries, %zu listed, %lld "
+      "ms.\n",
+      static_cast<unsigned long long>(search.free_clusters),
+      static_cast<unsigned long long>(search.bytes_read), finds.size(), listed,
+      static_cast<long long>(timer.elapsed()));
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,11 @@ struct fat_recovery_c::frame_s {
 
 fat_recovery_c::fat_recovery_c() = default;
 
-void fat_recovery_c::clear_results() { entries.clear(); }
+void fat_recovery_c::clear_results() {
+  entries.clear();
+  unreached_.clear();
+  names_.clear();
+}
 
 void fat_recovery_c::set_sector_source(fat_sector_source_i* source, const fat_location_s& location) {
   source_override_ = source;
@@ -93,6 +98,7 @@ void fat_recovery_c::run() {
   root.attributes = fat_directory;
   link_children(entries, false);
   mark_has_files(entries);
+  order_rows();
 }
 
 // Depth first, like nested calls, but on a work list: deleted directory entries pointing into
@@ -187,12 +193,14 @@ bool fat_recovery_c::record(const fat_entry_info_s& info, uint32_t parent, bool 
   const bool long_name = info.long_name[0] != 0;
   const char16_t* name = long_name ? info.long_name : info.short_name;
   size_t length = std::min(std::char_traits<char16_t>::length(name), max_name);
-  std::copy_n(name, length, entry.name);
-  entry.name[length] = 0;
-  if (long_name) std::copy_n(info.short_name, std::size(entry.short_name), entry.short_name);
+  std::copy_n(name, length, name_buffer_);
+  name_buffer_[length] = 0;
   // A deleted short name's first character is lost (or, inside a deleted folder, marks the entry
   // as deleted all the same): it gives way to '#'. Short names hold no surrogate pairs.
-  if ((attributes & fat_deleted) && !long_name) entry.name[0] = u'#';
+  if ((attributes & fat_deleted) && !long_name) name_buffer_[0] = u'#';
+  // Both names are copied into the arena when the entry is kept (enter).
+  entry.name = name_buffer_;
+  entry.short_name = long_name ? info.short_name : u"";
   if (!(attributes & (fat_directory | fat_volume_label))) report_start(entry);
   return kept;
 }
@@ -210,7 +218,7 @@ void fat_recovery_c::report_start(const fat_entry_s& entry) const {
 bool fat_recovery_c::enter(const fat_entry_s& entry) {
   const auto it = entries.find(entry.start_cluster);
   if (it == entries.end()) {
-    entries.insert(entry.start_cluster, entry);
+    keep_names(*entries.insert(entry.start_cluster, entry));
     count_found();
     return true;
   }
@@ -226,8 +234,17 @@ bool fat_recovery_c::enter(const fat_entry_s& entry) {
     replace = false;
   else
     replace = old.created < entry.created;
-  if (replace) *it = entry;
+  if (replace) {
+    *it = entry;
+    keep_names(*it);
+  }
   return false;
+}
+
+// Moves the names of an entry just stored into the arena (they pointed at buffers of the walk).
+void fat_recovery_c::keep_names(fat_entry_s& stored) {
+  stored.name = names_.add(stored.name, std::min(std::char_traits<char16_t>::length(stored.name), max_name));
+  stored.short_name = names_.add(stored.short_name);
 }
 
 int32_t fat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome) {
@@ -239,13 +256,16 @@ int32_t fat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome
     return outcome->reason = QStringLiteral("a folder has no data of its own"), -1;
   fat_file_c file;
   file.open(fs_, it->start_cluster, it->size);
-  std::vector<char> buffer(65536);
+  // Large reads: a deleted file's clusters, and a live file's runs, lie one after the other. The
+  // buffer is no larger than the file needs (small files are the many).
+  const size_t buffer_size = std::min<size_t>(4 << 20, (size_t{it->size} + 65535) / 65536 * 65536);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
   int result = fat_ok;
   uint32_t done = 0;
   do {
-    result = file.read(buffer.data(), uint32_t(buffer.size()), &done, it->attributes & fat_deleted);
+    result = file.read(buffer.get(), uint32_t(buffer_size), &done, it->attributes & fat_deleted);
     if (done == 0) break;
-    if (!put_block(fd, buffer.data(), done, outcome)) return -1;
+    if (!put_block(fd, buffer.get(), done, outcome)) return -1;
   } while (result == fat_ok);
   if (result == fat_broken && outcome->bytes < it->size) {
     // Its clusters run past the end of the volume: what lies before the end is written, marked.
@@ -256,21 +276,4 @@ int32_t fat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome
   }
   if (result != fat_ok) return outcome->reason = QStringLiteral("read error on the source volume"), -1;
   return 0;
-}
-
-void fat_recovery_c::list_rows(QList<scan_row_s>& rows) const {
-  for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-    if (it.key() == 0) continue;
-    const fat_entry_s& e = it.value();
-    scan_row_s row = tree_row(entries, it.key(), 0, e.attributes & fat_directory);
-    row.size = e.size;
-    row.modified = e.modified;
-    row.created = e.created;
-    row.accessed = e.accessed;
-    row.short_name = QString::fromUtf16(e.short_name);
-    row.flags = e.attributes;
-    row.deleted = e.attributes & fat_deleted;
-    row.condition = e.condition;
-    rows << row;
-  }
 }

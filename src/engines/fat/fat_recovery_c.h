@@ -6,6 +6,7 @@
 #include "engines/fat/fat_disk_source_c.h"
 #include "engines/fat/fat_entry_s.h"
 #include "engines/fat/fat_fs_c.h"
+#include "engines/name_arena_c.h"
 #include "engines/recovery_engine_c.h"
 
 struct fat_entry_info_s;
@@ -19,14 +20,18 @@ class fat_recovery_c : public recovery_engine_c {
  public:
   fat_recovery_c();
 
+  // Rows come in tree order: entries no walk from the root reaches (their path unknown) first,
+  // by id; then each folder before what it holds, siblings by name, then id.
   void list_rows(QList<scan_row_s>& rows) const override;
+  bool for_each_row(const row_visitor& visit) const override;
   int32_t get_file_path(uint64_t id, QString& path) override;
 
   // Reads sectors from `source` at `location` instead of locating the volume on the drive table
   // (images in memory for tests and fuzzing); null goes back to the drive table.
   void set_sector_source(fat_sector_source_i* source, const fat_location_s& location = {});
 
-  // Start cluster -> entry; key 0 is the root. Read after finished().
+  // Start cluster -> entry; key 0 is the root. Read after finished(). Their names belong to the
+  // engine and last until the next scan.
   QHash<uint32_t, fat_entry_s> entries;
 
   // Key of the "lost folders" entry, a directory below the root that holds the folders no entry
@@ -53,6 +58,8 @@ class fat_recovery_c : public recovery_engine_c {
   bool open_directory(uint32_t cluster, bool inherited, frame_s& frame);
   bool record(const fat_entry_info_s& info, uint32_t parent, bool inherited, fat_entry_s& entry);
   bool enter(const fat_entry_s& entry);
+  void keep_names(fat_entry_s& stored);
+  void order_rows();
 
   void report_start(const fat_entry_s& entry) const;
 
@@ -63,4 +70,7 @@ class fat_recovery_c : public recovery_engine_c {
   fat_fs_c fs_;
   QString lost_folders_name_ = QStringLiteral("Lost folders");
   std::unordered_set<uint32_t> walked_clusters_;  // every cluster a directory walk read
+  name_arena_c names_;                            // the names of `entries`
+  char16_t name_buffer_[260] = {};                // the name of the entry being recorded
+  std::vector<uint32_t> unreached_;               // keys no walk from the root reaches, in order
 };

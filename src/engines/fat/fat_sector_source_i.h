@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Where the FAT layer reads sectors: the disk access layer in the program, memory in tests and
@@ -10,4 +11,17 @@ class fat_sector_source_i {
   virtual uint8_t refresh(uint8_t drive) = 0;
   // Reads `count` sectors: 0 done, else a disk read error code.
   virtual int read(uint8_t drive, void* destination, uint32_t first_sector, uint8_t count) = 0;
+  // Reads any number of sectors, in as few requests as the source allows; by default in requests
+  // of 64 KiB.
+  virtual int read_span(uint8_t drive, void* destination, uint32_t first_sector, uint32_t count) {
+    for (uint32_t done = 0; done < count;) {
+      const uint32_t step = count - done < 128 ? count - done : 128;
+      if (const int result = read(drive, static_cast<char*>(destination) + std::size_t{done} * 512,
+                                  first_sector + done, uint8_t(step));
+          result != 0)
+        return result;
+      done += step;
+    }
+    return 0;
+  }
 };

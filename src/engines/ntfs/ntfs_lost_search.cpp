@@ -103,16 +103,7 @@ void ntfs_recovery_c::rate_lost_records() {
 }
 
 int32_t ntfs_recovery_c::write_lost(const ntfs_lost_data_s& data, int fd, write_outcome_s* outcome) {
-  auto put = [&](const void* bytes, size_t length) {
-    for (size_t done = 0; done < length;) {
-      const ssize_t n = ::write(fd, static_cast<const char*>(bytes) + done, length - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return outcome->reason = destination_error_text(n < 0 ? errno : ENOSPC), false;
-      done += size_t(n);
-    }
-    outcome->bytes += length;
-    return true;
-  };
+  auto put = [&](const void* bytes, size_t length) { return put_block(fd, bytes, length, outcome); };
   if (data.packed) return outcome->reason = QStringLiteral("its data is compressed or encrypted"), -1;
   if (data.resident) return put(data.resident_data.data(), data.resident_data.size()) ? 0 : -1;
   const uint64_t cluster = layout_.cluster_bytes;
