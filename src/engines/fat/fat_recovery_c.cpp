@@ -86,8 +86,7 @@ void fat_recovery_c::run() {
   if (locate()) {
     trace_printf("Start Fat Scan.\n");
     walk();
-    if (fs_.from_backup) trace_printf("FAT: main boot sector damaged, the backup is used.
-");
+    if (fs_.from_backup) trace_printf("FAT: main boot sector damaged, the backup is used.\n");
     // A scan for names only leaves out the search through free space (the deep scan reads it).
     if (!failure().failed() && may_continue() && !start_visitor_) find_lost_folders();
     if (!start_visitor_) rate_fat_entries(fs_, entries);
