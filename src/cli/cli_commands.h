@@ -11,3 +11,4 @@ int cmd_partitions(const cli_args_s& args);
 int cmd_repair_mbr(const cli_args_s& args);
 int cmd_repair_gpt(const cli_args_s& args);
 int cmd_image(const cli_args_s& args);
+int cmd_verify(const cli_args_s& args);

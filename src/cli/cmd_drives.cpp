@@ -7,18 +7,23 @@
 #include "devices/drive_discovery.h"
 #include "devices/drive_health.h"
 #include "platform/drive_list.h"
+#include "text/language.h"
 #include "text/size_text.h"
 
 namespace {
 
 // A count the drive reports, or null where it reports none.
-QJsonValue count_value(int64_t count) { return count < 0 ? QJsonValue() : QJsonValue(static_cast<qint64>(count)); }
+QJsonValue count_value(int64_t count) {
+  return count < 0 ? QJsonValue() : QJsonValue(static_cast<qint64>(count));
+}
 
 }  // namespace
 
 int cmd_drives(const cli_args_s& args) {
-  if (!cli_attach_images(args.args)) return cli_usage;
+  if (const int attached = cli_attach_images(args.args); attached != cli_ok) return attached;
   enumerate_drives();
+  // The health column in the language table's words.
+  if (language_table.empty()) load_language(QStringLiteral("English"), false);
   QList<QStringList> rows = {
       {"DRIVE", "PATH", "SIZE", "BYTES", "SECTOR", "CYLINDERS", "HEADS", "SECTORS/TRACK", "HEALTH"}};
   const drive_list drives = drive_items();

@@ -80,13 +80,13 @@ QString tool_message(const QJsonObject& report) {
   return QString();
 }
 
-QString count_text(int64_t count) { return count < 0 ? QStringLiteral("-") : QString::number(count); }
+QString count_text(int64_t count) { return count < 0 ? QStringLiteral("?") : QString::number(count); }
 
 }  // namespace
 
 bool drive_health_s::image_first() const {
-  return overall == verdict::failed || reallocated > 0 || pending > 0 || uncorrectable > 0 || media_errors > 0 ||
-         critical_warning > 0;
+  return overall == verdict::failed || reallocated > 0 || pending > 0 || uncorrectable > 0 ||
+         media_errors > 0 || critical_warning > 0;
 }
 
 drive_health_s parse_smart_report(const QByteArray& json) {
@@ -102,7 +102,8 @@ drive_health_s parse_smart_report(const QByteArray& json) {
   const QJsonObject status = report.value("smart_status").toObject();
   const int exit_status = report.value("smartctl").toObject().value("exit_status").toInt();
   if (status.contains("passed"))
-    h.overall = status.value("passed").toBool() ? drive_health_s::verdict::passed : drive_health_s::verdict::failed;
+    h.overall =
+        status.value("passed").toBool() ? drive_health_s::verdict::passed : drive_health_s::verdict::failed;
   if (exit_status & disk_failing_bit) h.overall = drive_health_s::verdict::failed;
   if (h.overall != drive_health_s::verdict::not_available || has_counts(h)) return h;
   // Nothing to judge by: say why, never "healthy".
@@ -119,7 +120,8 @@ drive_health_s parse_smart_report(const QByteArray& json) {
 
 drive_health_s query_drive_health(const QString& path) {
   std::string json;
-  if (!platform::query_smart(path.toStdString(), &json)) return not_available(language_text("smart_reason_no_tool"));
+  if (!platform::query_smart(path.toStdString(), &json))
+    return not_available(language_text("smart_reason_no_tool"));
   return parse_smart_report(QByteArray::fromStdString(json));
 }
 

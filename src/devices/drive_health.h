@@ -11,8 +11,8 @@ struct drive_health_s {
   QString reason;  // why it is not available, in the tool's words or ours
   int64_t reallocated = -1;
   int64_t pending = -1;
-  int64_t uncorrectable = -1;  // offline uncorrectable sectors
-  int64_t media_errors = -1;   // NVMe: unrecovered data errors
+  int64_t uncorrectable = -1;     // offline uncorrectable sectors
+  int64_t media_errors = -1;      // NVMe: unrecovered data errors
   int64_t critical_warning = -1;  // NVMe: the warning bits, 0 when none
 
   // Sectors already lost or failing, or a failed verdict: reading it wears it further, so a

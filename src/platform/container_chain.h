@@ -46,7 +46,8 @@ class chained_image final : public container_image {
       std::string reason;
       handle* file = Family::open(at, &reason);
       if (!file)
-        return fail(error, at + ": cannot be opened as a " + container_name(kind()) + " image (" + reason + ")");
+        return fail(error,
+                    at + ": cannot be opened as a " + container_name(kind()) + " image (" + reason + ")");
       chain_.push_back(file);
       if (chain_.size() > 1 && !Family::set_parent(chain_[chain_.size() - 2], file))
         return fail(error, path + ": " + at + " does not fit it as its " + Family::parent_word);
@@ -57,7 +58,8 @@ class chained_image final : public container_image {
       const std::string next = locate_parent(at, parent);
       struct stat st {};
       if (stat(next.c_str(), &st) != 0)
-        return fail(error, path + ": its " + Family::parent_word + " " + parent + " is missing (looked for " + next + ")");
+        return fail(error, path + ": its " + Family::parent_word + " " + parent + " is missing (looked for " +
+                               next + ")");
       at = next;
     }
     return fail(error, path + ": its chain of " + Family::parent_word + "s does not end");

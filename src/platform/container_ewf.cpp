@@ -64,7 +64,8 @@ class ewf_image final : public container_image {
   }
   std::string stored_sha1() const override {
     uint8_t sha1[20];
-    return libewf_handle_get_sha1_hash(handle_, sha1, sizeof sha1, nullptr) == 1 ? hex(sha1, sizeof sha1) : "";
+    return libewf_handle_get_sha1_hash(handle_, sha1, sizeof sha1, nullptr) == 1 ? hex(sha1, sizeof sha1)
+                                                                                 : "";
   }
   uint32_t checksum_errors() const override {
     uint32_t count = 0;

@@ -43,7 +43,8 @@ const char* container_name(container_kind kind) {
 
 container_kind detect_container(int fd) {
   char head[64] = {};
-  if (!read_exact(fd, 0, head, sizeof head)) return container_kind::none;
+  // A short file can still be a small VMDK descriptor; bytes not read stay zero.
+  if (pread(fd, head, sizeof head, 0) < 8) return container_kind::none;
   if (starts_with(head, "EVF\x09\x0d\x0a\xff\x00", 8) || starts_with(head, "EVF2\x0d\x0a\x81\x00", 8))
     return container_kind::ewf;
   if (starts_with(head, "QFI\xfb", 4)) return container_kind::qcow;
@@ -55,7 +56,8 @@ container_kind detect_container(int fd) {
   if (starts_with(head, "conectix", 8)) return container_kind::vhd;
   struct stat st {};
   char footer[8] = {};
-  if (fstat(fd, &st) == 0 && st.st_size >= 512 && read_exact(fd, static_cast<uint64_t>(st.st_size) - 512, footer, 8) &&
+  if (fstat(fd, &st) == 0 && st.st_size >= 512 &&
+      read_exact(fd, static_cast<uint64_t>(st.st_size) - 512, footer, 8) &&
       starts_with(footer, "conectix", 8))
     return container_kind::vhd;
   return container_kind::none;
@@ -109,7 +111,8 @@ bool ends_readable(container_image& image, const std::string& path, std::string*
   const uint64_t size = image.size();
   const uint64_t last = size > probe ? size - probe : 0;
   for (uint64_t at : {uint64_t{0}, last}) {
-    if (size == 0 || image.read(at, bytes, static_cast<size_t>(std::min<uint64_t>(probe, size))) >= 0) continue;
+    if (size == 0 || image.read(at, bytes, static_cast<size_t>(std::min<uint64_t>(probe, size))) >= 0)
+      continue;
     if (error)
       *error = path + ": the " + container_name(image.kind()) + " image is truncated or damaged (byte " +
                std::to_string(at) + " of its disk cannot be read)";

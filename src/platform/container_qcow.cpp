@@ -21,7 +21,8 @@ struct qcow_family {
       return nullptr;
     }
     uint32_t method = LIBQCOW_ENCRYPTION_METHOD_NONE;
-    if (libqcow_file_get_encryption_method(file, &method, nullptr) == 1 && method != LIBQCOW_ENCRYPTION_METHOD_NONE) {
+    if (libqcow_file_get_encryption_method(file, &method, nullptr) == 1 &&
+        method != LIBQCOW_ENCRYPTION_METHOD_NONE) {
       if (error) *error = "it is encrypted; decrypt it first with qemu-img convert and its secret";
       close(file);
       return nullptr;
@@ -42,7 +43,8 @@ struct qcow_family {
     return true;
   }
   static std::string parent_name(handle* file) {
-    return utf8_value(file, libqcow_file_get_utf8_backing_filename_size, libqcow_file_get_utf8_backing_filename);
+    return utf8_value(file, libqcow_file_get_utf8_backing_filename_size,
+                      libqcow_file_get_utf8_backing_filename);
   }
   static int64_t read(handle* file, uint64_t offset, void* buffer, size_t length) {
     return libqcow_file_read_buffer_at_offset(file, buffer, length, static_cast<off64_t>(offset), nullptr);

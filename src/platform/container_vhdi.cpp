@@ -37,8 +37,10 @@ struct vhdi_family {
   }
   static std::string parent_name(handle* file) {
     uint32_t type = 0;
-    if (libvhdi_file_get_disk_type(file, &type, nullptr) != 1 || type != LIBVHDI_DISK_TYPE_DIFFERENTIAL) return {};
-    return utf8_value(file, libvhdi_file_get_utf8_parent_filename_size, libvhdi_file_get_utf8_parent_filename);
+    if (libvhdi_file_get_disk_type(file, &type, nullptr) != 1 || type != LIBVHDI_DISK_TYPE_DIFFERENTIAL)
+      return {};
+    return utf8_value(file, libvhdi_file_get_utf8_parent_filename_size,
+                      libvhdi_file_get_utf8_parent_filename);
   }
   static int64_t read(handle* file, uint64_t offset, void* buffer, size_t length) {
     return libvhdi_file_read_buffer_at_offset(file, buffer, length, static_cast<off64_t>(offset), nullptr);

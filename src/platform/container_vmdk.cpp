@@ -40,13 +40,15 @@ bool open_self_extent(vmdk_file* file, const std::string& path) {
 
 bool open_extents(vmdk_file* file, const std::string& path, libvmdk_error_t** failure) {
   int extents = 0;
-  if (embedded_descriptor(path) && libvmdk_handle_get_number_of_extents(file->handle, &extents, nullptr) == 1 &&
-      extents == 1 && open_self_extent(file, path))
+  if (embedded_descriptor(path) &&
+      libvmdk_handle_get_number_of_extents(file->handle, &extents, nullptr) == 1 && extents == 1 &&
+      open_self_extent(file, path))
     return libvmdk_handle_open_extent_data_files_file_io_pool(file->handle, file->pool, failure) == 1;
   // The extents a descriptor names are looked for beside it, whatever the working directory.
   const size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  return libvmdk_handle_set_extent_data_files_path(file->handle, folder.c_str(), folder.size(), failure) == 1 &&
+  return libvmdk_handle_set_extent_data_files_path(file->handle, folder.c_str(), folder.size(), failure) ==
+             1 &&
          libvmdk_handle_open_extent_data_files(file->handle, failure) == 1;
 }
 
@@ -92,7 +94,8 @@ struct vmdk_family {
                       libvmdk_handle_get_utf8_parent_filename);
   }
   static int64_t read(handle* file, uint64_t offset, void* buffer, size_t length) {
-    return libvmdk_handle_read_buffer_at_offset(file->handle, buffer, length, static_cast<off64_t>(offset), nullptr);
+    return libvmdk_handle_read_buffer_at_offset(file->handle, buffer, length, static_cast<off64_t>(offset),
+                                                nullptr);
   }
   static std::string reason(libvmdk_error_t** error) {
     return take_library_error<libvmdk_error_t, libvmdk_error_backtrace_sprint, libvmdk_error_free>(error);

@@ -50,7 +50,8 @@ bool query_smart(const std::string& device_path, std::string* json) {
   bool timed_out = false;
   char buffer[65536];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd wait_for{pipe_fds[0], POLLIN, 0};
     const int ready = left.count() > 0 ? poll(&wait_for, 1, static_cast<int>(left.count())) : 0;
     if (ready < 0 && errno == EINTR) continue;

@@ -19,7 +19,8 @@ void draw_health(QPainter* painter, const drive_item_s& d, const QRect& column) 
   if (space.width() <= 0) return;
   painter->save();
   painter->setPen(d.health.image_first() ? QColor(0xb0, 0x10, 0x10) : QColor(0x60, 0x60, 0x60));
-  const QString text = painter->fontMetrics().elidedText(health_text(d.health), Qt::ElideRight, space.width());
+  const QString text =
+      painter->fontMetrics().elidedText(health_text(d.health), Qt::ElideRight, space.width());
   painter->drawText(space.left(), space.top() + 20, text);
   painter->restore();
 }
