@@ -21,9 +21,9 @@ QJsonValue count_value(int64_t count) {
 
 int cmd_drives(const cli_args_s& args) {
   if (const int attached = cli_attach_images(args.args); attached != cli_ok) return attached;
-  enumerate_drives();
   // The health column in the language table's words.
   if (language_table.empty()) load_language(QStringLiteral("English"), false);
+  enumerate_drives();
   QList<QStringList> rows = {
       {"DRIVE", "PATH", "SIZE", "BYTES", "SECTOR", "CYLINDERS", "HEADS", "SECTORS/TRACK", "HEALTH"}};
   const drive_list drives = drive_items();
