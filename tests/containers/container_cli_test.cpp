@@ -1,6 +1,7 @@
 // The FAT32, NTFS and partitioned fixtures put into every container format by the tools that make
-// them in the field: behind tovadrin-cli each lists the same rows, finds the same partitions and
-// recovers the same bytes as its raw image; a broken container fails with its reason.
+// them in the field: behind tovadrin-cli each lists the same rows, finds the same partitions,
+// recovers the same bytes and images to the same bytes as its raw image; a broken container fails
+// with its reason.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -103,6 +104,10 @@ void expect_same_as_raw(const QString& raw, const made_s& made, const QString& n
     const cli_test::run_s recover = cli({"--quiet", "recover", container, "--out", out, "--all"});
     EXPECT_EQ(recover.code, 0) << recover.err.toStdString();
     EXPECT_EQ(tree(out), want);
+    // Imaging reads the disk inside, byte for byte.
+    const cli_test::run_s image = cli({"--quiet", "image", container, out + ".img", "--map", out + ".map"});
+    EXPECT_EQ(image.code, 0) << image.err.toStdString();
+    EXPECT_TRUE(cli_test::read(out + ".img") == cli_test::read(raw));
   }
 }
 
