@@ -13,10 +13,6 @@ namespace platform {
 
 namespace {
 
-bool read_exact(int fd, uint64_t offset, char* out, size_t length) {
-  return pread(fd, out, length, static_cast<off_t>(offset)) == static_cast<ssize_t>(length);
-}
-
 bool starts_with(const char* bytes, const char* magic, size_t length) {
   return std::memcmp(bytes, magic, length) == 0;
 }
@@ -52,14 +48,10 @@ container_kind detect_container(int fd) {
   if (starts_with(head, "KDMV", 4) || starts_with(head, "COWD", 4) ||
       starts_with(head, "# Disk DescriptorFile", 21))
     return container_kind::vmdk;
-  // A dynamic VHD carries its footer first and last, a fixed one only last (the disk before it).
+  // A dynamic or differencing VHD carries a copy of its footer first. A fixed one is the raw disk
+  // with the footer after it: read as raw, it loses nothing (the footer is one more sector past
+  // the end), and it still opens when its footer promises more than the file holds.
   if (starts_with(head, "conectix", 8)) return container_kind::vhd;
-  struct stat st {};
-  char footer[8] = {};
-  if (fstat(fd, &st) == 0 && st.st_size >= 512 &&
-      read_exact(fd, static_cast<uint64_t>(st.st_size) - 512, footer, 8) &&
-      starts_with(footer, "conectix", 8))
-    return container_kind::vhd;
   return container_kind::none;
 }
 

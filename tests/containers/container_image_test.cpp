@@ -39,8 +39,9 @@ TEST(container_image, kind_comes_from_the_signature) {
       {"KDMV" + sector, container_kind::vmdk},
       {"# Disk DescriptorFile\nversion=1\n", container_kind::vmdk},
       {"vhdxfile" + sector, container_kind::vhdx},
-      {"conectix" + sector, container_kind::vhd},                           // dynamic: the footer copy first
-      {sector + "conectix" + std::string(504, '\0'), container_kind::vhd},  // fixed: the footer last
+      {"conectix" + sector, container_kind::vhd},  // dynamic: the footer copy first
+      // Fixed: the raw disk with the footer after it, read as raw.
+      {sector + "conectix" + std::string(504, '\0'), container_kind::none},
       {"\xeb\x58\x90mkfs.fat" + sector, container_kind::none},
       {sector + "conectix", container_kind::none},  // not where a footer stands
       {"EVF", container_kind::none},                // too short to be anything
