@@ -1,6 +1,6 @@
 # `cpack -G DEB` in the build folder makes tovadrin_<version>_<arch>.deb. Its library dependencies
 # come from dpkg-shlibdeps; the CJK font is recommended so that Chinese and Japanese texts of the
-# window show their own script.
+# window show their own script; smartmontools gives the drive page its health data.
 set(CPACK_PACKAGE_NAME tovadrin)
 set(CPACK_PACKAGE_VENDOR "Tovadrin")
 set(CPACK_PACKAGE_CONTACT "Tovadrin developers <tovadrin@localhost>")
@@ -13,7 +13,7 @@ command-line program (tovadrin-cli).")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, pkexec | policykit-1")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, pkexec | policykit-1, smartmontools")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Install with DESTDIR, so the prefix the install sees is /usr itself: the administrator entry

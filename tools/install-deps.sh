@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tovadrin needs to build, run, test and package (Debian 12, as root).
+# libewf, libqcow, libvmdk, libvhdi: readers of the disk-image containers (E01, QCOW2, VMDK,
+# VHD/VHDX); smartmontools: drive health (smartctl -j); qemu-utils, ewf-tools: test images in them.
 # fonts-wqy-microhei: a small CJK font covering Simplified and Traditional Chinese and Japanese, so
 # the window's texts in those languages show their own script (the package recommends it).
 set -euo pipefail
@@ -7,10 +9,11 @@ pkgs=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev
   libtsk-dev libblkid-dev
+  libewf-dev libqcow-dev libvmdk-dev libvhdi-dev libbfio-dev smartmontools
   googletest libgtest-dev libgmock-dev
   nasm
   dosfstools mtools ntfs-3g exfatprogs sleuthkit fdisk gdisk attr bzip2 xxd e2fsprogs
-  qemu-system-x86
+  qemu-system-x86 qemu-utils ewf-tools
   xvfb xauth fonts-dejavu-core
   fonts-wqy-microhei
   desktop-file-utils appstream groff-base man-db file dpkg-dev

@@ -12,3 +12,4 @@ int cmd_repair_mbr(const cli_args_s& args);
 int cmd_repair_gpt(const cli_args_s& args);
 int cmd_repair_boot(const cli_args_s& args);
 int cmd_image(const cli_args_s& args);
+int cmd_verify(const cli_args_s& args);

@@ -19,7 +19,7 @@ qint64 start_sector_of(const volume_item_s& v) {
 }  // namespace
 
 int cmd_volumes(const cli_args_s& args) {
-  if (!cli_attach_images(args.args)) return cli_usage;
+  if (const int attached = cli_attach_images(args.args); attached != cli_ok) return attached;
   if (enumerate_volumes() != 0) {
     cli_error("volumes: the system's block devices cannot be listed (is /sys mounted?)");
     return cli_failed;

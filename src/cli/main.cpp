@@ -29,8 +29,10 @@ const char usage[] =
     "  repair-gpt DRIVE --yes [--backup FILE]       rebuild a damaged GUID partition table (GPT)\n"
     "  repair-boot VOLUME --yes [--backup FILE]     copy a sound backup boot sector over a broken one\n"
     "  image DRIVE OUT.img --map OUT.map            copy a failing drive or volume to an image\n"
+    "  verify IMAGE.E01                             check an E01 image against its stored checksums\n"
     "\n"
-    "VOLUME and DRIVE take anything `volumes`/`drives` list, and image files (IMAGE, IMAGE#N).\n"
+    "VOLUME and DRIVE take anything `volumes`/`drives` list, and image files (IMAGE, IMAGE#N): raw,\n"
+    "E01 (a split set from its first segment), QCOW2, VMDK, VHD and VHDX.\n"
     "FILTER: --name PATTERN (* and ?, any case), --type "
     "pictures|documents|audio|video|archives|other[,...],\n"
     "        --min-size/--max-size SIZE (10k, 1.5M, 2G), --since/--until yyyy-MM-dd[ HH:mm[:ss]],\n"
@@ -49,7 +51,7 @@ const command_s commands[] = {
     {"drives", cmd_drives},           {"volumes", cmd_volumes},       {"scan", cmd_scan},
     {"recover", cmd_recover},         {"resume", cmd_resume},         {"partitions", cmd_partitions},
     {"repair-mbr", cmd_repair_mbr},   {"repair-gpt", cmd_repair_gpt}, {"image", cmd_image},
-    {"repair-boot", cmd_repair_boot},
+    {"repair-boot", cmd_repair_boot}, {"verify", cmd_verify},
 };
 
 }  // namespace

@@ -42,7 +42,7 @@ drive_item_s drive_item_from_facts(const platform::drive_facts_s& f) {
   return item;
 }
 
-int enumerate_drives(const std::vector<platform::drive_facts_s>& facts) {
+int enumerate_drives(const std::vector<platform::drive_facts_s>& facts, bool ask_health) {
   register_device_types();
   std::vector<drive_item_s> listed{drive_item_s{}};
   for (size_t n = 0; n < facts.size() && n < max_drives; ++n) {
@@ -50,6 +50,7 @@ int enumerate_drives(const std::vector<platform::drive_facts_s>& facts) {
     if (!f.known) break;     // a drive that cannot be asked ends the walk
     if (!f.ready) continue;  // an empty card reader must not hide the drives after it
     listed.push_back(drive_item_from_facts(f));
+    if (ask_health) listed.back().health = f.image ? image_health() : query_drive_health(listed.back().path);
   }
   items.publish(std::move(listed));
   return 0;
@@ -62,7 +63,7 @@ int enumerate_drives() {
   size_t count = platform::drives().size();
   for (size_t n = 0; n < count && n < max_drives; ++n)
     facts.push_back(platform::query_drive(static_cast<int>(n)));
-  return enumerate_drives(facts);
+  return enumerate_drives(facts, true);
 }
 
 drive_list drive_items() { return items.get(); }

@@ -17,8 +17,9 @@ using drive_list = list_snapshot<drive_item_s>;
 // Queries every drive of the drive list and rebuilds drive_items. Returns 0.
 int enumerate_drives();
 
-// The same over given facts, one per drive number (tests).
-int enumerate_drives(const std::vector<platform::drive_facts_s>& facts);
+// The same over given facts, one per drive number; `ask_health` runs smartctl for each disk
+// (tests leave it off).
+int enumerate_drives(const std::vector<platform::drive_facts_s>& facts, bool ask_health = false);
 
 drive_list drive_items();  // never null: an empty list before the first run
 

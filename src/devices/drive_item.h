@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "devices/drive_health.h"
+
 // Geometry of a drive as the partition table rebuild needs it.
 struct disk_geometry_s {
   int64_t cylinders = 0;
@@ -18,5 +20,6 @@ struct drive_item_s {
   QString path;                               // device node ("/dev/sdb") or the image's absolute path
   uint64_t size = 0;                          // the device's true byte size
   const disk_geometry_s* geometry = nullptr;  // lives until exit
+  drive_health_s health;                      // SMART; not available for images and until asked
 };
 Q_DECLARE_METATYPE(drive_item_s)

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/container_image.h"
 #include "platform/device_name.h"
 
 namespace platform {
@@ -23,7 +24,20 @@ void set_error(std::string* error, const std::string& text) {
 }  // namespace
 
 device::~device() {
+  container_.reset();
   if (fd_ >= 0) close(fd_);
+}
+
+bool device::open_container_of(device& dev, std::string* error) {
+  const container_kind kind = detect_container(dev.fd_);
+  if (kind == container_kind::none) return true;
+  if (dev.mode_ == open_mode::read_write) {
+    set_error(error, dev.path_ + ": a " + container_name(kind) +
+                         " image opens only for reading; convert it to a raw image to change it");
+    return false;
+  }
+  dev.container_ = open_container(dev.path_, kind, error);
+  return dev.container_ != nullptr;
 }
 
 std::unique_ptr<device> device::open(const std::string& name, open_mode mode, std::string* error) {
@@ -63,6 +77,8 @@ std::unique_ptr<device> device::open_path(const std::string& path, uint64_t offs
       dev->sector_size_ = static_cast<uint32_t>(logical);
   } else if (S_ISREG(st.st_mode)) {
     total = static_cast<uint64_t>(st.st_size);
+    if (!open_container_of(*dev, error)) return nullptr;
+    if (dev->container_) total = dev->container_->size();
   } else {
     set_error(error, path + ": not a disk, partition or image file");
     return nullptr;
@@ -84,6 +100,7 @@ int64_t device::read_raw(uint64_t offset, void* buffer, size_t length) {
   }
   auto* out = static_cast<char*>(buffer);
   size_t done = 0;
+  if (container_) return container_->read(offset_ + offset, out, length);
   while (done < length) {
     ssize_t n = pread(fd_, out + done, length - done, static_cast<off_t>(offset_ + offset + done));
     if (n < 0) {
@@ -135,6 +152,7 @@ bool device::medium_present() const {
 }
 
 uint64_t device::size_now() const {
+  if (container_) return length_;  // the file's own size is not the disk's
   uint64_t bytes = 0;
   struct stat st {};
   if (block_device_ ? ioctl(fd_, BLKGETSIZE64, &bytes) != 0 : fstat(fd_, &st) != 0) return length_;

@@ -11,10 +11,13 @@
 
 namespace platform {
 
+class container_image;
+
 enum class open_mode { read_only, read_write };
 
 // An opened byte range of a whole disk, a partition, or an image file (or a partition inside an
-// image). Every engine and the partition search read through this one object. A description of a
+// image). Every engine and the partition search read through this one object. An image in a
+// container (E01, QCOW2, VMDK, VHD/VHDX) reads as the disk it holds, and only for reading. A description of a
 // drive or volume is not a handle: callers open a device by name when they need I/O.
 class device {
  public:
@@ -40,6 +43,8 @@ class device {
   const std::string& path() const { return path_; }
   uint64_t base_offset() const { return offset_; }  // where the window begins underneath
   int fd() const { return fd_; }
+  // The container the bytes come from; null for disks and raw images.
+  const container_image* container() const { return container_.get(); }
 
   // Reads up to `length` bytes at `offset` within the window, retrying short reads. Returns the
   // bytes read (fewer than asked only at the end of the window) or -1 on an error (errno set).
@@ -75,6 +80,8 @@ class device {
 
  private:
   device() = default;
+  // Reads through the container when the opened file is one; false with *error when it cannot.
+  static bool open_container_of(device& dev, std::string* error);
   int64_t read_sectors_apart(uint64_t offset, char* out, size_t length);
   // The errno value the faults give a read of [absolute, absolute + length) of the file; 0 none.
   int fault_of(uint64_t absolute, size_t length) const;
@@ -87,6 +94,7 @@ class device {
   uint64_t offset_ = 0;
   uint64_t length_ = 0;
   std::string path_;
+  std::unique_ptr<container_image> container_;
   bool policy_ = true;
   std::shared_ptr<unreadable_map> unreadable_;  // shared with every device on the same file
   device_faults_s faults_;                      // none unless a faults factory is installed

@@ -63,6 +63,7 @@ drive_facts_s query_drive(int number) {
   if (number < 0 || number >= static_cast<int>(all.size())) return f;
   const drive_s& d = all[static_cast<size_t>(number)];
   f.path = d.path;
+  f.image = d.image;
   if (d.image)
     query_image(d, f);
   else

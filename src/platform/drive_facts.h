@@ -7,6 +7,7 @@ namespace platform {
 // What the system tells about one drive of the drive list.
 struct drive_facts_s {
   std::string path;
+  bool image = false;               // an attached image file, not a disk
   bool known = false;               // the drive's size could be read at all
   bool ready = false;               // a medium is present (non-zero size, no ENOMEDIUM)
   bool writable = false;            // BLKROGET clear / the image file is writable by us

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <regex>
 
+#include "platform/device.h"
+
 namespace platform {
 
 namespace {
@@ -173,6 +175,9 @@ int attach_image(const std::string& path, std::string* error) {
     if (error) *error = path + ": cannot be read";
     return -1;
   }
+  // A container that does not open (a parent or segment missing, damaged, encrypted) is refused
+  // with its reason here, not listed as a drive with nothing on it.
+  if (!device::open_path(absolute, 0, 0, open_mode::read_only, error)) return -1;
   l.images.push_back({absolute, {}, true});
   return static_cast<int>(l.disks.size() + l.images.size() - 1);
 }

@@ -19,7 +19,10 @@ image_opener_c::image_opener_c(main_window_c* main_window) : QObject(main_window
 }
 
 void image_opener_c::ask_and_open() {
-  const QString filter = language_text("open_image_filter") + " (*.img *.dd *.raw *.bin *.iso);;" +
+  // A split E01 set opens from its first segment, so only that one is offered.
+  const QString containers = "*.E01 *.e01 *.Ex01 *.qcow2 *.qcow *.vmdk *.vhd *.vhdx *.VHD *.VHDX";
+  const QString filter = language_text("open_image_filter") + " (*.img *.dd *.raw *.bin *.iso " + containers +
+                         ");;" + language_text("open_image_containers") + " (" + containers + ");;" +
                          language_text("open_image_all_files") + " (*)";
   QFileDialog dialog(window, language_text("menu_open_image"), QString(), filter);
   dialog.setFileMode(QFileDialog::ExistingFile);

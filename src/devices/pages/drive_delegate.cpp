@@ -10,6 +10,21 @@
 namespace {
 constexpr double size_column = 0.5;
 constexpr double number_column = 0.85;
+
+// The drive's SMART line after its path: grey when all is well or unknown, dark red when the
+// drive should be imaged before it is scanned.
+void draw_health(QPainter* painter, const drive_item_s& d, const QRect& column) {
+  const int after_path = painter->fontMetrics().horizontalAdvance(d.path) + 20;
+  const QRect space = column.adjusted(after_path, 0, 0, 0);
+  if (space.width() <= 0) return;
+  painter->save();
+  painter->setPen(d.health.image_first() ? QColor(0xb0, 0x10, 0x10) : QColor(0x60, 0x60, 0x60));
+  const QString text =
+      painter->fontMetrics().elidedText(health_text(d.health), Qt::ElideRight, space.width());
+  painter->drawText(space.left(), space.top() + 20, text);
+  painter->restore();
+}
+
 }  // namespace
 
 void drive_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -36,6 +51,7 @@ void drive_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setFont(QFont("Verdana", 8));
     painter->setPen(Qt::black);
     painter->drawText(x + 60, y + 20, d.path);
+    draw_health(painter, d, QRect(x + 60, y, int(w * size_column), row.height()));
     painter->drawText(x + int(w * size_column + 70), y + 20, format_size(d.size));
     painter->drawText(x + int(w * number_column + 15), y + 20, QString::asprintf("%d", index.row()));
   }
