@@ -18,5 +18,6 @@ struct drive_item_s {
   QString path;                               // device node ("/dev/sdb") or the image's absolute path
   uint64_t size = 0;                          // the device's true byte size
   const disk_geometry_s* geometry = nullptr;  // lives until exit
+  QString read_error;                         // why the user cannot open it for reading; empty: can
 };
 Q_DECLARE_METATYPE(drive_item_s)

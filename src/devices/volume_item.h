@@ -15,5 +15,7 @@ struct volume_item_s {
   uint64_t free_bytes = 0;
   int32_t partition_number = 0;  // 0 for a whole-disk file system
   int32_t disk_number = 0;       // index in the drive table
+  bool readable = true;          // the user may open it for reading
+  QString read_error;            // why not, when not ("Permission denied")
 };
 Q_DECLARE_METATYPE(volume_item_s)

@@ -28,4 +28,5 @@ struct volume_record_s {
   int32_t partition_number = -1;
   int32_t disk_number = -1;
   bool user_is_admin = false;  // root, or the volume's drive can be opened for reading
+  QString read_error;          // why the drive cannot be opened for reading, when it cannot
 };

@@ -1,7 +1,9 @@
 // The volume and drive pages in the real program window on the X11 platform (run under Xvfb):
 // started with two disk images as `tovadrin disk.img fat32.img` is, driven by mouse clicks, and
-// compared with what tovadrin-cli lists. With TOVADRIN_SCREENSHOTS set to a folder it also takes
-// volume_page.png and drive_page.png there.
+// compared with what tovadrin-cli lists; from the drive page on to the partition search of the
+// disk. With TOVADRIN_SCREENSHOTS set to a folder it also takes home_page.png, volume_page.png,
+// scan_page.png, drive_page.png and partition_page.png there, in the language LANGUAGE names
+// (English without it).
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListView>
@@ -66,8 +68,8 @@ class device_pages_xcb_test : public QObject {
  private slots:
   void initTestCase() {
     if (QGuiApplication::platformName() != "xcb") QSKIP("needs the X11 platform (run under Xvfb)");
-    for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(v);
-    setenv("LANG", "C", 1);
+    for (const char* v : {"LC_ALL", "LC_MESSAGES"}) unsetenv(v);
+    setenv("LANG", "C.UTF-8", 1);  // English, unless LANGUAGE names the language of the screenshots
     cwd = new temp_cwd;
     QVERIFY(QFile::copy(TOVADRIN_SOURCE_DIR "/lang/language.ini", cwd->path() + "/language.ini"));
     load_settings();
@@ -95,6 +97,7 @@ class device_pages_xcb_test : public QObject {
 
   void start_scan_lists_the_volumes_and_scan_leads_on() {
     QCOMPARE(window->size(), QSize(800, 600));
+    screenshot(window, "home_page.png");
     QTest::mouseClick(window->home()->findChild<QPushButton*>("btn_start"), Qt::LeftButton);
     volume_window_c* page = window->volumes();
     QCOMPARE(window->current(), static_cast<QWidget*>(page));
@@ -121,6 +124,7 @@ class device_pages_xcb_test : public QObject {
     QCOMPARE(window->current(), static_cast<QWidget*>(window->recovery()));
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
     QTest::qWait(300);
+    screenshot(window, "scan_page.png");
   }
 
   void partition_recovery_lists_the_drives_and_scan_leads_on() {
@@ -143,6 +147,9 @@ class device_pages_xcb_test : public QObject {
     screenshot(window, "drive_page.png");
     QTest::mouseClick(page->findChild<QPushButton*>("btn_scan"), Qt::LeftButton);
     QCOMPARE(window->current(), static_cast<QWidget*>(window->partitions()));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->partitions()->is_searching(), 60000);
+    QTRY_COMPARE(window->partitions()->findChild<QListView*>("lv_volumes")->model()->rowCount(), 3);
+    screenshot(window, "partition_page.png");
   }
 };
 
