@@ -2,6 +2,7 @@
 # Installs the Debian packages Tovadrin needs to build, run, test and package (Debian 12, as root).
 # fonts-wqy-microhei: a small CJK font covering Simplified and Traditional Chinese and Japanese, so
 # the window's texts in those languages show their own script (the package recommends it).
+# qt6-translations-l10n: Qt's own texts (Yes, No, Cancel, the file dialog) in the user's language.
 set -euo pipefail
 pkgs=(
   build-essential cmake ninja-build pkg-config clang-format
@@ -12,7 +13,7 @@ pkgs=(
   dosfstools mtools ntfs-3g exfatprogs sleuthkit fdisk gdisk attr bzip2 xxd e2fsprogs
   qemu-system-x86
   xvfb xauth fonts-dejavu-core
-  fonts-wqy-microhei
+  fonts-wqy-microhei qt6-translations-l10n
   desktop-file-utils appstream groff-base man-db file dpkg-dev
   zlib1g-dev python3 netpbm flac vorbis-tools lame p7zip-full
   sox gcab webp libheif-examples libavif-bin

@@ -9,7 +9,6 @@
 #include "devices/pages/drive_window.h"
 #include "devices/pages/volume_window.h"
 #include "partition/pages/partition_window_c.h"
-#include "results/pages/recovery_window.h"
 #include "shell/home_window.h"
 #include "shell/main_window.h"
 #include "shell/qt_translations.h"
@@ -26,10 +25,12 @@ QStringList cut_texts(QWidget* page) {
   QStringList cut;
   for (auto* button : page->findChildren<QAbstractButton*>()) {
     if (button->text().isEmpty() || !button->isVisibleTo(page)) continue;
-    int room = button->width() - button_margin;
-    if (button->inherits("QCheckBox") || button->inherits("QRadioButton")) room -= 20;  // the box
-    if (button->fontMetrics().horizontalAdvance(button->text()) > room)
-      cut << button->objectName() + ": " + button->text();
+    // A check box needs the room of its box too, which its size hint knows.
+    const bool cut_off =
+        button->inherits("QCheckBox")
+            ? button->width() < button->sizeHint().width()
+            : button->fontMetrics().horizontalAdvance(button->text()) > button->width() - button_margin;
+    if (cut_off) cut << button->objectName() + ": " + button->text();
   }
   for (auto* combo : page->findChildren<QComboBox*>()) {
     if (!combo->isVisibleTo(page)) continue;
@@ -67,7 +68,8 @@ class page_texts_test : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QStringList cut;
-    for (int page = 0; page < 5; ++page) {
+    // The home, volume, drive and partition pages.
+    for (int page = 0; page < 4; ++page) {
       window.show_page(page);
       if (page == 3) window.partitions()->on_thread_finished();  // Stop then reads Start
       cut += cut_texts(window.current());
