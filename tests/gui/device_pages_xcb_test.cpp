@@ -148,7 +148,8 @@ class device_pages_xcb_test : public QObject {
     QTest::mouseClick(page->findChild<QPushButton*>("btn_scan"), Qt::LeftButton);
     QCOMPARE(window->current(), static_cast<QWidget*>(window->partitions()));
     QTRY_VERIFY_WITH_TIMEOUT(!window->partitions()->is_searching(), 60000);
-    QTRY_COMPARE(window->partitions()->findChild<QListView*>("lv_volumes")->model()->rowCount(), 3);
+    // The FAT32 and NTFS partitions (the search looks for those two kinds).
+    QCOMPARE(window->partitions()->findChild<QListView*>("lv_volumes")->model()->rowCount(), 2);
     screenshot(window, "partition_page.png");
   }
 };
