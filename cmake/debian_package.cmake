@@ -13,7 +13,10 @@ command-line program (tovadrin-cli).")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, pkexec | policykit-1, smartmontools")
+# Qt's translations give its own buttons and dialogs the chosen language; smartctl gives the
+# drives' health.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-wqy-microhei | fonts-noto-cjk, pkexec | policykit-1, qt6-translations-l10n, smartmontools")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Install with DESTDIR, so the prefix the install sees is /usr itself: the administrator entry

@@ -4,6 +4,7 @@
 # VHD/VHDX); smartmontools: drive health (smartctl -j); qemu-utils, ewf-tools: test images in them.
 # fonts-wqy-microhei: a small CJK font covering Simplified and Traditional Chinese and Japanese, so
 # the window's texts in those languages show their own script (the package recommends it).
+# qt6-translations-l10n: Qt's own texts (Yes, No, Cancel, the file dialog) in the user's language.
 set -euo pipefail
 pkgs=(
   build-essential cmake ninja-build pkg-config clang-format
@@ -15,7 +16,7 @@ pkgs=(
   dosfstools mtools ntfs-3g exfatprogs sleuthkit fdisk gdisk attr bzip2 xxd e2fsprogs
   qemu-system-x86 qemu-utils ewf-tools
   xvfb xauth fonts-dejavu-core
-  fonts-wqy-microhei
+  fonts-wqy-microhei qt6-translations-l10n
   desktop-file-utils appstream groff-base man-db file dpkg-dev
   zlib1g-dev python3 netpbm flac vorbis-tools lame p7zip-full
   sox gcab webp libheif-examples libavif-bin

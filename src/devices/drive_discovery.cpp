@@ -39,6 +39,7 @@ drive_item_s drive_item_from_facts(const platform::drive_facts_s& f) {
   }
   item.path = QString::fromStdString(f.path);
   item.size = f.size;
+  item.read_error = QString::fromStdString(f.read_error);
   return item;
 }
 

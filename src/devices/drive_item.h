@@ -21,5 +21,6 @@ struct drive_item_s {
   uint64_t size = 0;                          // the device's true byte size
   const disk_geometry_s* geometry = nullptr;  // lives until exit
   drive_health_s health;                      // SMART; not available for images and until asked
+  QString read_error;                         // why the user cannot open it for reading; empty: can
 };
 Q_DECLARE_METATYPE(drive_item_s)

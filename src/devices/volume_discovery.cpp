@@ -14,10 +14,10 @@ published_list<volume_record_s> records;
 published_list<volume_item_s> items;
 std::mutex run_lock;  // one run at a time, so the last run started is the one left published
 
-// Optical and network volumes are never scanned; fixed ones only by an administrator.
+// Optical and network volumes are never scanned. Volumes the user may not read are listed all the
+// same, marked, so the window can say why and how to get the rights instead of hiding them.
 bool passes_first_filter(const volume_record_s& r) {
-  if (r.drive_type == drive_cdrom || r.drive_type == drive_remote) return false;
-  return r.user_is_admin || r.drive_type != drive_fixed;
+  return r.drive_type != drive_cdrom && r.drive_type != drive_remote;
 }
 
 QString first_mount_path(const volume_record_s& r) {
@@ -46,6 +46,7 @@ volume_record_s volume_record_from_facts(const platform::volume_facts_s& f) {
     r.disk_number = f.disk_number;
   }
   r.user_is_admin = f.readable;
+  r.read_error = QString::fromStdString(f.read_error);
   return r;
 }
 
@@ -61,6 +62,8 @@ volume_item_s volume_item_from_record(const volume_record_s& r) {
   item.partition_number = r.partition_number;
   item.disk_number = r.disk_number;
   item.boot_from_backup = r.boot_from_backup;
+  item.readable = r.user_is_admin;
+  item.read_error = r.read_error;
   return item;
 }
 

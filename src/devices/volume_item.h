@@ -16,5 +16,7 @@ struct volume_item_s {
   int32_t partition_number = 0;   // 0 for a whole-disk file system
   int32_t disk_number = 0;        // index in the drive table
   bool boot_from_backup = false;  // its boot sector is broken: known, and read, by its backup
+  bool readable = true;           // the user may open it for reading
+  QString read_error;             // why not, when not ("Permission denied")
 };
 Q_DECLARE_METATYPE(volume_item_s)

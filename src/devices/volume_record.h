@@ -27,7 +27,7 @@ struct volume_record_s {
   uint64_t free_bytes = 0;
   int32_t partition_number = -1;
   int32_t disk_number = -1;
-  bool user_is_admin = false;
-  bool boot_from_backup = false;  // known by its backup boot sector, its own being broken  // root, or the
-                                  // volume's drive can be opened for reading
+  bool user_is_admin = false;     // root, or the volume's drive can be opened for reading
+  QString read_error;             // why the drive cannot be opened for reading, when it cannot
+  bool boot_from_backup = false;  // known by its backup boot sector, its own being broken
 };

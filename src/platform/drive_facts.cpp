@@ -6,6 +6,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/device.h"
 #include "platform/drive_list.h"
 #include "platform/partition_table.h"
@@ -33,6 +36,7 @@ void query_block(const drive_s& d, drive_facts_s& f) {
     close(fd);
   } else {
     // Not ours to open (no rights, no medium): sysfs still tells size and sector size.
+    f.read_error = std::strerror(errno);
     std::string folder = sys_root() + "/block/" + d.sys_name;
     uint64_t sectors = 0, logical = 0;
     f.known = read_sysfs_number(folder + "/size", &sectors) && sectors <= UINT64_MAX / 512;

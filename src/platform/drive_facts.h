@@ -11,6 +11,7 @@ struct drive_facts_s {
   bool known = false;               // the drive's size could be read at all
   bool ready = false;               // a medium is present (non-zero size, no ENOMEDIUM)
   bool writable = false;            // BLKROGET clear / the image file is writable by us
+  std::string read_error;           // why the drive cannot be opened for reading, when it cannot
   uint64_t size = 0;                // true byte size (BLKGETSIZE64, sysfs, file size)
   uint32_t bytes_per_sector = 512;  // BLKSSZGET; images 512, or 4096 by their partition table
   uint32_t heads = 0;               // HDIO_GETGEO when it answers, else 0

@@ -26,4 +26,6 @@ bool acquire_single_instance(const char* name) {
   return true;  // fd stays open: the lock lasts until the process exits
 }
 
+void restart_program(char* argv[]) { execv("/proc/self/exe", argv); }
+
 }  // namespace platform

@@ -7,4 +7,9 @@ namespace platform {
 // runs without single-instance protection).
 bool acquire_single_instance(const char* name);
 
+// Replaces this process with a new run of the same program with `argv` (a language change that
+// shows after a restart). The lock is released on the way, since its file closes on exec.
+// Returns only when the program cannot be started again.
+void restart_program(char* argv[]);
+
 }  // namespace platform

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/backup_boot.h"
 #include "platform/device.h"
@@ -28,6 +30,7 @@ struct drive_context_s {
   int number = -1;
   bool removable = false;
   bool readable = false;
+  std::string read_error;
   const std::vector<mount_s>* mounts = nullptr;
 };
 
@@ -84,6 +87,7 @@ volume_facts_s node_volume(const drive_context_s& drive, const std::string& node
   v.device_name = node;
   v.removable = drive.removable;
   v.readable = drive.readable;
+  v.read_error = drive.read_error;
   v.disk_number = drive.number;
   v.partition_number = partition;
   v.size_bytes = sysfs_number_or_zero(sys_entry + "/size") * 512;
@@ -105,6 +109,7 @@ void disk_volumes(const drive_s& d, drive_context_s& drive, std::vector<volume_f
   if (!drive.readable) {
     int fd = ::open(d.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     drive.readable = fd >= 0;
+    drive.read_error = fd >= 0 ? std::string() : std::strerror(errno);
     if (fd >= 0) close(fd);
   }
   std::vector<std::pair<uint64_t, std::string>> parts;

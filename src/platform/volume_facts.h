@@ -17,7 +17,8 @@ struct volume_facts_s {
   std::vector<std::string> mount_paths;  // mount points in mountinfo order
   bool removable = false;                // removable medium, USB or MMC transport, or an image file
   bool optical = false;
-  bool readable = false;  // its drive can be opened for reading (root, group disk, an image)
+  bool readable = false;   // its drive can be opened for reading (root, group disk, an image)
+  std::string read_error;  // why its drive cannot be opened for reading ("Permission denied")
   uint64_t size_bytes = 0;
   bool sizes_known = false;  // statvfs of the first mount path answered
   uint64_t total_bytes = 0;

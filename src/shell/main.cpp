@@ -8,7 +8,10 @@
 #include "platform/drive_list.h"
 #include "platform/single_instance.h"
 #include "shell/init.h"
+#include "shell/instance_channel.h"
 #include "shell/main_window.h"
+#include "shell/qt_translations.h"
+#include "text/language.h"
 #include "text/settings.h"
 
 namespace {
@@ -53,17 +56,29 @@ void attach_images(const QStringList& arguments) {
 
 int main(int argc, char* argv[]) {
   if (int code = answer_info_option(argc, argv); code >= 0) return code;
-  if (!platform::acquire_single_instance("Tovadrin")) return -1;
+  if (!platform::acquire_single_instance("Tovadrin")) {
+    // Another copy runs: it gets the images and comes to the front; -1 when it does not answer.
+    QCoreApplication app(argc, argv);
+    return instance_channel_c::send(QCoreApplication::arguments().mid(1)) ? 0 : -1;
+  }
   std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit fails a write (reported) instead of ending the program
   load_settings();                // settings and language table before any window exists
   QApplication app(argc, argv);
   // Desktops match the window to its menu entry (name, icon) by this id.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.tovadrin.Tovadrin"));
+  load_qt_translations(language_code());
   register_device_types();
   attach_images(QApplication::arguments());
   int result = 0;
+  bool restart = false;
   {
     main_window_c window;
+    instance_channel_c channel;
+    QString channel_error;
+    if (!channel.listen(&channel_error))
+      std::fprintf(stderr, "tovadrin: a second start cannot reach this window: %s\n",
+                   qPrintable(channel_error));
+    QObject::connect(&channel, &instance_channel_c::images_received, &window, &main_window_c::open_images);
     init_c init;
     QObject::connect(&init, &init_c::init_finished, &window, &main_window_c::on_init_finished);
     init.start(QThread::InheritPriority);
@@ -72,7 +87,9 @@ int main(int argc, char* argv[]) {
     // The window may close while discovery still runs: let it finish rather than destroy a
     // running thread.
     init.wait();
+    restart = window.restart_wanted();
   }
   disk_close_all();  // stops the media poll thread before static destruction
+  if (restart) platform::restart_program(argv);
   return result;
 }

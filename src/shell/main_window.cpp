@@ -4,11 +4,13 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include "devices/drive_discovery.h"
 #include "devices/pages/drive_window.h"
 #include "devices/pages/volume_window.h"
 #include "devices/volume_discovery.h"
+#include "engines/engine_factory.h"
 #include "partition/pages/partition_window_c.h"
 #include "platform/desktop.h"
 #include "results/pages/recovery_window.h"
@@ -43,6 +45,11 @@ main_window_c::main_window_c(QWidget* parent) : QSkinWidget(parent), form(std::m
   recovery_page = new recovery_window_c(this);
   recovery_page->hide();
   connect(recovery_page, &recovery_window_c::back_clicked, this, &main_window_c::on_click_recovery_back);
+  // A rewritten table changes what the drive holds: both lists show it without a Refresh.
+  connect(partition_page, &partition_window_c::table_written, this, [this] {
+    volume_page->refresh_volumes();
+    drive_page->refresh_drives();
+  });
   for (QWidget* page : {static_cast<QWidget*>(home_page), static_cast<QWidget*>(volume_page),
                         static_cast<QWidget*>(drive_page), static_cast<QWidget*>(partition_page),
                         static_cast<QWidget*>(recovery_page)}) {
@@ -60,6 +67,7 @@ main_window_c::main_window_c(QWidget* parent) : QSkinWidget(parent), form(std::m
   setSizePolicy(policy);
   setWindowIcon(QIcon(":/images/top.ico"));
   opener = new image_opener_c(this);
+  connect(opener, &image_opener_c::opened, this, &main_window_c::open_next_image);
   creator = new image_creator_c(this);
 }
 
@@ -68,6 +76,7 @@ main_window_c::~main_window_c() = default;
 void main_window_c::show_page(int index) {
   QWidget* const pages[] = {home_page, volume_page, drive_page, partition_page, recovery_page};
   if (index < 0 || index >= int(std::size(pages))) return;
+  volume_page->show_mode(deep_scan_selected);  // what the next Scan runs, as the top buttons chose
   current_page->hide();
   pages[index]->raise();  // last in the child order, so the frame composes it on top
   current_page = pages[index];
@@ -140,7 +149,25 @@ void main_window_c::on_click_volume_scan() {
     show_warning(nullptr, window_title, "main_warning2");
     return;
   }
-  if (recovery_page->start_scan(*volume, deep_scan_selected) == 0) show_page(4);
+  if (!volume->readable) {
+    show_unreadable(volume->device_name, volume->read_error);
+    return;
+  }
+  bool deep = deep_scan_selected;
+  // A file system no undelete engine reads is said so, with the deep scan offered in its place.
+  if (!deep && engine_kind_for(volume->file_system, false) == engine_kind_e::none) {
+    const QString file_system = volume->file_system.isEmpty() ? QStringLiteral("?") : volume->file_system;
+    if (show_message(this, app_title,
+                     language_text("volume_no_engine_query").arg(volume->device_name, file_system),
+                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+      return;
+    deep = true;
+  }
+  if (recovery_page->start_scan(*volume, deep) == 0) show_page(4);
+}
+
+void main_window_c::show_unreadable(const QString& name, const QString& reason) {
+  show_message(this, app_title, language_text("volume_unreadable_warning").arg(name, reason));
 }
 
 // No current row (possible after a refresh) is answered like the list's header row.
@@ -148,6 +175,10 @@ void main_window_c::on_click_drive_scan() {
   const drive_item_s* drive = drive_page->selected_drive();
   if (!drive || drive->path.isEmpty()) {
     show_warning(nullptr, window_title, "main_warning1");
+    return;
+  }
+  if (!drive->read_error.isEmpty()) {
+    show_unreadable(drive->path, drive->read_error);
     return;
   }
   partition_page->start_search(*drive);
@@ -158,9 +189,10 @@ void main_window_c::on_click_drive_refresh() { drive_page->refresh_drives(); }
 
 void main_window_c::on_click_drive_back() { show_page(0); }
 
+// Back leads to the drive page the search was started from.
 void main_window_c::on_click_partition_back() {
   partition_page->stop_search();
-  show_page(1);
+  show_page(2);
 }
 
 void main_window_c::on_init_finished() {
@@ -172,7 +204,8 @@ void main_window_c::on_click_close() { close(); }
 
 void main_window_c::on_click_help() { platform::open_with_desktop(help_url); }
 
-// The new language is written at once and used from the next start; the texts on screen stay.
+// The new language is written at once and shows from the next start; the user may restart now
+// (a running scan is asked about as on quitting). The texts on screen stay until then.
 void main_window_c::on_click_language() {
   auto* entry = qobject_cast<QAction*>(sender());
   if (!entry) return;
@@ -181,7 +214,30 @@ void main_window_c::on_click_language() {
   current_language = language_names[size_t(index)];
   language_index = index;
   save_settings();
-  show_warning(this, app_title, "language_warning", QMessageBox::Ok);
+  if (show_message(this, app_title, language_text("language_restart_query"),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
+    return;
+  restart = true;
+  on_click_close();
+  if (isVisible()) restart = false;  // the user kept the scan running
+}
+
+void main_window_c::open_images(const QStringList& images) {
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+  pending_images += images;
+  open_next_image();
+}
+
+// One image at a time, and not before discovery has run: the opener lists the drives again.
+void main_window_c::open_next_image() {
+  if (pending_images.isEmpty() || opener->running()) return;
+  if (!init_done.load(std::memory_order_acquire)) {
+    QTimer::singleShot(300, this, &main_window_c::open_next_image);
+    return;
+  }
+  opener->open(pending_images.takeFirst());
 }
 
 void main_window_c::on_click_open_image() {

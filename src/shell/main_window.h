@@ -38,6 +38,8 @@ class main_window_c : public QSkinWidget {
   recovery_window_c* recovery() const { return recovery_page; }
   image_opener_c* image_opener() const { return opener; }
   image_creator_c* image_creator() const { return creator; }
+  // The user chose another language and agreed to restart: main starts the program again.
+  bool restart_wanted() const { return restart; }
 
  public slots:
   void on_click_home_start();
@@ -56,6 +58,9 @@ class main_window_c : public QSkinWidget {
   void on_click_language() override;
   void on_click_open_image() override;
   void on_click_create_image() override;
+  // Images a second start of the program was given: attached one after the other like "Open disk
+  // image…", and the window comes to the front (also when there are none).
+  void open_images(const QStringList& images);
 
  protected:
   // However the window is closed (its button, the window manager): a write under way or a
@@ -70,6 +75,7 @@ class main_window_c : public QSkinWidget {
   // False when a write or a running scan must go on: asks about each, defaulting to No.
   bool scan_may_end(const QByteArray& question = "back_warning");
   void leave_for(int index, bool change_mode, bool deep);
+  void show_unreadable(const QString& name, const QString& reason);
 
   std::unique_ptr<Ui::MainForm> form;
   QWidget* current_page = nullptr;
@@ -80,4 +86,7 @@ class main_window_c : public QSkinWidget {
   recovery_window_c* recovery_page = nullptr;
   image_opener_c* opener = nullptr;    // child of the window
   image_creator_c* creator = nullptr;  // child of the window
+  QStringList pending_images;          // waiting for the opener
+  bool restart = false;
+  void open_next_image();
 };

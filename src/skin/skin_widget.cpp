@@ -1,5 +1,6 @@
 #include "skin/skin_widget.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -92,10 +93,16 @@ void QSkinWidget::create_buttons() {
 
 void QSkinWidget::build_menu() {
   main_menu = new QMenu(this);
+  // The languages in the order of the language file, the same in every language, with the
+  // current one ticked.
   QMenu* languages = main_menu->addMenu(language_menu_title());
-  for (int i = int(language_names.size()) - 1; i >= 0; --i) {
+  auto* group = new QActionGroup(languages);
+  for (int i = 0; i < int(language_names.size()); ++i) {
     QAction* entry = languages->addAction(language_names[size_t(i)]);
     entry->setData(i);
+    entry->setCheckable(true);
+    entry->setChecked(i == language_index);
+    group->addAction(entry);
     connect(entry, &QAction::triggered, this, &QSkinWidget::on_click_language);
   }
   main_menu->addSeparator();

@@ -63,9 +63,18 @@ TEST(volume_discovery, filters_sort_and_header) {
   EXPECT_EQ(unmounted.volume_guid_path, "/dev/sda3");
   EXPECT_EQ(unmounted.partition_number, 3);
 
-  for (volume_facts_s& f : facts) f.readable = false;  // a user who cannot read the disks
+  // A user who cannot read the disks still sees every volume, each marked with the reason.
+  for (volume_facts_s& f : facts) {
+    f.readable = false;
+    f.read_error = "Permission denied";
+  }
   enumerate_volumes(facts);
-  EXPECT_EQ(listed_paths(), (QStringList{"", "/media/NO NAME", "/media/u/STICK"}));
+  EXPECT_EQ(listed_paths(),
+            (QStringList{"", "/", "/B", "/dev/sda3", "/media/NO NAME", "/media/u/STICK", "/mnt/data/deep"}));
+  for (size_t row = 1; row < volume_items()->size(); ++row) {
+    EXPECT_FALSE(volume_items()->at(row).readable);
+    EXPECT_EQ(volume_items()->at(row).read_error, "Permission denied");
+  }
 }
 
 TEST(volume_discovery, a_held_snapshot_outlives_the_next_run) {

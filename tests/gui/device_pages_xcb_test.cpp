@@ -1,7 +1,9 @@
 // The volume and drive pages in the real program window on the X11 platform (run under Xvfb):
 // started with two disk images as `tovadrin disk.img fat32.img` is, driven by mouse clicks, and
-// compared with what tovadrin-cli lists. With TOVADRIN_SCREENSHOTS set to a folder it also takes
-// volume_page.png and drive_page.png there.
+// compared with what tovadrin-cli lists; from the drive page on to the partition search of the
+// disk. With TOVADRIN_SCREENSHOTS set to a folder it also takes home_page.png, volume_page.png,
+// scan_page.png, drive_page.png and partition_page.png there, in the language LANGUAGE names
+// (English without it).
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListView>
@@ -68,8 +70,8 @@ class device_pages_xcb_test : public QObject {
     // Run through run_under_xvfb.sh, which skips where Xvfb is missing; elsewhere it would test
     // nothing, which is no pass.
     if (QGuiApplication::platformName() != "xcb") QFAIL("needs the X11 platform (run it under Xvfb)");
-    for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(v);
-    setenv("LANG", "C", 1);
+    for (const char* v : {"LC_ALL", "LC_MESSAGES"}) unsetenv(v);
+    setenv("LANG", "C.UTF-8", 1);  // English, unless LANGUAGE names the language of the screenshots
     cwd = new temp_cwd;
     QVERIFY(QFile::copy(TOVADRIN_SOURCE_DIR "/lang/language.ini", cwd->path() + "/language.ini"));
     load_settings();
@@ -97,6 +99,7 @@ class device_pages_xcb_test : public QObject {
 
   void start_scan_lists_the_volumes_and_scan_leads_on() {
     QCOMPARE(window->size(), QSize(800, 600));
+    screenshot(window, "home_page.png");
     QTest::mouseClick(window->home()->findChild<QPushButton*>("btn_start"), Qt::LeftButton);
     volume_window_c* page = window->volumes();
     QCOMPARE(window->current(), static_cast<QWidget*>(page));
@@ -123,6 +126,7 @@ class device_pages_xcb_test : public QObject {
     QCOMPARE(window->current(), static_cast<QWidget*>(window->recovery()));
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
     QTest::qWait(300);
+    screenshot(window, "scan_page.png");
   }
 
   void partition_recovery_lists_the_drives_and_scan_leads_on() {
@@ -145,6 +149,10 @@ class device_pages_xcb_test : public QObject {
     screenshot(window, "drive_page.png");
     QTest::mouseClick(page->findChild<QPushButton*>("btn_scan"), Qt::LeftButton);
     QCOMPARE(window->current(), static_cast<QWidget*>(window->partitions()));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->partitions()->is_searching(), 60000);
+    // The FAT32 and NTFS partitions (the search looks for those two kinds).
+    QCOMPARE(window->partitions()->findChild<QListView*>("lv_volumes")->model()->rowCount(), 2);
+    screenshot(window, "partition_page.png");
   }
 };
 

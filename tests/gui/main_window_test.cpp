@@ -35,6 +35,9 @@ const char* const language_file =
     "scan_nosel_warning=\"nothing selected\"\n"
     "menu_help=\"Help\"\n"
     "menu_exit=\"Exit\"\n"
+    "language_restart_query=\"restart now?\"\n"
+    "volume_no_engine_query=\"no engine for %1 (%2): deep scan?\"\n"
+    "volume_unreadable_warning=\"%1 unreadable: %2\"\n"
     "[Deutsch]\n"
     "menu_help=\"Hilfe\"\n";
 
@@ -193,7 +196,7 @@ class main_window_test : public QObject {
     QTest::addColumn<int>("to");
     QTest::newRow("volume page to home") << 1 << 0;
     QTest::newRow("drive page to home") << 2 << 0;
-    QTest::newRow("partition page to the volume page") << 3 << 1;
+    QTest::newRow("partition page to the drive page") << 3 << 2;
     QTest::newRow("scan page to the volume page") << 4 << 1;
   }
   void back_buttons() {
@@ -223,16 +226,27 @@ class main_window_test : public QObject {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("page");
+    QTest::addColumn<int>("answer");
     QTest::newRow("no row") << -1 << false << "nothing selected"
-                            << "Tovadrin" << 1;
+                            << "Tovadrin" << 1 << 0;
     QTest::newRow("header row") << 0 << false << "pick a volume"
-                                << "Quillmere" << 1;
+                                << "Quillmere" << 1 << 0;
     QTest::newRow("FAT volume") << 1 << false << ""
-                                << "" << 4;
+                                << "" << 4 << 0;
     QTest::newRow("exFAT scanned by its engine") << 2 << false << ""
-                                                 << "" << 4;
+                                                 << "" << 4 << 0;
     QTest::newRow("exFAT in deep mode") << 2 << true << ""
-                                        << "" << 4;
+                                        << "" << 4 << 0;
+    // No engine reads ext4: the deep scan is offered instead, and runs only when taken.
+    QTest::newRow("ext4, deep scan taken") << 3 << false << "no engine for /dev/sdz3 (ext4): deep scan?"
+                                           << "Tovadrin" << 4 << int(QMessageBox::Yes);
+    QTest::newRow("ext4, deep scan refused") << 3 << false << "no engine for /dev/sdz3 (ext4): deep scan?"
+                                             << "Tovadrin" << 1 << int(QMessageBox::No);
+    QTest::newRow("ext4 in deep mode") << 3 << true << ""
+                                       << "" << 4 << 0;
+    // A volume the user may not read says why, once, with the device named once.
+    QTest::newRow("unreadable") << 4 << false << "/dev/sdz4 unreadable: Permission denied"
+                                << "Tovadrin" << 1 << 0;
   }
   void volume_scan() {
     QFETCH(int, row);
@@ -240,13 +254,17 @@ class main_window_test : public QObject {
     QFETCH(QString, message);
     QFETCH(QString, title);
     QFETCH(int, page);
+    QFETCH(int, answer);
     arrange(1, deep);
     window->recovery()->leave_page();
-    window->volumes()->set_volume_list(
-        std::make_shared<const std::vector<volume_item_s>>(std::vector<volume_item_s>{
-            volume_item_s{}, volume("/dev/sdz1", "FAT16"), volume("/dev/sdz2", "exFAT")}));
+    volume_item_s unreadable = volume("/dev/sdz4", "FAT32");
+    unreadable.readable = false;
+    unreadable.read_error = "Permission denied";
+    window->volumes()->set_volume_list(std::make_shared<const std::vector<volume_item_s>>(
+        std::vector<volume_item_s>{volume_item_s{}, volume("/dev/sdz1", "FAT16"),
+                                   volume("/dev/sdz2", "exFAT"), volume("/dev/sdz3", "ext4"), unreadable}));
     select_row(window->volumes(), "lv_volumes", row);
-    message_answerer answers;
+    message_answerer answers({QMessageBox::StandardButton(answer)});
     QTest::mouseClick(window->volumes()->findChild<QPushButton*>("btn_scan"), Qt::LeftButton);
     QCOMPARE(answers.seen.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty()) {
@@ -255,10 +273,21 @@ class main_window_test : public QObject {
     }
     QCOMPARE(window->current(), page == 4 ? static_cast<QWidget*>(window->recovery()) : window->volumes());
     if (page == 4) {
-      QCOMPARE(window->recovery()->volume->device_name,
-               row == 1 ? QString("/dev/sdz1") : QString("/dev/sdz2"));
-      QCOMPARE(window->recovery()->deep_mode, deep);
+      QCOMPARE(window->recovery()->volume->device_name, QString("/dev/sdz%1").arg(row));
+      QCOMPARE(window->recovery()->deep_mode, deep || row == 3);
+      QCOMPARE(window->deep_scan_selected, deep);  // a deep scan taken once does not change the mode
+      window->recovery()->abort_scan();
     }
+  }
+
+  // The volume page says which scan its Scan button runs, as the top buttons chose.
+  void volume_page_shows_the_scan_mode() {
+    arrange(0);
+    click_top_button(*window, 3);  // Raw Recovery
+    QCOMPARE(window->current(), static_cast<QWidget*>(window->volumes()));
+    QVERIFY(window->volumes()->deep_mode());
+    click_top_button(*window, 1);  // Undelete Files
+    QVERIFY(!window->volumes()->deep_mode());
   }
 
   void drive_scan_data() {
@@ -267,6 +296,7 @@ class main_window_test : public QObject {
     QTest::newRow("no row") << -1 << false;
     QTest::newRow("header row") << 0 << false;
     QTest::newRow("a drive") << 1 << true;
+    QTest::newRow("a drive the user may not read") << 2 << false;
   }
   void drive_scan() {
     QFETCH(int, row);
@@ -274,13 +304,17 @@ class main_window_test : public QObject {
     arrange(2);
     const auto& searched = window->partitions()->searched_drive();
     const QString before = searched ? searched->path : QString();
+    drive_item_s locked = drive("/dev/sdy");
+    locked.read_error = "Permission denied";
     window->drives()->set_drive_list(std::make_shared<const std::vector<drive_item_s>>(
-        std::vector<drive_item_s>{drive_item_s{}, drive("/dev/sdz")}));
+        std::vector<drive_item_s>{drive_item_s{}, drive("/dev/sdz"), locked}));
     select_row(window->drives(), "lv_drives", row);
     message_answerer answers;
     QTest::mouseClick(window->drives()->findChild<QPushButton*>("btn_scan"), Qt::LeftButton);
     QCOMPARE(answers.seen.size(), searches ? 0 : 1);
-    if (!searches) QCOMPARE(answers.seen[0].title, QString("Quillmere"));
+    if (!searches)
+      QCOMPARE(answers.seen[0].text,
+               row == 2 ? QString("/dev/sdy unreadable: Permission denied") : "pick a drive");
     QCOMPARE(window->current(), searches ? static_cast<QWidget*>(window->partitions()) : window->drives());
     QCOMPARE(searched ? searched->path : QString(), searches ? QString("/dev/sdz") : before);
     window->partitions()->stop_search();
@@ -322,27 +356,42 @@ class main_window_test : public QObject {
     QCOMPARE(window->isVisible(), !closes);
   }
 
+  // The languages in file order with the current one ticked; another one is written at once and
+  // a restart is offered: No keeps the window as it is, Yes closes it for main to start again.
+  void language_menu_writes_only_a_change_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("restart later") << int(QMessageBox::No);
+    QTest::newRow("restart now") << int(QMessageBox::Yes);
+  }
   void language_menu_writes_only_a_change() {
+    QFETCH(int, answer);
     QMenu* languages = window->menu()->actions()[0]->menu();
     QVERIFY(languages);
     const QList<QAction*> entries = languages->actions();
     QCOMPARE(entries.size(), 2);
-    QCOMPARE(entries[0]->text(), QString("Deutsch"));  // reverse file order
-    QCOMPARE(entries[1]->text(), QString("English"));
+    QCOMPARE(entries[0]->text(), QString("English"));
+    QCOMPARE(entries[1]->text(), QString("Deutsch"));
+    QVERIFY(entries[0]->isChecked() && !entries[1]->isChecked());
     const QString ini = cwd->path() + "/Tovadrin.ini";
+    QFile::remove(ini);
 
-    message_answerer answers;
-    entries[1]->trigger();  // the current language
+    message_answerer answers({QMessageBox::StandardButton(answer)});
+    entries[0]->trigger();  // the current language
     QVERIFY(answers.seen.isEmpty());
     QVERIFY(!QSettings(ini, QSettings::IniFormat).contains("language"));
 
-    entries[0]->trigger();
+    entries[1]->trigger();
     QCOMPARE(answers.seen.size(), 1);
-    QCOMPARE(answers.seen[0].text, QString("used from the next start"));
+    QCOMPARE(answers.seen[0].text, QString("restart now?"));
+    QCOMPARE(answers.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(QSettings(ini, QSettings::IniFormat).value("language").toString(), QString("Deutsch"));
     QCOMPARE(language_index, 1);
+    QVERIFY(entries[1]->isChecked() && !entries[0]->isChecked());
     QCOMPARE(window->menu()->actions()[4]->text(), QString("Help"));  // texts stay until restart
-    current_language = "English";                                     // back for the other tests
+    const bool now = answer == QMessageBox::Yes;
+    QCOMPARE(window->restart_wanted(), now);
+    QCOMPARE(window->isVisible(), !now);
+    current_language = "English";  // back for the other tests
     language_index = 0;
   }
 

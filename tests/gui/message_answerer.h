@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QList>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 // Answers the modal message boxes that appear while it lives, with the buttons given in turn
@@ -14,6 +15,7 @@ class message_answerer {
     QString text;
     QMessageBox::StandardButtons buttons;
     bool has_icon_picture;
+    QMessageBox::StandardButton default_button;  // what Enter presses; NoButton when none is set
   };
 
   explicit message_answerer(QList<QMessageBox::StandardButton> answers = {}) : answers_(answers) {
@@ -27,7 +29,9 @@ class message_answerer {
   void answer() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
-    seen.append({box->windowTitle(), box->text(), box->standardButtons(), !box->iconPixmap().isNull()});
+    QPushButton* preset = box->defaultButton();
+    seen.append({box->windowTitle(), box->text(), box->standardButtons(), !box->iconPixmap().isNull(),
+                 preset ? box->standardButton(preset) : QMessageBox::NoButton});
     QMessageBox::StandardButton choice = answers_.isEmpty() ? QMessageBox::Ok : answers_.takeFirst();
     if (QAbstractButton* button = box->button(choice)) {
       button->click();

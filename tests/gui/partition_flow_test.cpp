@@ -3,9 +3,11 @@
 // for the search, Repair, Yes, and the outcome acknowledged; once for a disk whose MBR was lost
 // (TOVADRIN_IMAGE) and once for a GPT disk whose both GPT copies were lost (TOVADRIN_GPT_IMAGE,
 // repaired through the GPT option, which the page turns on by itself for a disk that shows a
-// protective MBR). The script then checks the disks with independent tools. TOVADRIN_SCREENSHOT
-// and TOVADRIN_GPT_SCREENSHOT, when set, are where pictures of the partition page with its finds
-// are saved.
+// protective MBR). The question defaults to No and names the disk; once the table is written the
+// image's partitions are on the volume page without a Refresh, and Back leads to the drive page.
+// The script then checks the disks with independent tools. TOVADRIN_SCREENSHOT and
+// TOVADRIN_GPT_SCREENSHOT, when set, are where pictures of the partition page with its finds are
+// saved.
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -15,11 +17,24 @@
 
 #include "devices/device_argument.h"
 #include "devices/pages/drive_window.h"
+#include "devices/pages/volume_model.h"
+#include "devices/pages/volume_window.h"
 #include "message_answerer.h"
 #include "partition/pages/partition_window_c.h"
 #include "shell/init.h"
 #include "shell/main_window.h"
 #include "text/settings.h"
+
+namespace {
+
+bool volume_listed(const main_window_c& window, const QString& name) {
+  const volume_model_c* model = window.volumes()->model();
+  for (int row = 1; model && row < model->rowCount(); ++row)
+    if (model->item(row)->device_name == name) return true;
+  return false;
+}
+
+}  // namespace
 
 class partition_flow_test : public QObject {
   Q_OBJECT
@@ -31,6 +46,7 @@ class partition_flow_test : public QObject {
     const QList<message_answerer::seen_s> seen =
         repair(image, qEnvironmentVariable("TOVADRIN_SCREENSHOT"), false);
     QCOMPARE(seen.size(), 2);
+    QVERIFY(seen[0].text.contains("no valid partition table"));
     QVERIFY(seen[1].text.contains("mbr-backup-"));
   }
 
@@ -90,6 +106,23 @@ class partition_flow_test : public QObject {
     QTest::mouseClick(repair, Qt::LeftButton);
     qInfo().noquote() << "question:" << (answers.seen.isEmpty() ? QString() : answers.seen[0].text);
     qInfo().noquote() << "outcome:" << (answers.seen.size() < 2 ? QString() : answers.seen[1].text);
+    if (answers.seen.isEmpty() || answers.seen[0].default_button != QMessageBox::No ||
+        !answers.seen[0].text.startsWith("Disk: " + drive.path)) {
+      qWarning() << "the question does not default to No or does not name the disk";
+      return {};
+    }
+    // The written table's partitions reach the volume page by themselves.
+    bool listed = false;
+    [&] {
+      QTRY_VERIFY_WITH_TIMEOUT(
+          listed = !window.volumes()->refreshing() && volume_listed(window, drive.path + "#1"), 30000);
+    }();
+    if (!listed) return {};
+    QTest::mouseClick(page->findChild<QPushButton*>("btn_back"), Qt::LeftButton);
+    if (window.current() != static_cast<QWidget*>(window.drives())) {
+      qWarning() << "Back did not lead to the drive page";
+      return {};
+    }
     return answers.seen;
   }
 };

@@ -17,6 +17,10 @@ const char* const language_file =
     "btn_stop=\"Stop\"\n"
     "btn_repair=\"Repair\"\n"
     "partition_query=\"Write the table?\"\n"
+    "partition_number=\"No.\"\n"
+    "partition_disk=\"Disk: %1\"\n"
+    "partition_table_invalid=\"No valid table now.\"\n"
+    "partition_table_entry=\"Entry %1:\"\n"
     "partition_new_table=\"New table:\"\n"
     "partition_repaired=\"Written; backup in %1\"\n"
     "partition_backup_failed_warning=\"No backup, nothing written.\"\n"
@@ -104,6 +108,7 @@ class partition_window_test : public QObject {
     wait_until_ended();
     QCOMPARE(rows(), with_find ? 1 : 0);
     QCOMPARE(button("btn_repair")->isEnabled(), with_find);
+    QCOMPARE(page->search_icon(), ":/images/partition_search/icon_found1.png");
     page->on_timer();
     QCOMPARE(page->search_thread().progress(), 1.0);
     QVERIFY(!page->search_thread().failure().failed());
@@ -118,6 +123,7 @@ class partition_window_test : public QObject {
     QVERIFY(page->search_thread().failure().failed());
     QVERIFY(page->search_thread().failure().reason.startsWith(disk.path()));
     QVERIFY(!button("btn_repair")->isEnabled());
+    QCOMPARE(page->search_icon(), ":/images/partition_search/icon_failed.png");
   }
 
   // Repair asks with the table it will write, then says what happened, with the reason on failure.
@@ -138,12 +144,22 @@ class partition_window_test : public QObject {
       cwd->write("not-a-folder", "a file where the settings folder should be");
       qputenv("XDG_CONFIG_HOME", blocker.toLocal8Bit());
     }
+    QSignalSpy written(page, &partition_window_c::table_written);
     message_answerer answers({QMessageBox::Yes});
     QTest::mouseClick(button("btn_repair"), Qt::LeftButton);
     qputenv("XDG_CONFIG_HOME", config);
     QCOMPARE(answers.seen.size(), 2);
-    QVERIFY(answers.seen[0].text.startsWith("Write the table?\n\nNew table:\n1  FAT32  2048 - 6143  2.00M"));
+    // The question names the disk, says what stands there now and numbers the find as its row.
+    QVERIFY2(answers.seen[0].text.startsWith("Disk: " + disk.path() +
+                                             " (9.77M)\nNo valid table now.\n\n"
+                                             "Write the table?\n\nNew table:\n"
+                                             "Entry 1:  No. 0  FAT32  2048 - 6143  2.00M"),
+             qPrintable(answers.seen[0].text));
     QCOMPARE(answers.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(answers.seen[0].default_button, QMessageBox::No);
+    QCOMPARE(written.count(), backup_possible ? 1 : 0);  // the device lists are refreshed only then
+    QCOMPARE(page->search_icon(), backup_possible ? ":/images/partition_search/icon_found1.png"
+                                                  : ":/images/partition_search/icon_failed.png");
     if (backup_possible) {
       QVERIFY(answers.seen[1].text.startsWith("Written; backup in " + QString::fromLocal8Bit(config)));
       QCOMPARE(disk.read(0).mid(446 + 8, 4), QByteArray("\x00\x08\x00\x00", 4));

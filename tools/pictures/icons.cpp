@@ -137,6 +137,18 @@ void draw_icon(QPainter& p, icon_e icon, const QRectF& box, const QColor& ink, c
       p.setPen(ink_pen(palette::white, 8));
       p.drawPolyline(QPolygonF{{60, 70}, {69, 79}, {84, 61}});
       break;
+    case icon_e::searching:  // the same drive, without a verdict yet
+      drive_body(p, QRectF(4, 30, 80, 46), ink, fill);
+      break;
+    case icon_e::failed:  // the same drive with a red mark where the tick stands
+      drive_body(p, QRectF(4, 30, 80, 46), ink, fill);
+      p.setPen(Qt::NoPen);
+      p.setBrush(palette::red);
+      p.drawEllipse(QPointF(72, 70), 24, 24);
+      p.setPen(ink_pen(palette::white, 8));
+      p.drawLine(QPointF(63, 61), QPointF(81, 79));
+      p.drawLine(QPointF(81, 61), QPointF(63, 79));
+      break;
   }
   p.restore();
 }

@@ -7,7 +7,7 @@ class QPainter;
 
 // Vector icons, each drawn into `box` (a square works best) from a 100 x 100 design space.
 // `ink` draws lines and marks, `fill` the bodies.
-enum class icon_e { undelete, partition, raw, scan, resume, drive, folder, found };
+enum class icon_e { undelete, partition, raw, scan, resume, drive, folder, found, searching, failed };
 void draw_icon(QPainter& painter, icon_e icon, const QRectF& box, const QColor& ink, const QColor& fill);
 
 // The product mark for the title band: a platter with a returning arrow above the name.

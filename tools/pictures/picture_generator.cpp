@@ -306,8 +306,11 @@ void make_lists() {
   }
   make("partition_search/drives.png", 20, 20,
        [](QPainter& p) { draw_icon(p, icon_e::drive, QRectF(0, 0, 20, 20), palette::deep, palette::light); });
-  make("partition_search/icon_found1.png", 48, 48,
-       [](QPainter& p) { draw_icon(p, icon_e::found, QRectF(0, 0, 48, 48), palette::deep, palette::light); });
+  const std::pair<const char*, icon_e> search_states[] = {
+      {"icon_found1", icon_e::found}, {"icon_searching", icon_e::searching}, {"icon_failed", icon_e::failed}};
+  for (const auto& [name, icon] : search_states)
+    make(QString("partition_search/%1.png").arg(name), 48, 48,
+         [icon](QPainter& p) { draw_icon(p, icon, QRectF(0, 0, 48, 48), palette::deep, palette::light); });
   for (const auto& [name, colour] : {std::pair{"green", palette::green}, std::pair{"red", palette::red}}) {
     make(QString("partition_search/%1.png").arg(name), 6, 18, [colour](QPainter& p) {
       QLinearGradient g(0, 0, 0, 18);

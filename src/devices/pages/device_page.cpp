@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include "skin/button_style.h"
 #include "text/language.h"
 
 device_page_c::device_page_c(QWidget* main_window) : QWidget(main_window), window(main_window) {
@@ -22,8 +23,8 @@ void device_page_c::set_up(const controls_s& controls, const char* back_slot, co
   const std::pair<QPushButton*, const char*> buttons[] = {
       {ui.back, "btn_back"}, {ui.refresh, "btn_refresh"}, {ui.scan, "btn_scan"}};
   for (const auto& [button, key] : buttons) {
-    button->resize(100, 30);
     button->setText(language_text(key));
+    fit_to_text(button);
   }
   if (!window) return;
   connect(ui.back, SIGNAL(clicked()), window, back_slot);
@@ -48,8 +49,9 @@ void device_page_c::paintEvent(QPaintEvent*) {
 
 void device_page_c::resizeEvent(QResizeEvent* event) {
   const int w = event->size().width(), h = event->size().height();
+  // Buttons wider than 100 pixels (long texts) grow away from the edges.
   ui.back->move(175, h - 54);
-  ui.refresh->move(w / 2 - 50, h - 54);
-  ui.scan->move(w - 275, h - 54);
+  ui.refresh->move(w / 2 - ui.refresh->width() / 2, h - 54);
+  ui.scan->move(w - 175 - ui.scan->width(), h - 54);
   ui.list->setGeometry(25, 45, w - 50, h - 140);
 }

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QStyleOptionViewItem>
 
+#include "text/language.h"
+
 namespace device_rows {
 
 void fill_row(QPainter* painter, const QStyleOptionViewItem& option, int row) {
@@ -21,6 +23,13 @@ void draw_column_lines(QPainter* painter, const QRect& row, int top, double firs
     const int x = row.left() + int(w * share);
     painter->drawLine(x, top, x, bottom);
   }
+}
+
+void draw_unreadable(QPainter* painter, const QRect& box, const QString& reason) {
+  painter->setPen(QColor(180, 30, 30));
+  const QString text = language_text("volume_unreadable").arg(reason);
+  painter->drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
+                    painter->fontMetrics().elidedText(text, Qt::ElideRight, box.width()));
 }
 
 }  // namespace device_rows

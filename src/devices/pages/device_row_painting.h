@@ -4,6 +4,7 @@
 class QPainter;
 class QPen;
 class QRect;
+class QString;
 class QStyleOptionViewItem;
 
 // What the rows of the volume and drive lists have in common.
@@ -20,5 +21,8 @@ void fill_row(QPainter* painter, const QStyleOptionViewItem& option, int row);
 QPen column_pen();
 // Vertical column lines at the given shares of the row's width, from `top` to the row's bottom.
 void draw_column_lines(QPainter* painter, const QRect& row, int top, double first, double second);
+// In `box`, in dark red and cut to fit: the volume or drive cannot be read, why, and the way to
+// get the rights (the administrator entry).
+void draw_unreadable(QPainter* painter, const QRect& box, const QString& reason);
 
 }  // namespace device_rows

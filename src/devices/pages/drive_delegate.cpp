@@ -51,7 +51,14 @@ void drive_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setFont(QFont("Verdana", 8));
     painter->setPen(Qt::black);
     painter->drawText(x + 60, y + 20, d.path);
-    draw_health(painter, d, QRect(x + 60, y, int(w * size_column), row.height()));
+    if (!d.read_error.isEmpty()) {
+      const int after = x + 70 + painter->fontMetrics().horizontalAdvance(d.path);
+      device_rows::draw_unreadable(
+          painter, QRect(after, y, x + int(w * size_column) + 60 - after, row.height()), d.read_error);
+      painter->setPen(Qt::black);
+    } else {
+      draw_health(painter, d, QRect(x + 60, y, int(w * size_column), row.height()));
+    }
     painter->drawText(x + int(w * size_column + 70), y + 20, format_size(d.size));
     painter->drawText(x + int(w * number_column + 15), y + 20, QString::asprintf("%d", index.row()));
   }

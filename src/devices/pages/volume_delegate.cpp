@@ -37,6 +37,13 @@ void draw_volume(QPainter* painter, const QRect& row, const volume_item_s& v) {
   painter->drawText(x + 45, y + 20,
                     painter->fontMetrics().elidedText(name, Qt::ElideMiddle, int(w * size_column) - 50));
 
+  if (!v.readable) {
+    device_rows::draw_unreadable(
+        painter, QRect(x + int(w * size_column) + 10, y, int(w * 0.53) - 20, row.height()), v.read_error);
+    painter->setPen(Qt::black);
+    painter->drawText(x + int(w * file_system_column + 20), y + 20, v.file_system);
+    return;
+  }
   const double bar_width = w * 0.53 - 170;
   painter->setPen(QColor(139, 184, 241));
   painter->drawRect(x + int(w * size_column + 10), y + 5, int(bar_width), 20);

@@ -1,9 +1,12 @@
 #include "devices/pages/volume_window.h"
 
+#include <QPainter>
+
 #include "devices/pages/volume_delegate.h"
 #include "devices/pages/volume_model.h"
 #include "engines/disk/disk_access.h"
 #include "skin/warning_box.h"
+#include "text/language.h"
 #include "ui_VolumeForm.h"
 
 volume_window_c::volume_window_c(QWidget* main_window)
@@ -45,6 +48,24 @@ std::optional<volume_item_s> volume_window_c::selected_volume() {
     return std::nullopt;
   }
   return *item;
+}
+
+void volume_window_c::show_mode(bool deep_scan) {
+  deep = deep_scan;
+  update();
+}
+
+// The mode line sits between the list and the buttons, where every language's text has room.
+void volume_window_c::paintEvent(QPaintEvent* event) {
+  device_page_c::paintEvent(event);
+  QPainter painter(this);
+  painter.setFont(QFont("Arial", 10, QFont::Bold));
+  painter.setPen(deep ? QColor(150, 80, 0) : QColor(30, 80, 160));
+  const QRect line(25, height() - 92, width() - 50, 30);
+  painter.drawText(
+      line, Qt::AlignVCenter | Qt::AlignLeft,
+      painter.fontMetrics().elidedText(language_text(deep ? "volume_mode_deep" : "volume_mode_undelete"),
+                                       Qt::ElideRight, line.width()));
 }
 
 bool volume_window_c::select_disk(int disk_number) {

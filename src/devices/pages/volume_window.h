@@ -29,6 +29,9 @@ class volume_window_c : public device_page_c {
   std::optional<volume_item_s> selected_volume();
   // Makes the first volume on drive `disk_number` current; false when it has none.
   bool select_disk(int disk_number);
+  // Which scan the next Scan runs: the undelete scan of the volume's file system, or the deep scan.
+  void show_mode(bool deep);
+  bool deep_mode() const { return deep; }
 
   volume_model_c* model() const { return current_model; }
 
@@ -41,4 +44,8 @@ class volume_window_c : public device_page_c {
  private:
   std::unique_ptr<Ui::VolumeForm> ui;
   volume_model_c* current_model = nullptr;  // owned, replaced whole
+  bool deep = false;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };

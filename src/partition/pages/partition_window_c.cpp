@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include "devices/pages/device_row_painting.h"
 #include "partition/boot_sector_repair.h"
 #include "partition/gpt_table_writer.h"
 #include "partition/pages/partition_delegate_c.h"
@@ -18,9 +19,13 @@
 namespace {
 
 const char* const app_title = "Tovadrin";
+const int header_height = 26;             // the band of column titles above the list
+const QColor list_border(139, 184, 254);  // the border of the lists on every page
 
+// A find as its row shows it: the page's number ("No. 0"), file system, sectors, size, identity.
 QString find_line(int number, const partition_item_s& find) {
-  QString line = QString("%1  %2  %3 - %4  %5")
+  QString line = QString("%1 %2  %3  %4 - %5  %6")
+                     .arg(language_text("partition_number"))
                      .arg(number)
                      .arg(find.file_system)
                      .arg(find.start_sector)
@@ -52,17 +57,16 @@ partition_window_c::partition_window_c(QWidget* main_window)
   const QString button =
       button_style("/images/partition_search/btn_wai_1.png", "/images/partition_search/btn_wai_2.png",
                    "/images/partition_search/btn_wai_3.png");
-  for (QPushButton* b : {ui->btn_back, ui->btn_stop, ui->btn_repair, btn_repair_boot}) {
-    b->resize(100, 30);
-    b->setStyleSheet(button);
-  }
-  btn_repair_boot->resize(150, 30);
+  for (QPushButton* b : {ui->btn_back, ui->btn_stop, ui->btn_repair, btn_repair_boot}) b->setStyleSheet(button);
   btn_repair_boot->setText(language_text("partition_repair_boot_button"));
+  fit_to_text(btn_repair_boot);
   btn_repair_boot->setEnabled(false);
   connect(btn_repair_boot, &QPushButton::clicked, this, &partition_window_c::on_repair_boot_clicked);
   ui->btn_back->setText(language_text("btn_back"));
-  ui->btn_stop->setText(language_text("btn_stop"));
+  set_stop_text("btn_stop");
   ui->btn_repair->setText(language_text("btn_repair"));
+  fit_to_text(ui->btn_back);
+  fit_to_text(ui->btn_repair);
   ui->btn_repair->setEnabled(false);
   ui->chk_gpt->setText(language_text("gpt_option"));
   connect(ui->chk_gpt, &QCheckBox::toggled, this, &partition_window_c::on_gpt_toggled);
@@ -87,11 +91,19 @@ void partition_window_c::start_search(const drive_item_s& item) {
   const gpt_preview_s gpt = preview_gpt_repair(item, {});
   ui->chk_gpt->setChecked(gpt.error.isEmpty() && (has_protective_entry(gpt.disk.sector0) ||
                                                   gpt.disk.primary.found || gpt.disk.backup.found));
-  ui->btn_stop->setText(language_text("btn_stop"));
+  set_stop_text("btn_stop");
   start_thread();
 }
 
+// Stop and Start share one place; the button is as wide as the longer of the two texts.
+void partition_window_c::set_stop_text(const char* key) {
+  ui->btn_stop->setText(language_text(key));
+  fit_to_text(ui->btn_stop, {language_text("btn_stop"), language_text("btn_start")});
+  place_buttons();
+}
+
 void partition_window_c::start_thread() {
+  repair_failure = false;
   search.start();
   ui->btn_repair->setEnabled(false);
   btn_repair_boot->setEnabled(false);
@@ -102,7 +114,7 @@ void partition_window_c::start_thread() {
 void partition_window_c::stop_search() {
   if (!search.isRunning()) return;
   search.stop_search();
-  ui->btn_stop->setText(language_text("btn_start"));
+  set_stop_text("btn_start");
 }
 
 // A new model over a copy of the finds: the view never reads a list the thread appends to.
@@ -128,7 +140,7 @@ void partition_window_c::on_gpt_toggled() {
 // Both ended states read the language text of Start, as the page's user expects.
 void partition_window_c::on_thread_finished() {
   show_finds();
-  ui->btn_stop->setText(language_text("btn_start"));
+  set_stop_text("btn_start");
   // A GPT copy can be rebuilt from the other one without any find.
   ui->btn_repair->setEnabled(drive && (!search.found_partitions().isEmpty() || ui->chk_gpt->isChecked()));
   btn_repair_boot->setEnabled(drive && boot_repair_find());
@@ -144,10 +156,11 @@ void partition_window_c::on_stop_clicked() {
     return;
   }
   if (!drive) return;
-  ui->btn_stop->setText(language_text("btn_stop"));
+  set_stop_text("btn_stop");
   start_thread();
 }
 
+// Finds keep the numbers of their rows; the written ones also say which table entry they become.
 QString partition_window_c::left_out_text(const QList<planned_find_s>& plan) const {
   QStringList left_out;
   for (qsizetype k = 0; k < plan.size(); ++k)
@@ -159,9 +172,10 @@ QString partition_window_c::left_out_text(const QList<planned_find_s>& plan) con
 
 QString partition_window_c::table_text(const QList<planned_find_s>& plan) const {
   QStringList written;
-  for (const planned_find_s& p : plan)
-    if (p.skip == skip_reason_e::none)
-      written << find_line(int(written.size()) + 1, p.find) + (written.isEmpty() ? "  *" : "");
+  for (qsizetype k = 0; k < plan.size(); ++k)
+    if (plan[k].skip == skip_reason_e::none)
+      written << language_text("partition_table_entry").arg(written.size() + 1) + "  " +
+                     find_line(int(k), plan[k].find) + (written.isEmpty() ? "  *" : "");
   return language_text("partition_new_table") + "\n" + written.join('\n') + left_out_text(plan);
 }
 
@@ -178,6 +192,8 @@ void partition_window_c::repair_mbr(const QList<partition_item_s>& finds) {
   if (finds.isEmpty()) return;
   const table_preview_s preview = preview_partition_table(*drive, finds);
   if (!preview.error.isEmpty()) {
+    repair_failure = true;
+    update();
     show_message(this, app_title, outcome_text("partition_open_failed_warning", {}, preview.error));
     return;
   }
@@ -186,22 +202,38 @@ void partition_window_c::repair_mbr(const QList<partition_item_s>& finds) {
                  outcome_text(rewrite_status_key(preview.refusal->status), {}, preview.refusal->detail));
     return;
   }
-  // A valid table is replaced only when the user has seen what changes in it, entry by entry.
-  QString question = language_text("partition_query") + "\n\n" + table_text(preview.plan);
-  if (preview.table_valid)
-    question += "\n\n" + outcome_text("partition_change_query", describe_changes(preview.changes));
+  // The question names the disk and says whether a valid table stands there now; a valid one is
+  // replaced only when the user has seen what changes in it, entry by entry.
+  const QString now = preview.table_valid
+                          ? outcome_text("partition_table_valid", describe_changes(preview.changes))
+                          : language_text("partition_table_invalid");
+  const QString question = disk_line() + "\n" + now + "\n\n" + language_text("partition_query") + "\n\n" +
+                           table_text(preview.plan);
   if (show_message(this, app_title, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
       QMessageBox::Yes)
     return;
-  const rewrite_result_s outcome = search.rewrite_partition_table({}, preview.table_valid);
+  report(search.rewrite_partition_table({}, preview.table_valid), rewrite_status_key);
+}
+
+QString partition_window_c::disk_line() const {
+  return outcome_text("partition_disk", drive->path + " (" + format_size(drive->size) + ")");
+}
+
+// Says how a rewrite ended; a table that was written is listed on the other pages at once.
+void partition_window_c::report(const rewrite_result_s& outcome, QByteArray (*status_key)(rewrite_status_e)) {
+  repair_failure = !outcome.written() && outcome.status != rewrite_status_e::unchanged;
+  update();
   show_message(this, app_title,
-               outcome_text(rewrite_status_key(outcome.status), outcome.backup_path,
+               outcome_text(status_key(outcome.status), outcome.backup_path,
                             outcome.written() ? QString() : outcome.detail));
+  if (outcome.written()) emit table_written();
 }
 
 void partition_window_c::repair_gpt(const QList<partition_item_s>& finds) {
   const gpt_preview_s preview = preview_gpt_repair(*drive, finds);
   if (!preview.error.isEmpty()) {
+    repair_failure = true;
+    update();
     show_message(this, app_title, outcome_text("partition_open_failed_warning", {}, preview.error));
     return;
   }
@@ -211,15 +243,19 @@ void partition_window_c::repair_gpt(const QList<partition_item_s>& finds) {
         outcome_text(gpt_status_key(preview.plan.refusal->status), {}, preview.plan.refusal->detail));
     return;
   }
-  const QString question =
-      language_text("gpt_query") + "\n\n" + describe_gpt_plan(preview) + left_out_text(preview.plan.plan);
+  const QString question = disk_line() + "\n" + language_text("gpt_query") + "\n\n" +
+                           describe_gpt_plan(preview) + left_out_text(preview.plan.plan);
   if (show_message(this, app_title, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
       QMessageBox::Yes)
     return;
-  const rewrite_result_s outcome = search.repair_gpt();
-  show_message(this, app_title,
-               outcome_text(gpt_status_key(outcome.status), outcome.backup_path,
-                            outcome.written() ? QString() : outcome.detail));
+  report(search.repair_gpt(), gpt_status_key);
+}
+
+// The drive with a green tick only once a search has run to its end and nothing failed since.
+const char* partition_window_c::search_icon() const {
+  if (search.isRunning() || !drive) return ":/images/partition_search/icon_searching.png";
+  if (search.failure().failed() || repair_failure) return ":/images/partition_search/icon_failed.png";
+  return ":/images/partition_search/icon_found1.png";
 }
 
 std::optional<partition_item_s> partition_window_c::boot_repair_find() const {
@@ -252,7 +288,7 @@ void partition_window_c::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QPixmap band(":/images/background/bai.png");
   painter.fillRect(QRect(0, 0, w, band.height()), QBrush(band));
-  painter.drawPixmap(45, 30, QPixmap(":/images/partition_search/icon_found1.png"));
+  painter.drawPixmap(45, 30, QPixmap(search_icon()));
   painter.setPen(QColor(139, 184, 241));
   painter.drawRect(25, 12, w - 50, 92);
   bar.paint(painter, QRect(120, 50, 450, 12));
@@ -271,26 +307,42 @@ void partition_window_c::paintEvent(QPaintEvent*) {
   }
 }
 
-// The titles of the row columns, just above the list, at the places the delegate draws them.
+// The titles of the row columns in a header band joined to the top of the list, as the volume and
+// drive lists have theirs, at the places the delegate draws the columns.
 void partition_window_c::paint_column_titles(QPainter& painter) const {
-  const QRect list = ui->lv_volumes->viewport()->geometry().translated(ui->lv_volumes->pos());
-  painter.setFont(QFont("Verdana", 7));
-  painter.setPen(QColor(91, 135, 201));
+  const QRect list = ui->lv_volumes->geometry();
+  const QRect band(list.left(), list.top() - header_height, list.width() - 1, header_height);
+  painter.fillRect(band, device_rows::header_fill);
+  painter.setPen(list_border);
+  painter.drawRect(band);
+  painter.setFont(QFont("Arial", 9));
   const struct {
     double at;
     const char* key;
   } titles[] = {{0, "partition_number"}, {0.1, "partition_fs"}, {0.2, "partition_ss"},
                 {0.35, "partition_es"},  {0.5, "drive_size"},   {0.62, "partition_identity"}};
-  for (const auto& t : titles)
-    painter.drawText(list.left() + int(list.width() * t.at) + 15, list.top() - 4, language_text(t.key));
+  for (size_t k = 0; k < std::size(titles); ++k) {
+    const int left = list.left() + int(list.width() * titles[k].at) + 15;
+    const int right = k + 1 < std::size(titles) ? list.left() + int(list.width() * titles[k + 1].at) + 10
+                                                : list.right() - 5;
+    painter.setPen(Qt::black);
+    painter.drawText(
+        QRect(left, band.top(), right - left, band.height()), Qt::AlignVCenter,
+        painter.fontMetrics().elidedText(language_text(titles[k].key), Qt::ElideRight, right - left));
+  }
 }
 
-void partition_window_c::resizeEvent(QResizeEvent* event) {
-  const int w = event->size().width(), h = event->size().height();
+void partition_window_c::resizeEvent(QResizeEvent*) { place_buttons(); }
+
+// Buttons as wide as their texts: those on the right keep their right edge where a 100-pixel
+// button has it.
+void partition_window_c::place_buttons() {
+  const int w = width(), h = height();
   ui->btn_back->move(200, h - 54);
-  ui->btn_repair->move(w - 300, h - 54);
-  btn_repair_boot->move(w - 630, h - 54);
-  ui->chk_gpt->move(w - 460, h - 51);
-  ui->btn_stop->move(w - 168, 42);
-  ui->lv_volumes->setGeometry(25, 120, w - 50, h - 180);
+  ui->btn_repair->move(w - 200 - ui->btn_repair->width(), h - 54);
+  ui->chk_gpt->adjustSize();
+  ui->chk_gpt->move(ui->btn_repair->x() - 40 - ui->chk_gpt->width(), h - 51);
+  btn_repair_boot->move(ui->chk_gpt->x() - 30 - btn_repair_boot->width(), h - 54);
+  ui->btn_stop->move(w - 68 - ui->btn_stop->width(), 42);
+  ui->lv_volumes->setGeometry(25, 120 + header_height, w - 50, h - 180 - header_height);
 }

@@ -37,6 +37,9 @@ class partition_window_c : public QWidget {
   const std::optional<drive_item_s>& searched_drive() const { return drive; }
   bool is_searching() const { return search.isRunning(); }
   partition_repair_c& search_thread() { return search; }
+  // The picture of the panel: the drive, with a green tick only after a search that ran to its
+  // end with nothing failed since, a red mark after a failure.
+  const char* search_icon() const;
 
  public slots:
   void on_partition_found();
@@ -47,12 +50,19 @@ class partition_window_c : public QWidget {
   void on_gpt_toggled();
   void on_repair_boot_clicked();
 
+ signals:
+  void table_written();  // a repair changed the drive's table: the device lists are out of date
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void show_finds(bool with_finds = true);
+  void set_stop_text(const char* key);
+  void place_buttons();
+  QString disk_line() const;
+  void report(const rewrite_result_s& outcome, QByteArray (*status_key)(rewrite_status_e));
   void paint_column_titles(QPainter& painter) const;
   void start_thread();
   QString table_text(const QList<planned_find_s>& plan) const;
@@ -70,4 +80,5 @@ class partition_window_c : public QWidget {
   progress_bar_c bar;
   QTimer timer;
   std::optional<drive_item_s> drive;  // the drive searched; the thread points at it
+  bool repair_failure = false;        // the last repair did not write what it was asked to
 };
