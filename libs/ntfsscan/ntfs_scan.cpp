@@ -96,5 +96,6 @@ extern "C" int ntfs_recover_fd_watched(ntfs_scan_context_s* context, uint64_t re
     if (result) *result = ntfs_error_device;
     return -1;
   }
-  return session->recover(record, fd, result, [watch, user](uint64_t bytes) { return !watch || watch(user, bytes); });
+  return session->recover(record, fd, result,
+                          [watch, user](uint64_t bytes) { return !watch || watch(user, bytes); });
 }

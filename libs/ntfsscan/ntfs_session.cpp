@@ -206,7 +206,8 @@ int ntfs_session_c::recover(uint64_t number, const char* destination, int32_t* r
   return rc;
 }
 
-int ntfs_session_c::recover(uint64_t number, int fd, int32_t* result, const std::function<bool(uint64_t)>& go_on) {
+int ntfs_session_c::recover(uint64_t number, int fd, int32_t* result,
+                            const std::function<bool(uint64_t)>& go_on) {
   std::lock_guard lock(mutex_);
   auto fail = [&](int32_t why) {
     if (result) *result = why;

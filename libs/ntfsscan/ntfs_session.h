@@ -31,8 +31,9 @@ class ntfs_session_c {
   // The same into an open file the caller closes (and removes when this fails). `go_on` is told
   // each block written; false stops the write (ntfs_error_cancelled) and ends the helper, which
   // would otherwise go on sending the rest of the file.
-  int recover(uint64_t number, int fd, int32_t* result,
-              const std::function<bool(uint64_t)>& go_on = [](uint64_t) { return true; });
+  int recover(
+      uint64_t number, int fd, int32_t* result,
+      const std::function<bool(uint64_t)>& go_on = [](uint64_t) { return true; });
 
  private:
   // The helper's next message, after taking in what it says about unreadable sectors.

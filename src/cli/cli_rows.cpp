@@ -1,8 +1,7 @@
 #include "cli/cli_rows.h"
 
-#include <csignal>
-
 #include <QDir>
+#include <csignal>
 
 #include "cli/cli_args.h"
 #include "cli/cli_output.h"

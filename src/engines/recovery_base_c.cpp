@@ -12,7 +12,8 @@
 
 int32_t recovery_base_c::get_file_path(uint64_t, QString&) { return 0; }
 
-int32_t recovery_base_c::write_item(uint64_t id, int fd, write_outcome_s* outcome, const write_watch_c& watch) {
+int32_t recovery_base_c::write_item(uint64_t id, int fd, write_outcome_s* outcome,
+                                    const write_watch_c& watch) {
   QMutexLocker lock(&write_lock_);
   if (watch.cancelled()) return cancelled_write(outcome);
   // Whatever the engine read as zeros for bad sectors while writing this item.

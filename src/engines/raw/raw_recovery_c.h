@@ -92,8 +92,7 @@ class raw_recovery_c : public recovery_base_c {
   static void found(void* user, const char* extension, uint32_t offset_low, uint32_t offset_high,
                     uint32_t size_low, uint32_t size_high);
   static void reached(void* user, uint32_t position_low, uint32_t position_high);
-  bool copy_piece(sc_handle device, uint64_t offset, uint64_t length, int fd,
-                         write_outcome_s* outcome);
+  bool copy_piece(sc_handle device, uint64_t offset, uint64_t length, int fd, write_outcome_s* outcome);
   void add_record(const raw_record_s& record);
   scan_row_s row_of(const raw_record_s& record) const;
   // Before carving: the names a file-system scan of the volume sees, by where their data starts.

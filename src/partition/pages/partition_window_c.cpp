@@ -57,7 +57,8 @@ partition_window_c::partition_window_c(QWidget* main_window)
   const QString button =
       button_style("/images/partition_search/btn_wai_1.png", "/images/partition_search/btn_wai_2.png",
                    "/images/partition_search/btn_wai_3.png");
-  for (QPushButton* b : {ui->btn_back, ui->btn_stop, ui->btn_repair, btn_repair_boot}) b->setStyleSheet(button);
+  for (QPushButton* b : {ui->btn_back, ui->btn_stop, ui->btn_repair, btn_repair_boot})
+    b->setStyleSheet(button);
   btn_repair_boot->setText(language_text("partition_repair_boot_button"));
   fit_to_text(btn_repair_boot);
   btn_repair_boot->setEnabled(false);

@@ -57,7 +57,8 @@ void MyHeaderView::paintSection(QPainter* painter, const QRect& rect, int logica
     painter->drawText(rect.x() + (logicalIndex <= 2 ? 15 : 10), rect.y() + 14, language_text(key));
     if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex) {
       // A small triangle at the right edge: up for ascending, down for descending.
-      const QPointF tip(rect.right() - 8, rect.center().y() + (sortIndicatorOrder() == Qt::AscendingOrder ? -3 : 3));
+      const QPointF tip(rect.right() - 8,
+                        rect.center().y() + (sortIndicatorOrder() == Qt::AscendingOrder ? -3 : 3));
       const double dy = sortIndicatorOrder() == Qt::AscendingOrder ? 5 : -5;
       painter->setRenderHint(QPainter::Antialiasing);
       painter->setPen(Qt::NoPen);
