@@ -160,7 +160,9 @@ TEST_P(FatScanFixture, RowsComeInTreeOrder) {
     EXPECT_EQ(row.path, '/' + (row.folders + QStringList{row.name}).join('/'));
     for (const uint64_t folder : row.folder_ids)
       EXPECT_TRUE(listed.contains(folder)) << row.path.toStdString();
-    if (i > 0 && rows[i - 1].folder_ids == row.folder_ids) EXPECT_LE(rows[i - 1].name, row.name);
+    if (i > 0 && rows[i - 1].folder_ids == row.folder_ids) {
+      EXPECT_LE(rows[i - 1].name, row.name);
+    }
     listed.insert(row.id);
   }
 }
