@@ -99,9 +99,9 @@ TEST(BadSectorCli, FatScanGoesOnAndAFileOverABadSectorIsWrittenMarked) {
   {
     bad_sectors_c bad(image, {{0, 1}});
     const run_s scan = cli({"scan", image});
-    EXPECT_EQ(scan.code, 1) << "no boot sector, no FAT volume";
-    EXPECT_EQ(scan.unreadable(), QStringList{"0+1"}) << "the reason is told";
-    EXPECT_TRUE(scan.err.contains("unreadable")) << scan.err.toStdString();
+    EXPECT_EQ(scan.code, 0) << "read through its backup boot sector: " << scan.err.toStdString();
+    EXPECT_EQ(scan.paths().count("/docs/#eport.txt"), 1u);
+    EXPECT_EQ(scan.unreadable(), QStringList{"0+1"}) << "the unreadable sector is told";
   }
 }
 
@@ -140,7 +140,7 @@ TEST(BadSectorCli, NtfsScanGoesOnPastABadRecordAndMarksAFileOverABadSector) {
   {
     bad_sectors_c bad(image, {{0, 1}});
     const run_s scan = cli({"scan", image});
-    EXPECT_EQ(scan.code, 1);
+    EXPECT_EQ(scan.code, 0) << "read through its backup boot sector: " << scan.err.toStdString();
     EXPECT_EQ(scan.unreadable(), QStringList{"0+1"});
   }
 }
@@ -181,7 +181,7 @@ TEST(BadSectorCli, PartitionSearchFindsThePartitionsAroundABadBootSector) {
   std::set<qint64> starts;
   for (const QJsonObject& row : search.rows)
     if (row["file_system"] == "FAT32") starts.insert(row["start_sector"].toInteger());
-  EXPECT_EQ(starts, (std::set<qint64>{2048, 198656}));
+  EXPECT_EQ(starts, (std::set<qint64>{2048, 116736, 198656}));
   EXPECT_EQ(search.unreadable(), QStringList{"83968+1"});
 }
 
