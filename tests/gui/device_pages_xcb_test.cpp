@@ -149,9 +149,11 @@ class device_pages_xcb_test : public QObject {
     screenshot(window, "drive_page.png");
     QTest::mouseClick(page->findChild<QPushButton*>("btn_scan"), Qt::LeftButton);
     QCOMPARE(window->current(), static_cast<QWidget*>(window->partitions()));
+    // The FAT32 and NTFS partitions (the search looks for those two kinds); the search may not
+    // have begun when the page shows, so wait for its finds rather than for "not searching".
+    QTRY_COMPARE_WITH_TIMEOUT(window->partitions()->findChild<QListView*>("lv_volumes")->model()->rowCount(),
+                              2, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!window->partitions()->is_searching(), 60000);
-    // The FAT32 and NTFS partitions (the search looks for those two kinds).
-    QCOMPARE(window->partitions()->findChild<QListView*>("lv_volumes")->model()->rowCount(), 2);
     screenshot(window, "partition_page.png");
   }
 };
