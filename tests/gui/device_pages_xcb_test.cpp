@@ -87,6 +87,8 @@ class device_pages_xcb_test : public QObject {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    // The window takes the lists over in its own thread's turn, after the signal was counted.
+    QTRY_VERIFY_WITH_TIMEOUT(window->volumes()->model() && window->drives()->model(), 60000);
   }
   void cleanupTestCase() {
     if (init) init->wait();
