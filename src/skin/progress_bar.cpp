@@ -25,5 +25,6 @@ void progress_bar_c::paint(QPainter& painter, const QRect& rect) const {
   painter.fillRect(QRect(rect.left(), rect.top(), int(rect.width() * done_fraction(value)), rect.height()),
                    texture_brush);
   painter.setPen(Qt::black);
-  painter.drawText(rect, Qt::AlignHCenter, percent_text(value));
+  painter.drawText(rect, Qt::AlignHCenter,
+                   note.isEmpty() ? percent_text(value) : percent_text(value) + "  " + note);
 }

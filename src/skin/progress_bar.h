@@ -23,4 +23,5 @@ class progress_bar_c : public QObject {
   QBrush texture_brush;
   QColor background;
   double value = 0.0;  // done fraction, 0 to 1
+  QString note;        // shown after the percentage ("40%  Paused"); empty for none
 };

@@ -108,6 +108,12 @@ recovery_window_c::recovery_window_c(QWidget* parent)
   set_button_text("btn_filter", "btn_save_result");
   set_button_text("btn_back", "btn_back");
   set_button_text("btn_recovery", "btn_recovery");
+  // Wide enough for every language's text, and for each text the pause button shows in turn.
+  fit_to_text(form->btn_pause,
+              {language_text("btn_pause"), language_text("btn_resume"), language_text("btn_scan_again")}, 80);
+  fit_to_text(form->btn_stop, {}, 80);
+  fit_to_text(form->btn_back);
+  fit_to_text(form->btn_recovery);
 
   form->tv_dirtree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   list_view = new MyQTableView(this);
@@ -557,23 +563,34 @@ void recovery_window_c::paintEvent(QPaintEvent*) {
   painter.drawRect(10, 13, width() - 20, 60);
   const QRect frame = preview_frame();
   painter.drawRect(frame);
-  // Status, bar and count start right of the animation, which would cover them at x = 90.
+  // Status, bar and count start right of the animation, which would cover them at x = 90; how
+  // the scan runs or ended (speed and time left, Paused, Stopped) goes into the bar.
+  const scan_status_s status_now = status();
+  progress.note = status_now.state;
   progress.paint(painter, QRect(text_left, 38, 340 - text_left, 12));
   painter.setPen(Qt::black);
+  // The status line ends before the Pause button, in a smaller type where a language needs it.
+  const int room = form->btn_pause->x() - text_left - 6;
+  QFont status_font("Verdana", 10);
+  while (QFontMetrics(status_font).horizontalAdvance(status_now.read) > room && status_font.pointSize() > 7)
+    status_font.setPointSize(status_font.pointSize() - 1);
+  painter.setFont(status_font);
+  painter.drawText(text_left, 30,
+                   QFontMetrics(status_font).elidedText(status_now.read, Qt::ElideRight, room));
   painter.setFont(QFont("Verdana", 10));
-  const scan_status_s status_now = status();
-  painter.drawText(text_left, 30, status_now.read);
-  if (scan_running || scan_seconds > 0 || !status_now.state.isEmpty()) {
-    // The time the scan took, then how it runs or how it ended.
-    const QString clock = clock_text(scan_seconds);
-    painter.drawText(280, 65, status_now.state.isEmpty() ? clock : clock + "  " + status_now.state);
+  const uint64_t found = scan_running ? current()->get_found_count() : files_listed;
+  const QString found_text = QString("%1 %2").arg(language_text("recovery_total_files")).arg(found);
+  if (scan_running || scan_seconds > 0) {
+    // The time the scan took, right of the count however long the language makes it.
+    const int after_count =
+        found > 0 ? text_left + painter.fontMetrics().horizontalAdvance(found_text) + 12 : 0;
+    painter.drawText(std::max(280, after_count), 65, clock_text(scan_seconds));
   }
   painter.fillRect(frame.adjusted(1, 1, 0, 0), Qt::white);
   preview.content().paint(painter, frame);
-  const uint64_t found = scan_running ? current()->get_found_count() : files_listed;
   if (found > 0) {
     painter.setPen(Qt::red);
-    painter.drawText(text_left, 65, QString("%1 %2").arg(language_text("recovery_total_files")).arg(found));
+    painter.drawText(text_left, 65, found_text);
   }
 }
 
@@ -585,10 +602,12 @@ void recovery_window_c::resizeEvent(QResizeEvent* event) {
   form->btn_recovery->move(w - 300, h - 49);
   form->tv_dirtree->setGeometry(10, 79, 193, h - 137);
   list_view->setGeometry(212, int((h - 143) * 0.4) + 86, w - 222, int((h - 143) * 0.6));
+  form->btn_stop->move(form->btn_pause->geometry().right() + 30, form->btn_pause->y());
   autosave.place(QRect(360, 59, w - 380, 13));  // under Pause and Stop, inside the status band
   filter_bar->setGeometry(212, preview_frame().bottom() + 5, w - 222, 24);
   // Right of the buttons, so it never covers the scan file's line below them.
-  unreadable_line->setGeometry(560, 24, w - 575, 32);
+  const int after_stop = std::max(560, form->btn_stop->geometry().right() + 10);
+  unreadable_line->setGeometry(after_stop, 24, w - after_stop - 15, 32);
 }
 
 // Asked before anything replaces the engine's results while files are being written from them;
