@@ -61,7 +61,7 @@ partition_window_c::partition_window_c(QWidget* main_window)
     b->setStyleSheet(button);
   btn_repair_boot->setText(language_text("partition_repair_boot_button"));
   fit_to_text(btn_repair_boot);
-  btn_repair_boot->setEnabled(false);
+  btn_repair_boot->hide();  // shown only while a find's boot sector can be repaired
   connect(btn_repair_boot, &QPushButton::clicked, this, &partition_window_c::on_repair_boot_clicked);
   ui->btn_back->setText(language_text("btn_back"));
   set_stop_text("btn_stop");
@@ -107,7 +107,7 @@ void partition_window_c::start_thread() {
   repair_failure = false;
   search.start();
   ui->btn_repair->setEnabled(false);
-  btn_repair_boot->setEnabled(false);
+  btn_repair_boot->hide();
   show_finds(false);  // a new search starts with an empty list, whenever the thread clears its own
   update();
 }
@@ -144,7 +144,7 @@ void partition_window_c::on_thread_finished() {
   set_stop_text("btn_start");
   // A GPT copy can be rebuilt from the other one without any find.
   ui->btn_repair->setEnabled(drive && (!search.found_partitions().isEmpty() || ui->chk_gpt->isChecked()));
-  btn_repair_boot->setEnabled(drive && boot_repair_find());
+  btn_repair_boot->setVisible(drive && boot_repair_find());
   bar.value = search.progress();
   update();
 }
@@ -343,7 +343,7 @@ void partition_window_c::place_buttons() {
   ui->btn_repair->move(w - 200 - ui->btn_repair->width(), h - 54);
   ui->chk_gpt->adjustSize();
   ui->chk_gpt->move(ui->btn_repair->x() - 40 - ui->chk_gpt->width(), h - 51);
-  btn_repair_boot->move(ui->chk_gpt->x() - 30 - btn_repair_boot->width(), h - 54);
+  btn_repair_boot->move(ui->btn_back->geometry().right() + 20, h - 54);
   ui->btn_stop->move(w - 68 - ui->btn_stop->width(), 42);
   ui->lv_volumes->setGeometry(25, 120 + header_height, w - 50, h - 180 - header_height);
 }
