@@ -1,4 +1,5 @@
 #include "results/pages/recovery_window.h"
+#include "results/pages/write_flow.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -80,7 +81,7 @@ class recovery_window_test : public QObject {
   void init() {
     page = new recovery_window_c;
     page->resize(794, 496);
-    page->open_folder = [this](const QString& folder) { opened << folder; };
+    page->write_flow()->open_folder = [this](const QString& folder) { opened << folder; };
     page->show();
     QVERIFY(QTest::qWaitForWindowExposed(page));
     opened.clear();
