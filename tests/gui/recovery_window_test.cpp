@@ -1,5 +1,4 @@
 #include "results/pages/recovery_window.h"
-#include "results/pages/write_flow.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -12,6 +11,7 @@
 #include "results/pages/my_table_view.h"
 #include "results/pages/recovery_file.h"
 #include "results/pages/result_tree_model.h"
+#include "results/pages/write_flow.h"
 #include "scan_images.h"
 #include "text/language.h"
 
