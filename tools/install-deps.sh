@@ -4,10 +4,11 @@
 # VHD/VHDX); smartmontools: drive health (smartctl -j); qemu-utils, ewf-tools: test images in them.
 # fonts-wqy-microhei: a small CJK font covering Simplified and Traditional Chinese and Japanese, so
 # the window's texts in those languages show their own script (the package recommends it).
+# clang: CI builds the core with it too, so code that only GCC accepts is seen at once.
 # qt6-translations-l10n: Qt's own texts (Yes, No, Cancel, the file dialog) in the user's language.
 set -euo pipefail
 pkgs=(
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential cmake ninja-build pkg-config clang-format clang
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev
   libtsk-dev libblkid-dev
   libewf-dev libqcow-dev libvmdk-dev libvhdi-dev libbfio-dev smartmontools

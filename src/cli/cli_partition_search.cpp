@@ -4,7 +4,6 @@
 
 #include <QEventLoop>
 #include <QJsonObject>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
@@ -49,11 +48,10 @@ int cli_run_partition_search(partition_repair_c& search, bool json) {
     std::fflush(stdout);
   });
   QObject::connect(&search, &QThread::finished, &loop, &QEventLoop::quit);
-  QTimer progress;
   const bool terminal = isatty(STDERR_FILENO);
-  QObject::connect(&progress, &QTimer::timeout, &loop,
-                   [&] { std::fprintf(stderr, "\r%5.1f%%", search.progress() * 100.0); });
-  if (terminal) progress.start(400);
+  if (terminal)
+    QObject::connect(&search, &partition_repair_c::progressed, &loop,
+                     [&] { std::fprintf(stderr, "\r%5.1f%%", search.progress() * 100.0); });
   search.start();
   loop.exec();
   if (terminal) std::fputs("\r       \r", stderr);

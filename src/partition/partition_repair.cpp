@@ -1,5 +1,7 @@
 #include "partition/partition_repair.h"
 
+#include <chrono>
+
 #include "devices/drive_item.h"
 #include "partition/gpt_table_writer.h"
 #include "partition/partition_search.h"
@@ -42,6 +44,13 @@ void partition_repair_c::run() {
   search_control_s control;
   control.progress = &progress_;
   control.stop_requested = [this] { return isInterruptionRequested(); };
+  std::chrono::steady_clock::time_point told;
+  control.moved = [this, &told] {
+    const auto time = std::chrono::steady_clock::now();
+    if (time - told < std::chrono::milliseconds(100)) return;
+    told = time;
+    emit progressed();
+  };
   control.found = [this](const partition_item_s& find) {
     {
       QMutexLocker lock(&found_lock_);

@@ -48,6 +48,8 @@ class partition_repair_c : public QThread {
  signals:
   // Emitted on the search thread after each find is appended.
   void partition_found();
+  // Emitted on the search thread as the search moves on, at most every 100 ms (progress() has it).
+  void progressed();
 
  protected:
   void run() override;

@@ -61,6 +61,7 @@ int search_partitions(const std::string& path, uint64_t drive_size, const search
     position = next;
     if (position >= end_sector) break;
     if (control.progress) control.progress->store(double(position) * 512.0 / double(drive_size));
+    if (control.moved) control.moved();
     if (stopped()) return 0;
     block = reader.read_block(position);
   }

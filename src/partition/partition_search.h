@@ -10,6 +10,7 @@ struct partition_item_s;
 struct search_control_s {
   std::function<void(const partition_item_s&)> found;  // called once per find, in order
   std::atomic<double>* progress = nullptr;             // fraction of the drive searched
+  std::function<void()> moved;                         // told after each step of progress
   std::function<bool()> stop_requested;                // asked before each block read
   std::string* error = nullptr;                        // why the search could not start or broke off
 };

@@ -12,6 +12,7 @@
 
 #include "platform/container_image.h"
 #include "platform/device_name.h"
+#include "platform/device_user.h"
 
 namespace platform {
 
@@ -91,6 +92,7 @@ std::unique_ptr<device> device::open_path(const std::string& path, uint64_t offs
 }
 
 int64_t device::read_raw(uint64_t offset, void* buffer, size_t length) {
+  const device_user use(user_, user_depth_);
   if (offset >= length_) return 0;
   if (length > length_ - offset) length = static_cast<size_t>(length_ - offset);
   if (faults_.reads) ++*faults_.reads;
@@ -114,6 +116,7 @@ int64_t device::read_raw(uint64_t offset, void* buffer, size_t length) {
 }
 
 int64_t device::write(uint64_t offset, const void* buffer, size_t length) {
+  const device_user use(user_, user_depth_);
   if (mode_ != open_mode::read_write) {
     errno = EBADF;
     return -1;

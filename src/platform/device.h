@@ -1,8 +1,10 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,9 @@ enum class open_mode { read_only, read_write };
 // image). Every engine and the partition search read through this one object. An image in a
 // container (E01, QCOW2, VMDK, VHD/VHDX) reads as the disk it holds, and only for reading. A description of a
 // drive or volume is not a handle: callers open a device by name when they need I/O.
+// Threads: one at a time per device (reads, writes, sync); callers that share one take turns,
+// and debug builds stop at a use from a second thread while the first is inside (device_user).
+// Devices on the same file share their unreadable map, which has its own lock.
 class device {
  public:
   ~device();
@@ -100,6 +105,8 @@ class device {
   device_faults_s faults_;                      // none unless a faults factory is installed
   uint32_t failing_run_ = 0;                    // sectors in a row that failed
   uint64_t skip_ = 0;                           // bytes the next skip passes over
+  std::atomic<std::thread::id> user_{};         // the thread inside read/write now
+  int user_depth_ = 0;                          // its nested uses (read calls read_raw)
 };
 
 }  // namespace platform

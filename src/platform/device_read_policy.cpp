@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/device.h"
+#include "platform/device_user.h"
 
 namespace platform {
 
@@ -38,6 +39,7 @@ int device::fault_of(uint64_t absolute, size_t length) const {
 }
 
 int64_t device::read(uint64_t offset, void* buffer, size_t length) {
+  const device_user use(user_, user_depth_);
   if (!policy_) return read_raw(offset, buffer, length);
   if (offset >= length_) return 0;
   if (length > length_ - offset) length = static_cast<size_t>(length_ - offset);

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <cerrno>
+#include <chrono>
 
 #include "devices/volume_item.h"
 #include "engines/recovery_base_c.h"
@@ -85,7 +86,7 @@ file_result_s recovery_writer_c::write_one(const scan_row_s& row) {
     } else {
       file_bytes_.store(0, std::memory_order_relaxed);
       const bool written =
-          engine_.write_item(row.id, fd, &result.outcome, write_watch_c(&cancelled_, &file_bytes_)) == 0;
+          engine_.write_item(row.id, fd, &result.outcome, write_watch_c(&cancelled_, &file_bytes_, &moved_)) == 0;
       file_bytes_.store(0, std::memory_order_relaxed);
       // The file's own times; one that cannot be set leaves the time of writing.
       if (written) platform::set_times(fd, {row.modified, row.accessed});
@@ -103,7 +104,18 @@ file_result_s recovery_writer_c::write_one(const scan_row_s& row) {
     files_damaged_.fetch_add(1, std::memory_order_relaxed);
   bytes_done_.fetch_add(row.size, std::memory_order_relaxed);
   files_done_.fetch_add(1, std::memory_order_relaxed);
+  progress_moved();
   return result;
+}
+
+// Many small files would otherwise send one notice each.
+void recovery_writer_c::progress_moved() {
+  if (!notify_) return;
+  using namespace std::chrono;
+  const int64_t now = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  if (now - notified_at_ < 100) return;
+  notified_at_ = now;
+  notify_();
 }
 
 const platform::output_dir* recovery_writer_c::folder_for(const scan_row_s& row, QString* relative,

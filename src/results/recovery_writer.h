@@ -63,6 +63,9 @@ class recovery_writer_c {
   // Seen before every block: a large file stops within one block, and nothing of it is kept.
   bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
   write_progress_s progress() const;
+  // Called on the writing thread when progress moved, at most every 100 ms (files and bytes
+  // alike); it reads progress() for the snapshot.
+  void on_progress(std::function<void()> notify) { notify_ = std::move(notify); }
 
  private:
   // The folder a row's file goes into, made as needed; invalid with *reason when it cannot be.
@@ -92,6 +95,11 @@ class recovery_writer_c {
   };
   std::vector<made_folder_s> made_folders_;
 
+  void progress_moved();  // tells notify_, at most every 100 ms
+
+  std::function<void()> notify_;
+  std::function<void()> moved_{[this] { progress_moved(); }};  // what the engines' watch calls
+  int64_t notified_at_ = 0;  // steady clock, in milliseconds
   std::atomic<bool> cancelled_{false};
   std::atomic<uint64_t> files_done_{0}, files_total_{0}, files_failed_{0}, files_damaged_{0}, bytes_done_{0},
       bytes_total_{0};

@@ -9,7 +9,13 @@
 #include "engines/raw/volume_identity.h"
 #include "engines/recovery_base_c.h"
 
-scan_session_c::scan_session_c() = default;
+scan_session_c::scan_session_c() {
+  // The engines count as they go; the session reads their counters for everyone who shows them.
+  connect(&ticker_, &QTimer::timeout, this, [this] {
+    if (!running()) return ticker_.stop();
+    emit progressed(progress());
+  });
+}
 
 scan_session_c::~scan_session_c() {
   if (running()) cancel();
@@ -137,6 +143,7 @@ void scan_session_c::start() {
   outcome_.run = ++run_;
   clock_.start();
   engine_->start(QThread::InheritPriority);
+  ticker_.start(200);
 }
 
 void scan_session_c::pause(bool on) {

@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -65,6 +66,8 @@ class scan_session_c : public QObject {
   void set_lost_folders_name(const QString& name) { lost_folders_name_ = name; }
 
  signals:
+  // Every 200 ms while the scan runs, on the session's thread: the snapshot progress() gives.
+  void progressed(const scan_progress_s& snapshot);
   void ended(const scan_outcome_s& outcome);  // from the engine's thread: connect queued for widgets
 
  private:
@@ -85,4 +88,5 @@ class scan_session_c : public QObject {
   QElapsedTimer clock_;
   uint64_t started_at_ = 0;  // bytes already read when this run started (a continued scan)
   scan_outcome_s outcome_;
+  QTimer ticker_;  // sends progressed() while the engine's thread runs
 };

@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QProgressDialog>
 #include <QThread>
+#include <chrono>
 
 #include "devices/drive_discovery.h"
 #include "shell/image_opener.h"
@@ -16,9 +17,7 @@ namespace {
 QString map_of(const QString& image) { return image + ".map"; }
 }  // namespace
 
-image_creator_c::image_creator_c(main_window_c* main_window) : QObject(main_window), window(main_window) {
-  connect(&timer, &QTimer::timeout, this, &image_creator_c::show_progress);
-}
+image_creator_c::image_creator_c(main_window_c* main_window) : QObject(main_window), window(main_window) {}
 
 image_creator_c::~image_creator_c() {
   if (!worker) return;
@@ -84,10 +83,18 @@ bool image_creator_c::create(const QString& source, const QString& image) {
   }
   worker = QThread::create([this] {
     QString failure;
+    // The imager reports after every block or sector; the dialog hears of it every 100 ms.
+    std::chrono::steady_clock::time_point told;
     const bool ok = imager->run(
-        [this](const imaging_progress_s& now) {
-          QMutexLocker locked(&lock);
-          progress = now;
+        [this, &told](const imaging_progress_s& now) {
+          {
+            QMutexLocker locked(&lock);
+            progress = now;
+          }
+          const auto time = std::chrono::steady_clock::now();
+          if (time - told < std::chrono::milliseconds(100)) return;
+          told = time;
+          QMetaObject::invokeMethod(this, &image_creator_c::show_progress, Qt::QueuedConnection);
         },
         &failure);
     QMutexLocker locked(&lock);
@@ -98,7 +105,6 @@ bool image_creator_c::create(const QString& source, const QString& image) {
   dialog->setValue(0);
   show_progress();
   dialog->show();
-  timer.start(200);
   worker->start();
   return true;
 }
@@ -119,7 +125,6 @@ void image_creator_c::show_progress() {
 // The copy ended: a whole image is attached as a drive before the message; a stopped or failed
 // one is not, since it is not yet what the disk holds.
 void image_creator_c::on_copied() {
-  timer.stop();
   show_progress();
   dialog->hide();
   worker->deleteLater();

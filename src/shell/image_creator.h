@@ -2,7 +2,6 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <memory>
 
 #include "imaging/disk_imager.h"
@@ -39,7 +38,6 @@ class image_creator_c : public QObject {
 
   main_window_c* window;
   QProgressDialog* dialog = nullptr;
-  QTimer timer;
   std::unique_ptr<disk_imager_c> imager;
   QThread* worker = nullptr;
   QString source_path, image_path;

@@ -109,7 +109,7 @@ class partition_window_test : public QObject {
     QCOMPARE(rows(), with_find ? 1 : 0);
     QCOMPARE(button("btn_repair")->isEnabled(), with_find);
     QCOMPARE(page->search_icon(), ":/images/partition_search/icon_found1.png");
-    page->on_timer();
+    page->on_progress();
     QCOMPARE(page->search_thread().progress(), 1.0);
     QVERIFY(!page->search_thread().failure().failed());
   }

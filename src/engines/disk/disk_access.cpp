@@ -186,8 +186,8 @@ int disk_read_sectors(uint8_t drive, void* destination, uint32_t first_sector, u
 
 int disk_read_span(uint8_t drive, void* destination, uint32_t first_sector, uint32_t count) {
   if (drive >= table.count || (table.drives[drive].status & disk_not_ready)) return disk_read_unavailable;
-  std::unique_lock<std::timed_mutex> guard(disk_lock(), 3000ms);
-  if (!guard.owns_lock()) return disk_read_unavailable;
+  // A busy drive is waited for: another reader is no reason to call the drive unavailable.
+  std::lock_guard<std::timed_mutex> guard(disk_lock());
   drive_entry_s& d = table.drives[drive];
   if (!d.handle) return disk_read_unavailable;  // closed while we waited
   const size_t bytes = size_t{count} * d.sector_size;

@@ -72,11 +72,10 @@ partition_window_c::partition_window_c(QWidget* main_window)
   ui->chk_gpt->setText(language_text("gpt_option"));
   connect(ui->chk_gpt, &QCheckBox::toggled, this, &partition_window_c::on_gpt_toggled);
   bar.set_style(":/images/partition_search/loding_on.png", QColor(226, 240, 253));
-  timer.start(400);
   connect(&search, &partition_repair_c::partition_found, this, &partition_window_c::on_partition_found);
   connect(&search, &QThread::finished, this, &partition_window_c::on_thread_finished);
   connect(ui->btn_stop, &QPushButton::clicked, this, &partition_window_c::on_stop_clicked);
-  connect(&timer, &QTimer::timeout, this, &partition_window_c::on_timer);
+  connect(&search, &partition_repair_c::progressed, this, &partition_window_c::on_progress);
   // Back belongs to the page flow of the main window.
   if (main_window) connect(ui->btn_back, SIGNAL(clicked()), main_window, SLOT(on_click_partition_back()));
   connect(ui->btn_repair, &QPushButton::clicked, this, &partition_window_c::on_repair_clicked);
@@ -149,7 +148,10 @@ void partition_window_c::on_thread_finished() {
   update();
 }
 
-void partition_window_c::on_timer() { bar.value = search.progress(); }
+void partition_window_c::on_progress() {
+  bar.value = search.progress();
+  update();
+}
 
 void partition_window_c::on_stop_clicked() {
   if (search.isRunning()) {

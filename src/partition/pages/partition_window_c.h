@@ -1,5 +1,4 @@
 #pragma once
-#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -44,7 +43,7 @@ class partition_window_c : public QWidget {
  public slots:
   void on_partition_found();
   void on_thread_finished();
-  void on_timer();
+  void on_progress();
   void on_stop_clicked();
   void on_repair_clicked();
   void on_gpt_toggled();
@@ -78,7 +77,6 @@ class partition_window_c : public QWidget {
   QWidget* window;
   partition_repair_c search;
   progress_bar_c bar;
-  QTimer timer;
   std::optional<drive_item_s> drive;  // the drive searched; the thread points at it
   bool repair_failure = false;        // the last repair did not write what it was asked to
 };

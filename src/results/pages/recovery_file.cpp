@@ -2,7 +2,9 @@
 
 recovery_file_c::recovery_file_c(recovery_base_c& engine, const QString& destination, QList<scan_row_s> rows,
                                  QObject* parent)
-    : QThread(parent), destination_(destination), rows_(std::move(rows)), writer_(engine, destination) {}
+    : QThread(parent), destination_(destination), rows_(std::move(rows)), writer_(engine, destination) {
+  writer_.on_progress([this] { emit progressed(); });
+}
 
 recovery_file_c::~recovery_file_c() {
   cancel();

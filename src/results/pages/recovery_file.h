@@ -26,6 +26,11 @@ class recovery_file_c : public QThread {
   bool cancelled() const { return writer_.cancelled(); }
   const QString& destination() const { return destination_; }
 
+  // Sent from the writer thread when progress moved (progress() has the snapshot).
+ signals:
+  void progressed();
+
+ public:
   // Read after finished(): why the folder could not be opened (nothing written), and each file.
   QString open_failure;
   QList<file_result_s> results;

@@ -1,7 +1,5 @@
 #include "results/pages/recovery_window.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -10,10 +8,7 @@
 #include <QResizeEvent>
 #include <algorithm>
 
-#include "devices/volume_discovery.h"
 #include "engines/engine_factory.h"
-#include "engines/raw/scan_file.h"
-#include "engines/raw/scan_volume_match.h"
 #include "results/pages/filter_bar.h"
 #include "results/pages/my_header_view.h"
 #include "results/pages/my_table_view.h"
@@ -24,11 +19,12 @@
 #include "results/pages/recovery_order.h"
 #include "results/pages/result_tree_model.h"
 #include "results/pages/scan_autosave.h"
+#include "results/pages/scan_page_files.h"
 #include "results/pages/unreadable_line.h"
 #include "results/pages/write_flow.h"
-#include "results/scan_csv.h"
 #include "results/scan_rows.h"
 #include "skin/button_style.h"
+#include "skin/light_palette.h"
 #include "text/language.h"
 #include "text/size_text.h"
 #include "ui_RecoveryForm.h"
@@ -36,35 +32,10 @@
 bool scan_running = false;
 
 namespace {
-const char* const scan_file_filter = "Tovadrin Scan files (*.sav);;All files (*.*)";
-const char* const scan_file_selected = "Tovadrin Scan files (*.sav)";
-
 constexpr int text_left = 135;
 constexpr int filter_row = 30;  // the filter bar's height with its gap, taken from the preview
 
-// A name typed without the suffix its dialog's filter names gets it ("scan" -> "scan.sav").
-QString with_suffix(const QString& path, const QString& suffix) {
-  if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
-  return path + '.' + suffix;
-}
 
-QPalette light_palette() {
-  QPalette palette;
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Light, QPalette::Midlight,
-                      QPalette::AlternateBase, QPalette::BrightText})
-      palette.setColor(group, role, Qt::white);
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::Shadow})
-      palette.setColor(group, role, Qt::black);
-    palette.setColor(group, QPalette::Dark, QColor(127, 127, 127));
-    palette.setColor(group, QPalette::Mid, QColor(170, 170, 170));
-    palette.setColor(group, QPalette::ToolTipBase, QColor(255, 255, 220));
-    palette.setColor(group, QPalette::ToolTipText, Qt::black);
-  }
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-    palette.setColor(QPalette::Disabled, role, QColor(127, 127, 127));
-  return palette;
-}
 }  // namespace
 
 recovery_window_c::recovery_window_c(QWidget* parent)
@@ -145,14 +116,13 @@ recovery_window_c::recovery_window_c(QWidget* parent)
   connect(form->btn_filter, &QPushButton::clicked, this, &recovery_window_c::on_save_result_clicked);
   connect(form->btn_back, &QPushButton::clicked, this, &recovery_window_c::back_clicked);
   connect(form->btn_recovery, &QPushButton::clicked, this, &recovery_window_c::on_recovery_clicked);
-  connect(&timer, &QTimer::timeout, this, &recovery_window_c::on_timer);
+  connect(&session, &scan_session_c::progressed, this, &recovery_window_c::on_progress);
   connect(list_header, &MyHeaderView::check_all, this, &recovery_window_c::on_check_all);
   connect(list_header, &MyHeaderView::sort_column, this, &recovery_window_c::on_sort_column);
   connect(&preview, &preview_c::changed, this, qOverload<>(&QWidget::update));
   connect(filter_bar, &filter_bar_c::changed, this, &recovery_window_c::on_filter_changed);
   connect(filter_bar, &filter_bar_c::save_list_clicked, this, &recovery_window_c::on_save_list_clicked);
   connect(form->tv_dirtree, &QWidget::customContextMenuRequested, this, &recovery_window_c::on_tree_menu);
-  timer.start(200);
 }
 
 recovery_window_c::~recovery_window_c() {
@@ -211,7 +181,6 @@ void recovery_window_c::begin_scan(const QString& continued) {
   scan_seconds = 0;
   session.start();
   scan_run = session.run_id();
-  timer.start(200);
 }
 
 int recovery_window_c::restart_scan() {
@@ -244,7 +213,6 @@ void recovery_window_c::leave_page() {
   phase = scan_phase_e::idle;
   files_listed = 0;
   scan_seconds = 0;
-  timer.stop();
   volume.reset();
 }
 
@@ -255,27 +223,8 @@ int recovery_window_c::load_scan_file() {
   clear_list();
   current()->reset();
   progress.value = 0;
-  timer.stop();
-  QString selected = scan_file_selected;
-  const QString path =
-      QFileDialog::getOpenFileName(this, "Open", scan_autosave_c::folder(), scan_file_filter, &selected);
+  const QString path = open_scan_file(this, session);
   if (path.isEmpty()) return -1;
-  const volume_list volumes = volume_items();
-  const failure_s refused = session.load(path, [&volumes](const QString& device, volume_item_s* found) {
-    const int at = find_scan_volume(*volumes, device);
-    if (at >= 0) *found = (*volumes)[size_t(at)];
-    return at >= 0;
-  });
-  if (refused.failed()) {
-    const QString device = scan_file::printable(session.loaded_device().toLocal8Bit());
-    if (refused.key == "recovery_scan_file_warning")
-      page_message(this, language_text(refused.key).arg(path));
-    else if (refused.key == "recovery_scan_volume_warning")
-      page_message(this, language_text(refused.key).arg(device));
-    else
-      page_message(this, language_text(refused.key).arg(device, refused.reason));
-    return -1;
-  }
   volume = session.volume();
   scan_kind = 2;
   deep_mode = true;  // the status line then reads as after a deep scan
@@ -297,12 +246,11 @@ int recovery_window_c::load_scan_file() {
 }
 
 // While a scan runs; after it the bar and the status keep where it ended.
-void recovery_window_c::on_timer() {
-  if (scan_running) {
-    progress.value = current()->get_progress();
-    scan_seconds = scan_clock.elapsed() / 1000;
-    update();
-  }
+void recovery_window_c::on_progress() {
+  if (!scan_running) return;
+  progress.value = current()->get_progress();
+  scan_seconds = scan_clock.elapsed() / 1000;
+  update();
 }
 
 void recovery_window_c::on_pause_clicked() {
@@ -484,33 +432,13 @@ void recovery_window_c::on_sort_column(int column) {
   }
 }
 
-void recovery_window_c::on_save_result_clicked() {
-  QString selected = scan_file_selected;
-  const QString path = with_suffix(
-      QFileDialog::getSaveFileName(this, "Save", QDir::currentPath(), scan_file_filter, &selected), "sav");
-  if (path.isEmpty()) return;
-  if (!output_allowed(this, path, volume)) return;
-  if (current()->save_result(path.toLocal8Bit()) != 0)
-    page_message(this, language_text("recovery_save_failed_warning").arg(path));
-  else
-    page_message(this, language_text("recovery_saved_to").arg(path));
-}
+void recovery_window_c::on_save_result_clicked() { save_scan_file(this, *current(), volume); }
 
 // The whole scan as CSV, or under a filter every passing file as the list shows them (sorted);
 // like a recovery, not onto the volume being recovered unless the user says so.
 void recovery_window_c::on_save_list_clicked() {
   if (!results.rows()) return;
-  const QString path =
-      with_suffix(QFileDialog::getSaveFileName(this, language_text("btn_save_list"), QDir::homePath(),
-                                               language_text("save_list_filter") + " (*.csv)"),
-                  "csv");
-  if (path.isEmpty()) return;
-  if (!output_allowed(this, path, volume)) return;
-  QString error;
-  if (!write_scan_csv(results.filtering() ? results.rows_of(rows()) : results.listed_rows(), path, &error))
-    page_message(this, language_text("recovery_save_list_failed").arg(path, error));
-  else
-    page_message(this, language_text("recovery_saved_to").arg(path));
+  save_row_list(this, results.filtering() ? results.rows_of(rows()) : results.listed_rows(), volume);
 }
 
 QRect recovery_window_c::preview_frame() const {

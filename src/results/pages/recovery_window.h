@@ -2,7 +2,6 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QMovie>
-#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -77,7 +76,7 @@ class recovery_window_c : public QWidget {
   void write_finished();  // after the report
 
  public slots:
-  void on_timer();
+  void on_progress();
   void on_scan_ended(const scan_outcome_s& outcome);
   void on_tree_clicked(const QModelIndex& index);
   void on_list_clicked(const QModelIndex& index);
@@ -129,7 +128,6 @@ class recovery_window_c : public QWidget {
   filter_bar_c* filter_bar = nullptr;
   QLabel* unreadable_line = nullptr;
   progress_bar_c progress;
-  QTimer timer;
   QMovie animation;
   QElapsedTimer scan_clock;
   qint64 scan_seconds = 0;

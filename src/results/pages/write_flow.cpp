@@ -25,9 +25,7 @@ QString first_lines(const QStringList& lines) {
 write_flow_c::write_flow_c(QWidget* page_widget)
     : QObject(page_widget),
       open_folder([](const QString& folder) { platform::open_with_desktop(folder.toStdString()); }),
-      page(page_widget) {
-  connect(&ticker, &QTimer::timeout, this, &write_flow_c::show_progress);
-}
+      page(page_widget) {}
 
 write_flow_c::~write_flow_c() { writer.reset(); }  // cancels and waits
 
@@ -43,6 +41,7 @@ void write_flow_c::start(recovery_base_c& engine, QList<scan_row_s> chosen, cons
   writer = std::make_unique<recovery_file_c>(engine, folder, std::move(chosen));
   if (scan) writer->set_folder_rows(*scan);
   connect(writer.get(), &QThread::finished, this, &write_flow_c::report);
+  connect(writer.get(), &recovery_file_c::progressed, this, &write_flow_c::show_progress);
   if (!dialog) {
     dialog = new QProgressDialog(page);
     dialog->setWindowTitle("Tovadrin");
@@ -59,7 +58,6 @@ void write_flow_c::start(recovery_base_c& engine, QList<scan_row_s> chosen, cons
   show_progress();
   dialog->show();
   report_pending = true;
-  ticker.start(200);
   writer->start(QThread::InheritPriority);
 }
 
@@ -92,7 +90,6 @@ void write_flow_c::show_progress() {
 
 // The report: how many files were written, and each that was not (or was cut short) with why.
 void write_flow_c::report() {
-  ticker.stop();
   if (dialog) dialog->hide();
   // Once per write: a write ended by stop() still delivers its finished signal later.
   if (!writer || !report_pending) return;

@@ -2,7 +2,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,5 +54,4 @@ class write_flow_c : public QObject {
   std::unique_ptr<recovery_file_c> writer;
   bool report_pending = false;  // the writer's report has not been shown yet
   QProgressDialog* dialog = nullptr;
-  QTimer ticker;  // refreshes the dialog from the writer's counters while it runs
 };
