@@ -14,8 +14,8 @@ class device_user {
  public:
   device_user(std::atomic<std::thread::id>& user, int& depth) : user_(user), depth_(depth) {
     std::thread::id none;
-    const bool mine = user_.compare_exchange_strong(none, std::this_thread::get_id()) ||
-                      none == std::this_thread::get_id();
+    const bool mine =
+        user_.compare_exchange_strong(none, std::this_thread::get_id()) || none == std::this_thread::get_id();
     assert(mine && "a device is used by one thread at a time");
     owner_ = mine;
     if (owner_) ++depth_;

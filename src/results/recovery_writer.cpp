@@ -85,8 +85,8 @@ file_result_s recovery_writer_c::write_one(const scan_row_s& row) {
       result.outcome.reason = destination_error_text(error);
     } else {
       file_bytes_.store(0, std::memory_order_relaxed);
-      const bool written =
-          engine_.write_item(row.id, fd, &result.outcome, write_watch_c(&cancelled_, &file_bytes_, &moved_)) == 0;
+      const bool written = engine_.write_item(row.id, fd, &result.outcome,
+                                              write_watch_c(&cancelled_, &file_bytes_, &moved_)) == 0;
       file_bytes_.store(0, std::memory_order_relaxed);
       // The file's own times; one that cannot be set leaves the time of writing.
       if (written) platform::set_times(fd, {row.modified, row.accessed});

@@ -99,7 +99,7 @@ class recovery_writer_c {
 
   std::function<void()> notify_;
   std::function<void()> moved_{[this] { progress_moved(); }};  // what the engines' watch calls
-  int64_t notified_at_ = 0;  // steady clock, in milliseconds
+  int64_t notified_at_ = 0;                                    // steady clock, in milliseconds
   std::atomic<bool> cancelled_{false};
   std::atomic<uint64_t> files_done_{0}, files_total_{0}, files_failed_{0}, files_damaged_{0}, bytes_done_{0},
       bytes_total_{0};

@@ -35,7 +35,6 @@ namespace {
 constexpr int text_left = 135;
 constexpr int filter_row = 30;  // the filter bar's height with its gap, taken from the preview
 
-
 }  // namespace
 
 recovery_window_c::recovery_window_c(QWidget* parent)
