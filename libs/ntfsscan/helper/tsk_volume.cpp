@@ -60,7 +60,8 @@ TSK_WALK_RET_ENUM on_record(TSK_FS_FILE* file, void* data) {
   const uint32_t flags = record.fields.flags;
   if (flags & ntfs_record_file) {
     record.fields.first_byte = ntfs_file_first_byte(file);
-    if (flags & ntfs_record_deleted) record.fields.condition = static_cast<uint32_t>(ntfs_file_condition(file));
+    if (flags & ntfs_record_deleted)
+      record.fields.condition = static_cast<uint32_t>(ntfs_file_condition(file));
   }
   (*walk->sink)(record);
   return TSK_WALK_CONT;
