@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           },
                           {});
   QHash<uint64_t, ntfs_entry_s> entries;
-  lost.build(entries, 5, QStringLiteral("Lost folders"));
+  name_arena_c names;
+  lost.build(entries, names, 5, QStringLiteral("Lost folders"));
   for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
     const ntfs_lost_data_s* file = lost.data(it.key());
     if (!file) continue;

@@ -14,14 +14,12 @@ struct header_s {
 enum message_e : uint32_t {
   // helper -> library
   msg_ready = 1,       // ready_s: the file system is open (or why not)
-  msg_record = 2,      // one ntfs_record_s
+  msg_record = 2,      // one record_s, then its name: 1 .. max_name_units UTF-16 units, no NUL
   msg_batch_end = 3,   // uint64_t: the record number the next batch starts at
   msg_data = 4,        // 1 .. max_data bytes of file data
   msg_data_end = 5,    // int32_t: 0 the whole file was sent, else why not
-  msg_condition = 6,   // condition_s: follows the msg_record of a deleted file
   msg_unreadable = 7,  // unreadable_s[]: every unreadable range found so far (sent when it grew)
   msg_damaged = 8,     // uint64_t: bytes of the file just sent that were unreadable (sent as zeros)
-  msg_first_byte = 9,  // first_byte_s: follows the msg_record of a file whose data has clusters
   // library -> helper
   msg_scan = 16,  // range_s: list the records of [first, first + count)
   msg_read = 17,  // uint64_t: send the unnamed data of this record
@@ -39,15 +37,20 @@ struct range_s {
   uint64_t count;
 };
 
-struct condition_s {
-  uint64_t number;     // the record just sent
-  uint32_t condition;  // ntfs_condition_e
+// One listed record: the fields of ntfs_record_s without its name, which follows it in the message
+// with as many units as it has, so a short name costs only its own bytes on the wire.
+struct record_s {
+  uint64_t number;
+  uint64_t parent;
+  uint64_t size;
+  int64_t created;
+  int64_t changed;
+  int64_t modified;
+  int64_t first_byte;  // the volume byte a file's data starts at; -1 for none or a directory
+  uint32_t flags;
+  uint32_t sequence;
+  uint32_t condition;  // ntfs_condition_e, rated for deleted files only
   uint32_t reserved;
-};
-
-struct first_byte_s {
-  uint64_t number;      // the record just sent
-  uint64_t first_byte;  // where its data starts on the volume
 };
 
 // A run of sectors of the volume the helper could not read: bytes of the volume, and the errno.
@@ -60,5 +63,6 @@ struct unreadable_s {
 
 constexpr uint32_t max_data = 256 * 1024;
 constexpr uint64_t batch_records = 1024;
+constexpr uint32_t max_name_units = 259;  // ntfs_record_s keeps a NUL after them
 
 }  // namespace ntfs_protocol

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -82,75 +83,69 @@ void ntfs_session_c::helper_failed(const char* during) {
                 "NTFS helper on " + shown_name() + " failed " + during + ": " + link_.failure());
 }
 
-bool ntfs_session_c::take_record(const std::vector<char>& payload, uint64_t batch_end) {
-  ntfs_record_s record;
+void ntfs_session_c::batch_s::clear() {
+  records.clear();
+  names.clear();
+  name_ends.clear();
+}
+
+bool ntfs_session_c::take_record(const std::vector<char>& payload, batch_s& into) {
+  if (payload.size() < sizeof(record_s) || (payload.size() - sizeof(record_s)) % 2 != 0) return false;
+  const size_t units = (payload.size() - sizeof(record_s)) / 2;
+  if (units > max_name_units) return false;
+  record_s record;
   std::memcpy(&record, payload.data(), sizeof record);
-  uint64_t floor = batch_.empty() ? position_ : batch_.back().number + 1;
-  if (record.number < floor || record.number >= batch_end) return false;
-  record.name[259] = 0;
-  record.flags &= known_flags;
-  bool directory = record.flags & ntfs_record_directory, file = record.flags & ntfs_record_file;
-  if (directory != file) {  // exactly one kind, else dropped
-    batch_.push_back(record);
-    conditions_.push_back(ntfs_condition_unknown);
-    first_bytes_.push_back(-1);
+  const uint64_t floor = into.records.empty() ? position_ : into.records.back().number + 1;
+  if (record.number < floor || record.number >= requested_end_) return false;
+  const size_t at = into.names.size();
+  into.names.resize(at + units);
+  std::memcpy(into.names.data() + at, payload.data() + sizeof record, 2 * units);
+  if (std::find(into.names.begin() + static_cast<ptrdiff_t>(at), into.names.end(), 0) != into.names.end()) {
+    into.names.resize(at);
+    return false;  // a name ends at its last unit
   }
+  record.flags &= known_flags;
+  const bool directory = record.flags & ntfs_record_directory, file = record.flags & ntfs_record_file;
+  if (directory == file) {  // exactly one kind, else dropped
+    into.names.resize(at);
+    return true;
+  }
+  // A condition belongs to deleted files, a first byte to files.
+  if (!(file && (record.flags & ntfs_record_deleted)) || record.condition > ntfs_condition_overwritten)
+    record.condition = ntfs_condition_unknown;
+  if (!file || record.first_byte < 0 || static_cast<uint64_t>(record.first_byte) >= (uint64_t{1} << 62))
+    record.first_byte = -1;
+  into.records.push_back(record);
+  into.name_ends.push_back(static_cast<uint32_t>(into.names.size()));
   return true;
 }
 
-// A condition belongs to the record kept last; one for a record that was dropped is ignored.
-void ntfs_session_c::take_condition(const std::vector<char>& payload) {
-  condition_s c;
-  std::memcpy(&c, payload.data(), sizeof c);
-  const bool deleted_file = !batch_.empty() && batch_.back().number == c.number &&
-                            (batch_.back().flags & ntfs_record_deleted) &&
-                            (batch_.back().flags & ntfs_record_file);
-  if (deleted_file && c.condition <= ntfs_condition_overwritten)
-    conditions_.back() = static_cast<uint8_t>(c.condition);
-}
-
-// Like a condition: it belongs to the file record kept last.
-void ntfs_session_c::take_first_byte(const std::vector<char>& payload) {
-  first_byte_s f;
-  std::memcpy(&f, payload.data(), sizeof f);
-  if (!batch_.empty() && batch_.back().number == f.number && (batch_.back().flags & ntfs_record_file) &&
-      f.first_byte < (uint64_t{1} << 62))
-    first_bytes_.back() = static_cast<int64_t>(f.first_byte);
-}
-
-bool ntfs_session_c::fetch_batch() {
-  batch_.clear();
-  conditions_.clear();
-  first_bytes_.clear();
-  batch_pos_ = 0;
+bool ntfs_session_c::request_batch() {
+  if (requested_) return true;
   if (scan_over_ || position_ >= end_) return false;
-  range_s range{position_, std::min(batch_records, end_ - position_)};
-  const uint64_t batch_end = range.first + range.count;
+  const range_s range{position_, std::min(batch_records, end_ - position_)};
   if (!link_.send(msg_scan, &range, sizeof range)) {
     helper_failed("while listing records");
     scan_over_ = listing_failed_ = true;
     return false;
   }
+  requested_ = true;
+  requested_end_ = range.first + range.count;
+  return true;
+}
+
+bool ntfs_session_c::receive_batch(batch_s& into) {
+  requested_ = false;
   header_s header{};
   std::vector<char> payload;
   for (;;) {
-    if (!receive(header, payload, sizeof(ntfs_record_s))) break;
-    if (header.type == msg_record && payload.size() == sizeof(ntfs_record_s) &&
-        take_record(payload, batch_end))
-      continue;
-    if (header.type == msg_condition && payload.size() == sizeof(condition_s)) {
-      take_condition(payload);
-      continue;
-    }
-    if (header.type == msg_first_byte && payload.size() == sizeof(first_byte_s)) {
-      take_first_byte(payload);
-      continue;
-    }
+    if (!receive(header, payload, sizeof(record_s) + 2 * max_name_units)) break;
+    if (header.type == msg_record && take_record(payload, into)) continue;
     uint64_t next = 0;
     if (header.type == msg_batch_end && payload.size() == sizeof next) {
       std::memcpy(&next, payload.data(), sizeof next);
-      if (next == batch_end) {
-        position_ = batch_end;
+      if (next == requested_end_) {
+        position_ = requested_end_;
         return true;
       }
     }
@@ -158,9 +153,23 @@ bool ntfs_session_c::fetch_batch() {
     break;
   }
   helper_failed("while listing records");
-  // What came before the fault stays; the scan ends here.
   scan_over_ = listing_failed_ = true;
-  return !batch_.empty();
+  return false;
+}
+
+bool ntfs_session_c::fetch_batch() {
+  batch_pos_ = 0;
+  if (ahead_ready_) {
+    std::swap(batch_, ahead_);
+    ahead_ready_ = false;
+  } else {
+    batch_.clear();
+    if (!request_batch()) return false;
+    // What came before a fault stays; the scan ends there.
+    if (!receive_batch(batch_)) return batch_.size() > 0;
+  }
+  request_batch();
+  return true;
 }
 
 bool ntfs_session_c::next(ntfs_record_s& record) {
@@ -169,10 +178,23 @@ bool ntfs_session_c::next(ntfs_record_s& record) {
     examined_ = position_ - first_;
     if (!fetch_batch()) return false;
   }
-  last_condition_ = conditions_[batch_pos_];
-  last_first_byte_ = first_bytes_[batch_pos_];
-  record = batch_[batch_pos_++];
-  examined_ = record.number - first_ + 1;
+  const record_s& r = batch_.records[batch_pos_];
+  const uint32_t name_start = batch_pos_ == 0 ? 0 : batch_.name_ends[batch_pos_ - 1];
+  const uint32_t units = batch_.name_ends[batch_pos_] - name_start;
+  ++batch_pos_;
+  record.number = r.number;
+  record.parent = r.parent;
+  record.size = r.size;
+  record.created = r.created;
+  record.changed = r.changed;
+  record.modified = r.modified;
+  record.flags = r.flags;
+  record.sequence = r.sequence;
+  std::memcpy(record.name, batch_.names.data() + name_start, 2 * units);
+  std::memset(record.name + units, 0, sizeof record.name - 2 * units);
+  last_condition_ = static_cast<int>(r.condition);
+  last_first_byte_ = r.first_byte;
+  examined_ = r.number - first_ + 1;
   return true;
 }
 
@@ -209,6 +231,12 @@ int ntfs_session_c::recover(uint64_t number, const char* destination, int32_t* r
 int ntfs_session_c::recover(uint64_t number, int fd, int32_t* result,
                             const std::function<bool(uint64_t)>& go_on) {
   std::lock_guard lock(mutex_);
+  // A batch asked for ahead is taken in first: the helper answers requests in order.
+  if (requested_) {
+    ahead_.clear();
+    receive_batch(ahead_);
+    ahead_ready_ = true;
+  }
   auto fail = [&](int32_t why) {
     if (result) *result = why;
     return -1;

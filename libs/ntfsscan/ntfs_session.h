@@ -36,12 +36,23 @@ class ntfs_session_c {
       const std::function<bool(uint64_t)>& go_on = [](uint64_t) { return true; });
 
  private:
+  // Records of consecutive numbers as the helper listed them, their names one after another.
+  struct batch_s {
+    std::vector<ntfs_protocol::record_s> records;
+    std::vector<uint16_t> names;
+    std::vector<uint32_t> name_ends;  // per record: one past its name in `names`
+    size_t size() const { return records.size(); }
+    void clear();
+  };
+
   // The helper's next message, after taking in what it says about unreadable sectors.
   bool receive(ntfs_protocol::header_s& header, std::vector<char>& payload, uint32_t max_payload);
   bool fetch_batch();
-  bool take_record(const std::vector<char>& payload, uint64_t batch_end);
-  void take_condition(const std::vector<char>& payload);
-  void take_first_byte(const std::vector<char>& payload);
+  // Asks for the batch at position_; false at the end of the table or when the helper failed.
+  bool request_batch();
+  // Takes the batch asked for into `into`; false when the helper failed (what came before stays).
+  bool receive_batch(batch_s& into);
+  bool take_record(const std::vector<char>& payload, batch_s& into);
   bool restart();
   std::string shown_name() const;
   void helper_failed(const char* during);
@@ -58,10 +69,14 @@ class ntfs_session_c {
   uint64_t examined_ = 0;
   bool scan_over_ = false;
   bool listing_failed_ = false;
-  std::vector<ntfs_record_s> batch_;
-  std::vector<uint8_t> conditions_;  // one per record of the batch
-  int last_condition_ = ntfs_condition_unknown;
-  std::vector<int64_t> first_bytes_;  // one per record of the batch, -1 when unknown
-  int64_t last_first_byte_ = -1;
+  // The next batch is asked for as soon as one arrives, so the helper lists it while the caller
+  // takes this one; a file write first takes it in (`ahead_`), as the helper answers in order.
+  bool requested_ = false;
+  uint64_t requested_end_ = 0;
+  batch_s batch_;
+  batch_s ahead_;
+  bool ahead_ready_ = false;
   size_t batch_pos_ = 0;
+  int last_condition_ = ntfs_condition_unknown;
+  int64_t last_first_byte_ = -1;
 };

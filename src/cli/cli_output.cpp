@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -36,11 +37,36 @@ QJsonValue well_formed(const QJsonValue& value) {
   return value;
 }
 
+// Whether any string or key holds a lone UTF-16 half: most lines hold none and go out as they are.
+bool has_lone_surrogate(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (!text[i].isSurrogate()) continue;
+    if (!text[i].isHighSurrogate() || i + 1 == text.size() || !text[i + 1].isLowSurrogate()) return true;
+    ++i;
+  }
+  return false;
+}
+
+bool has_lone_surrogate(const QJsonValue& value) {
+  if (value.isString()) return has_lone_surrogate(value.toString());
+  if (value.isArray()) {
+    const QJsonArray items = value.toArray();
+    return std::any_of(items.begin(), items.end(), [](const QJsonValue& v) { return has_lone_surrogate(v); });
+  }
+  if (value.isObject()) {
+    const QJsonObject in = value.toObject();
+    for (auto it = in.begin(); it != in.end(); ++it)
+      if (has_lone_surrogate(it.key()) || has_lone_surrogate(it.value())) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void cli_print_json(const QJsonObject& object) {
-  const QJsonObject clean = well_formed(QJsonValue(object)).toObject();
-  std::fputs(QJsonDocument(clean).toJson(QJsonDocument::Compact).constData(), stdout);
+  const QJsonDocument document(
+      has_lone_surrogate(QJsonValue(object)) ? well_formed(QJsonValue(object)).toObject() : object);
+  std::fputs(document.toJson(QJsonDocument::Compact).constData(), stdout);
   std::fputc('\n', stdout);
 }
 

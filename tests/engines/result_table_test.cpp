@@ -62,11 +62,45 @@ TEST(ResultTable, ChildrenFollowParentsAndSkipSelfLinks) {
 
 TEST(ResultTable, NtfsRootMayListItself) {
   QHash<uint64_t, ntfs_entry_s> t;
-  t[5].set<uint64_t>(ntfs_entry_s::at_number, 5);
-  t[5].set<uint64_t>(ntfs_entry_s::at_parent, 5);
-  t[64].set<uint64_t>(ntfs_entry_s::at_parent, 5);
+  t[5].record_number = 5;
+  t[5].parent_number = 5;
+  t[64].parent_number = 5;
   link_children(t, true);
   EXPECT_EQ(t[5].children.size(), 2);
+}
+
+// The walk of the rows goes past the root's link to itself and through entries that give no row
+// ($Extend, 11, below the root), and gives every row the path the parent chain gives.
+TEST(ResultTable, TreeRowsFollowTheRootsSelfLinkOnceAndPassThroughUnlistedEntries) {
+  QHash<uint64_t, ntfs_entry_s> t;
+  const auto add = [&t](uint64_t key, uint64_t parent, const char16_t* name, uint32_t flags) {
+    ntfs_entry_s& e = t[key];
+    e.record_number = key;
+    e.parent_number = parent;
+    e.name_text = name;
+    e.record_flags = flags;
+  };
+  add(5, 5, u".", ntfs_entry_s::flag_directory);
+  add(11, 5, u"$Extend", ntfs_entry_s::flag_directory);
+  add(70, 11, u"b.log", ntfs_entry_s::flag_file | ntfs_entry_s::flag_deleted);
+  add(64, 5, u"docs", ntfs_entry_s::flag_directory);
+  add(66, 64, u"z.txt", ntfs_entry_s::flag_file | ntfs_entry_s::flag_deleted);
+  add(65, 64, u"a.txt", ntfs_entry_s::flag_file | ntfs_entry_s::flag_deleted);
+  add(80, 99, u"lost.txt", ntfs_entry_s::flag_file | ntfs_entry_s::flag_deleted);
+  link_children(t, true);
+  const std::vector<uint64_t> unreached = order_tree(t, 5);
+  EXPECT_EQ(unreached, (std::vector<uint64_t>{80}));
+  QStringList paths;
+  QList<uint64_t> ids;
+  for_each_tree_row(
+      t, 5, unreached, [](uint64_t key) { return key > 11; }, [](const ntfs_entry_s&, scan_row_s&) {},
+      [&](const scan_row_s& row) {
+        paths << row.path;
+        ids << row.id;
+        EXPECT_EQ(row.path, tree_row(t, row.id, 5, row.directory).path) << row.id;
+      });
+  EXPECT_EQ(paths, (QStringList{"", "/$Extend/b.log", "/docs", "/docs/a.txt", "/docs/z.txt"}));
+  EXPECT_EQ(ids, (QList<uint64_t>{80, 70, 64, 65, 66}));
 }
 
 TEST(ResultTable, HasFilesMarksEveryDirectoryAboveAFileAndEndsOnCycles) {

@@ -21,14 +21,21 @@ using namespace ntfs_protocol;
 
 namespace {
 
-ntfs_record_s record(uint64_t number) {
-  ntfs_record_s r{};
+record_s record(uint64_t number) {
+  record_s r{};
   r.number = number;
   r.parent = 5;
   r.flags = ntfs_record_file | ntfs_record_deleted;
   r.size = 10;
-  r.name[0] = 'f';
+  r.first_byte = -1;
   return r;
+}
+
+const uint16_t name[] = {'f'};
+
+void send_record(helper_channel_c& channel, uint64_t number) {
+  const record_s r = record(number);
+  channel.send(msg_record, &r, sizeof r, name, sizeof name);
 }
 
 }  // namespace
@@ -53,16 +60,10 @@ int main() {
       }
       const bool two = mode == "hang-listing" || mode == "outside-batch" || mode == "cut-record";
       const uint64_t count = mode == "crash-listing" ? 3 : two ? 2 : range.count;
-      for (uint64_t n = range.first; n < range.first + count; ++n) {
-        ntfs_record_s r = record(n);
-        channel.send(msg_record, &r, sizeof r);
-      }
-      if (mode == "outside-batch") {
-        ntfs_record_s r = record(range.first + range.count);
-        channel.send(msg_record, &r, sizeof r);
-      }
+      for (uint64_t n = range.first; n < range.first + count; ++n) send_record(channel, n);
+      if (mode == "outside-batch") send_record(channel, range.first + range.count);
       if (mode == "cut-record") {
-        ntfs_record_s r = record(range.first + count);
+        record_s r = record(range.first + count);
         const header_s cut{msg_record, sizeof r};
         channel.flush();
         (void)!write(1, &cut, sizeof cut);

@@ -33,11 +33,18 @@ bool helper_channel_c::receive(ntfs_protocol::header_s& header, std::vector<char
 }
 
 void helper_channel_c::send(uint32_t type, const void* payload, uint32_t length) {
-  ntfs_protocol::header_s header{type, length};
-  const auto* h = reinterpret_cast<const char*>(&header);
-  out_.insert(out_.end(), h, h + sizeof header);
-  const auto* p = static_cast<const char*>(payload);
-  out_.insert(out_.end(), p, p + length);
+  send(type, payload, length, nullptr, 0);
+}
+
+void helper_channel_c::send(uint32_t type, const void* head, uint32_t head_length, const void* tail,
+                            uint32_t tail_length) {
+  const ntfs_protocol::header_s header{type, head_length + tail_length};
+  const size_t at = out_.size();
+  out_.resize(at + sizeof header + head_length + tail_length);
+  char* p = out_.data() + at;
+  std::memcpy(p, &header, sizeof header);
+  if (head_length) std::memcpy(p + sizeof header, head, head_length);
+  if (tail_length) std::memcpy(p + sizeof header + head_length, tail, tail_length);
   if (out_.size() >= flush_at) flush();
 }
 

@@ -13,6 +13,8 @@ class helper_channel_c {
   // The next request; false at the end of input.
   bool receive(ntfs_protocol::header_s& header, std::vector<char>& payload);
   void send(uint32_t type, const void* payload, uint32_t length);  // buffered
+  // One message whose payload is `head` followed by `tail`.
+  void send(uint32_t type, const void* head, uint32_t head_length, const void* tail, uint32_t tail_length);
   void flush();
 
  private:

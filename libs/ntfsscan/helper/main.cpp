@@ -61,15 +61,8 @@ void serve(helper_channel_c& channel, tsk_volume_c& volume, source_s& source) {
       std::memcpy(&range, payload.data(), sizeof range);
       uint64_t end = range.first +
                      std::min(range.count, volume.end_record() - std::min(range.first, volume.end_record()));
-      volume.scan(range.first, end, [&](const ntfs_record_s& r, int condition, int64_t first_byte) {
-        channel.send(msg_record, &r, sizeof r);
-        if (first_byte >= 0) {
-          const first_byte_s f{r.number, static_cast<uint64_t>(first_byte)};
-          channel.send(msg_first_byte, &f, sizeof f);
-        }
-        if (condition == ntfs_condition_unknown) return;
-        const condition_s c{r.number, static_cast<uint32_t>(condition), 0};
-        channel.send(msg_condition, &c, sizeof c);
+      volume.scan(range.first, end, [&](const listed_record_s& r) {
+        channel.send(msg_record, &r.fields, sizeof r.fields, r.name, 2 * r.units);
       });
       tell_unreadable(channel, source);
       channel.send(msg_batch_end, &end, sizeof end);

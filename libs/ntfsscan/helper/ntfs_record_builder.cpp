@@ -2,6 +2,7 @@
 
 #include <tsk/libtsk.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -10,7 +11,7 @@ namespace {
 // $FILE_NAME content: parent reference at 0, name length (units) at 64, namespace at 65, name at 66.
 constexpr size_t name_offset = 66;
 constexpr uint8_t dos_namespace = 2;
-constexpr size_t name_units = sizeof(ntfs_record_s::name) / 2;
+constexpr size_t name_units = ntfs_protocol::max_name_units;
 
 // A damaged record can hold any number where the library's structures declare an enumeration;
 // loading such a number as the enumeration is undefined, so its bytes are read as an integer.
@@ -77,19 +78,29 @@ size_t utf8_to_utf16(const char* text, uint16_t* out, size_t room) {
 
 }  // namespace
 
-bool build_ntfs_record(TSK_FS_FILE* file, ntfs_record_s& record) {
+bool build_ntfs_record(TSK_FS_FILE* file, listed_record_s& listed) {
   const TSK_FS_META* meta = file ? file->meta : nullptr;
   if (!meta) return false;
+  ntfs_protocol::record_s& record = listed.fields;
   std::memset(&record, 0, sizeof record);
+  record.first_byte = -1;
   name_s name;
   if (pick_attribute_name(file, name)) {
-    size_t units = std::min(name.length, name_units - 1);
-    std::memcpy(record.name, name.units, 2 * units);
+    // A NUL unit ends the name for every reader, so the name ends there.
+    const size_t units = std::min(name.length, name_units);
+    size_t n = 0;
+    for (; n < units; ++n) {
+      const auto unit = static_cast<uint16_t>(name.units[2 * n] | (name.units[2 * n + 1] << 8));
+      if (unit == 0) break;
+      listed.name[n] = unit;
+    }
+    listed.units = static_cast<uint32_t>(n);
     record.parent = name.parent;
   } else if (meta->name2 && meta->name2->name[0]) {
     char text[sizeof meta->name2->name + 1] = {};
     std::memcpy(text, meta->name2->name, sizeof meta->name2->name);
-    utf8_to_utf16(text, record.name, name_units);
+    const size_t units = utf8_to_utf16(text, listed.name, name_units + 1);
+    listed.units = static_cast<uint32_t>(std::find(listed.name, listed.name + units, 0) - listed.name);
     record.parent = meta->name2->par_inode;
   } else {
     return false;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "helper/ntfs_condition.h"
-#include "helper/ntfs_record_builder.h"
 #include "ntfs_protocol.h"
 #include "platform/backup_boot.h"
 #include "platform/device.h"
@@ -56,11 +55,15 @@ TSK_WALK_RET_ENUM on_record(TSK_FS_FILE* file, void* data) {
   if (!file->meta) return TSK_WALK_CONT;
   walk->last_seen = file->meta->addr;
   walk->seen = true;
-  ntfs_record_s record;
+  listed_record_s record;
   if (!build_ntfs_record(file, record)) return TSK_WALK_CONT;
-  const bool deleted_file = (record.flags & ntfs_record_deleted) && (record.flags & ntfs_record_file);
-  const int64_t first_byte = (record.flags & ntfs_record_file) ? ntfs_file_first_byte(file) : -1;
-  (*walk->sink)(record, deleted_file ? ntfs_file_condition(file) : ntfs_condition_unknown, first_byte);
+  const uint32_t flags = record.fields.flags;
+  if (flags & ntfs_record_file) {
+    record.fields.first_byte = ntfs_file_first_byte(file);
+    if (flags & ntfs_record_deleted)
+      record.fields.condition = static_cast<uint32_t>(ntfs_file_condition(file));
+  }
+  (*walk->sink)(record);
   return TSK_WALK_CONT;
 }
 

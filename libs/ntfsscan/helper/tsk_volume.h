@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "helper/ntfs_record_builder.h"
 #include "ntfsscan/ntfs_scan.h"
 
 struct TSK_IMG_INFO;
@@ -11,9 +12,9 @@ struct TSK_FS_INFO;
 // An NTFS file system opened with the Sleuth Kit over the platform layer's read-only device.
 class tsk_volume_c {
  public:
-  // A record, its ntfs_condition_e (rated for deleted files only) and the volume byte its data
+  // A record with its ntfs_condition_e (rated for deleted files only) and the volume byte its data
   // starts at (-1 when it has no clusters, or for a directory).
-  using record_sink = std::function<void(const ntfs_record_s&, int condition, int64_t first_byte)>;
+  using record_sink = std::function<void(const listed_record_s&)>;
   using data_sink = std::function<bool(const char*, size_t)>;
 
   tsk_volume_c() = default;

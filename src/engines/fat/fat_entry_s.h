@@ -2,6 +2,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <string_view>
 
 #include "engines/scan_condition.h"
 
@@ -40,6 +41,8 @@ enum fat_attribute_e : uint8_t {
 };
 
 // What the shared table helpers need to know about an entry.
+inline uint64_t entry_key(const fat_entry_s& e) { return e.start_cluster; }
 inline uint64_t entry_parent(const fat_entry_s& e) { return e.parent; }
 inline bool entry_is_file(const fat_entry_s& e) { return (e.attributes & fat_directory) == 0; }
 inline QString entry_name(const fat_entry_s& e) { return QString::fromUtf16(e.name); }
+inline std::u16string_view entry_name_view(const fat_entry_s& e) { return e.name; }

@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-void fill_ntfs_entry(ntfs_entry_s& entry, uint64_t id, uint64_t parent, uint64_t size, uint32_t flags,
-                     int64_t created, int64_t modified, const std::u16string& name) {
-  std::memset(entry.record, 0, sizeof entry.record);
-  entry.set<uint64_t>(ntfs_entry_s::at_number, id);
-  entry.set<uint64_t>(ntfs_entry_s::at_parent, parent);
-  entry.set<uint64_t>(ntfs_entry_s::at_size, size);
-  entry.set<int64_t>(ntfs_entry_s::at_second_time, created);
-  entry.set<int64_t>(ntfs_entry_s::at_first_time, modified);
-  entry.set<uint32_t>(ntfs_entry_s::at_flags, flags);
-  constexpr size_t units = (ntfs_entry_s::record_size - ntfs_entry_s::at_name) / 2 - 1;  // with a NUL
-  const size_t n = std::min(name.size(), units);
-  std::memcpy(entry.record + ntfs_entry_s::at_name, name.data(), n * 2);
+void fill_ntfs_entry(ntfs_entry_s& entry, name_arena_c& names, uint64_t id, uint64_t parent, uint64_t size,
+                     uint32_t flags, int64_t created, int64_t modified, const std::u16string& name) {
+  entry.record_number = id;
+  entry.parent_number = parent;
+  entry.data_size = size;
+  entry.created = created;
+  entry.modified = modified;
+  entry.record_flags = flags;
+  constexpr size_t units = 259;  // as many as the library's records hold
+  entry.name_text = names.add(name.data(), std::min(name.size(), units));
 }
 
 void ntfs_lost_records_c::clear() {
@@ -52,7 +50,7 @@ void ntfs_lost_records_c::add(const ntfs_file_record_s& r) {
 }
 
 uint64_t ntfs_lost_records_c::parent_id(const kept_s& k, uint64_t root,
-                                        QHash<uint64_t, ntfs_entry_s>& entries,
+                                        QHash<uint64_t, ntfs_entry_s>& entries, name_arena_c& names,
                                         const QString& lost_folders_name) const {
   if (k.parent == root) return root;
   const auto parent = records_.find(k.parent);
@@ -63,17 +61,17 @@ uint64_t ntfs_lost_records_c::parent_id(const kept_s& k, uint64_t root,
   // The folder's record is gone: a lost folder, named by its number, holds what it held.
   const uint64_t id = lost_folder_base + k.parent;
   if (!entries.contains(lost_folders_id))
-    fill_ntfs_entry(entries[lost_folders_id], lost_folders_id, root, 0,
+    fill_ntfs_entry(entries[lost_folders_id], names, lost_folders_id, root, 0,
                     ntfs_entry_s::flag_directory | ntfs_entry_s::flag_deleted, 0, 0,
                     lost_folders_name.toStdU16String());
   if (!entries.contains(id))
-    fill_ntfs_entry(entries[id], id, lost_folders_id, 0,
+    fill_ntfs_entry(entries[id], names, id, lost_folders_id, 0,
                     ntfs_entry_s::flag_directory | ntfs_entry_s::flag_deleted, 0, 0,
                     QString::number(k.parent).toStdU16String());
   return id;
 }
 
-void ntfs_lost_records_c::build(QHash<uint64_t, ntfs_entry_s>& entries, uint64_t root,
+void ntfs_lost_records_c::build(QHash<uint64_t, ntfs_entry_s>& entries, name_arena_c& names, uint64_t root,
                                 const QString& lost_folders_name) {
   for (auto& [number, k] : records_) {
     // Runs kept in extension records complete the base record's, in the order of the file.
@@ -93,9 +91,9 @@ void ntfs_lost_records_c::build(QHash<uint64_t, ntfs_entry_s>& entries, uint64_t
     const uint64_t id = id_base + number;
     const uint32_t flags =
         (k.directory ? ntfs_entry_s::flag_directory : ntfs_entry_s::flag_file) | ntfs_entry_s::flag_deleted;
-    const uint64_t parent = parent_id(k, root, entries, lost_folders_name);
-    fill_ntfs_entry(entries[id], id, parent, k.directory ? 0 : k.data.size, flags, k.created, k.modified,
-                    k.name);
+    const uint64_t parent = parent_id(k, root, entries, names, lost_folders_name);
+    fill_ntfs_entry(entries[id], names, id, parent, k.directory ? 0 : k.data.size, flags, k.created,
+                    k.modified, k.name);
     k.name = std::u16string();  // the entry holds it now
   }
 }

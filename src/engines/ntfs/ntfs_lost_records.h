@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engines/name_arena_c.h"
 #include "engines/ntfs/ntfs_entry_s.h"
 #include "engines/ntfs/ntfs_file_record.h"
 
@@ -36,8 +37,9 @@ class ntfs_lost_records_c {
   // Adds an entry for each named file and folder, all marked deleted, below `root` by their
   // parent references: a folder whose record is gone, or holds another file now (its sequence
   // number moved on), becomes a lost folder named by its number below one `lost_folders_name`
-  // folder. Frees what only building needed.
-  void build(QHash<uint64_t, ntfs_entry_s>& entries, uint64_t root, const QString& lost_folders_name);
+  // folder; their names go into `names`. Frees what only building needed.
+  void build(QHash<uint64_t, ntfs_entry_s>& entries, name_arena_c& names, uint64_t root,
+             const QString& lost_folders_name);
   const ntfs_lost_data_s* data(uint64_t id) const;
 
  private:
@@ -50,12 +52,12 @@ class ntfs_lost_records_c {
     ntfs_lost_data_s data;
   };
   uint64_t parent_id(const kept_s& kept, uint64_t root, QHash<uint64_t, ntfs_entry_s>& entries,
-                     const QString& lost_folders_name) const;
+                     name_arena_c& names, const QString& lost_folders_name) const;
 
   std::unordered_map<uint64_t, kept_s> records_;
   std::unordered_map<uint64_t, std::vector<ntfs_run_s>> extension_runs_;  // by base record number
 };
 
-// Fills the 576-byte record of an entry.
-void fill_ntfs_entry(ntfs_entry_s& entry, uint64_t id, uint64_t parent, uint64_t size, uint32_t flags,
-                     int64_t created, int64_t modified, const std::u16string& name);
+// Fills an entry; its name (up to 259 units) goes into `names`.
+void fill_ntfs_entry(ntfs_entry_s& entry, name_arena_c& names, uint64_t id, uint64_t parent, uint64_t size,
+                     uint32_t flags, int64_t created, int64_t modified, const std::u16string& name);

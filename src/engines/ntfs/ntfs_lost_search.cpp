@@ -65,11 +65,11 @@ bool ntfs_recovery_c::find_lost_records(bool table_listed) {
     set_failure(QStringLiteral("the volume could not be read to its end; what was found before is listed"));
   if (lost_.size() == 0) return read;
   if (!entries.contains(root_record)) {
-    fill_ntfs_entry(entries[root_record], root_record, root_record, 0, ntfs_entry_s::flag_directory, 0, 0,
-                    {});
+    fill_ntfs_entry(entries[root_record], names_, root_record, root_record, 0, ntfs_entry_s::flag_directory,
+                    0, 0, {});
   }
   const qsizetype before = entries.size();
-  lost_.build(entries, root_record, lost_folders_name_);
+  lost_.build(entries, names_, root_record, lost_folders_name_);
   for (qsizetype i = before; i < entries.size(); ++i) count_found();
   rate_lost_records();
   return read;

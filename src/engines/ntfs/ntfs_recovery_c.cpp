@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -75,10 +76,10 @@ void ntfs_recovery_c::run() {
     if (!failure().failed()) set_failure(startup_failure(started));
     return;
   }
-  ntfs_entry_s entry;
+  ntfs_record_s record;
+  constexpr size_t name_units = sizeof record.name / sizeof record.name[0];
   while (may_continue()) {
-    std::memset(entry.record, 0, sizeof entry.record);
-    if (!ntfs_scan_next(&context_, entry.record)) {
+    if (!ntfs_scan_next(&context_, &record)) {
       if (context_.failed)
         set_failure(
             QStringLiteral("the NTFS helper failed part-way (see the log); what was found before is listed"));
@@ -88,13 +89,24 @@ void ntfs_recovery_c::run() {
         static_cast<int32_t>(context_.progress_c + 8 * (context_.progress_a + context_.progress_b));
     if (context_.total > 0) set_progress(static_cast<double>(done) / static_cast<double>(context_.total));
     count_read();
-    const uint32_t flags = entry.flags();
+    const uint32_t flags = record.flags;
+    const auto* name = reinterpret_cast<const char16_t*>(record.name);
+    const size_t units = std::find(name, name + name_units, 0) - name;
     if (const int64_t first_byte = ntfs_scan_first_byte(&context_); start_visitor_ && first_byte >= 0)
-      start_visitor_({static_cast<uint64_t>(first_byte), entry.parent(), entry.name(), entry.size(),
-                      entry.first_time(), entry.second_time(), (flags & ntfs_entry_s::flag_deleted) != 0});
+      start_visitor_({static_cast<uint64_t>(first_byte), record.parent,
+                      QString::fromUtf16(name, static_cast<qsizetype>(units)), record.size, record.modified,
+                      record.created, (flags & ntfs_entry_s::flag_deleted) != 0});
     if ((flags & ntfs_entry_s::flag_deleted) || !(flags & ntfs_entry_s::flag_file)) {
+      ntfs_entry_s entry;
+      entry.record_number = record.number;
+      entry.parent_number = record.parent;
+      entry.data_size = record.size;
+      entry.modified = record.modified;
+      entry.created = record.created;
+      entry.record_flags = flags;
+      entry.name_text = names_.add(name, units);
       entry.condition = condition_of(ntfs_scan_condition(&context_));
-      entries.insert(entry.number(), entry);
+      entries.insert(record.number, entry);
       count_found();
     }
   }
@@ -124,6 +136,7 @@ void ntfs_recovery_c::build_tree() {
     if (it != entries.end() && it->parent() == n) it->children.append(&it.value());
   }
   mark_has_files(entries);
+  unreached_ = order_tree(entries, root_record);
 }
 
 int32_t ntfs_recovery_c::get_file_path(uint64_t id, QString& path) {
@@ -173,19 +186,21 @@ int32_t ntfs_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcom
 }
 
 // The volume's own metadata records are never a user's files.
-void ntfs_recovery_c::list_rows(QList<scan_row_s>& rows) const {
-  for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-    if (it.key() <= last_reserved_record) continue;
-    const ntfs_entry_s& e = it.value();
-    const uint32_t flags = e.flags();
-    scan_row_s row = tree_row(entries, it.key(), root_record, !(flags & ntfs_entry_s::flag_file));
+bool ntfs_recovery_c::for_each_row(const row_visitor& visit) const {
+  const auto listed = [](uint64_t key) { return key > last_reserved_record; };
+  const auto fill = [](const ntfs_entry_s& e, scan_row_s& row) {
     row.size = e.size();
     row.modified = e.first_time();
     row.created = e.second_time();
-    row.flags = flags;
-    row.deleted = flags & ntfs_entry_s::flag_deleted;
+    row.flags = e.flags();
+    row.deleted = e.flags() & ntfs_entry_s::flag_deleted;
     row.condition = e.condition;
-    if (it.key() >= ntfs_lost_records_c::id_base) row.layout = QStringLiteral("lost-mft-record");
-    rows << row;
-  }
+    if (e.number() >= ntfs_lost_records_c::id_base) row.layout = QStringLiteral("lost-mft-record");
+  };
+  for_each_tree_row(entries, root_record, unreached_, listed, fill, visit);
+  return true;
+}
+
+void ntfs_recovery_c::list_rows(QList<scan_row_s>& rows) const {
+  for_each_row([&rows](const scan_row_s& row) { rows << row; });
 }

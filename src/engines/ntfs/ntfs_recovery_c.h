@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "engines/name_arena_c.h"
 #include "engines/ntfs/ntfs_entry_s.h"
 #include "engines/ntfs/ntfs_lost_records.h"
 #include "engines/ntfs/ntfs_volume_layout.h"
@@ -22,7 +23,10 @@ class ntfs_recovery_c : public recovery_engine_c {
   using recovery_engine_c::recovery_engine_c;
   ~ntfs_recovery_c() override;
 
+  // Rows come in tree order: entries no walk from the root reaches (their path unknown) first,
+  // by id; then each folder before what it holds, siblings by name, then id.
   void list_rows(QList<scan_row_s>& rows) const override;
+  bool for_each_row(const row_visitor& visit) const override;
   int32_t get_file_path(uint64_t id, QString& path) override;
   bool set_start_visitor(start_visitor visit) override { return start_visitor_ = std::move(visit), true; }
   void set_lost_folders_name(const QString& name) override { lost_folders_name_ = name; }
@@ -35,13 +39,16 @@ class ntfs_recovery_c : public recovery_engine_c {
   static constexpr uint64_t root_record = 5;
   static constexpr uint64_t last_reserved_record = 11;
 
-  QHash<uint64_t, ntfs_entry_s> entries;  // by record number; 5 is the root
+  // By record number; 5 is the root. Their names belong to the engine and last until the next scan.
+  QHash<uint64_t, ntfs_entry_s> entries;
 
  protected:
   int32_t write_data(uint64_t id, int fd, write_outcome_s* outcome) override;
   void run() override;
   void clear_results() override {
     entries.clear();
+    names_.clear();
+    unreached_.clear();
     lost_.clear();
   }
 
@@ -61,4 +68,6 @@ class ntfs_recovery_c : public recovery_engine_c {
   QString lost_folders_name_ = QStringLiteral("Lost folders");
   ntfs_lost_records_c lost_;
   ntfs_volume_layout_s layout_;
+  name_arena_c names_;               // the names of `entries`
+  std::vector<uint64_t> unreached_;  // keys no walk from the root reaches, in order
 };
