@@ -89,11 +89,29 @@ double list_ms(const TreeModel& tree, const TreeNode* node, QList<recovery_item_
   return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+double status_bytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  const std::string key = std::string(field) + ":";
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) * 1024;
+  return 0;
+}
+
 int models(int files) {
+  const double before = status_bytes("VmRSS");
   const QList<scan_row_s> made = make_rows(files);
-  auto rows = std::make_shared<const scan_table_c>(made);
+  const double listed = status_bytes("VmRSS");
   QElapsedTimer clock;
   clock.start();
+  auto rows = std::make_shared<const scan_table_c>(made);
+  const double table_ms = double(clock.nsecsElapsed()) / 1e6;
+  const double kept = status_bytes("VmRSS");
+  std::printf("rows as a list of scan_row_s     %6.1f MiB (%4.0f B per file)\n", (listed - before) / 1048576,
+              (listed - before) / files);
+  std::printf("rows in the page's table         %6.1f MiB (%4.0f B per file), made in %.0f ms\n",
+              (kept - listed) / 1048576, (kept - listed) / files, table_ms);
+  clock.restart();
   std::unique_ptr<TreeModel> tree(TreeModel::build(rows));
   QTreeView view;  // as the page shows it: the first level opened
   view.setModel(tree.get());
@@ -138,15 +156,6 @@ std::optional<volume_item_s> image_volume(const QString& image) {
     if (item.device_name == image) return item;
   std::fprintf(stderr, "bench_scan_page: %s holds no volume\n", qPrintable(image));
   return std::nullopt;
-}
-
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
-double status_bytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  const std::string key = std::string(field) + ":";
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) * 1024;
-  return 0;
 }
 
 // What the page does once a scan ends: the rows, the tree (made twice, as the page checks for an
