@@ -18,7 +18,7 @@ qsizetype keystroke(result_view_c& view, const scan_filter_s& filter) {
   view.set_filter(filter);
   TreeModel* tree = view.make_tree();
   QList<recovery_item_s> items = view.items(tree->node(tree->index(0, 0)));
-  recovery_model_c model(&items);
+  recovery_model_c model(items, &view);
   const qsizetype shown = model.rowCount();
   delete tree;
   return shown;
@@ -50,7 +50,7 @@ int main(int argc, char* argv[]) {
   for (scan_row_s& row : rows)  // folder names beside the ids, so the tree has its folders
     for (uint64_t id : row.folder_ids) row.folders << QString("folder %1").arg(id - 1000000);
   result_view_c view;
-  view.set_rows(std::make_shared<const QList<scan_row_s>>(std::move(rows)));
+  view.set_rows(std::make_shared<const scan_table_c>(rows));
   for (int c : {5, 6, 7}) view.set_checked(uint64_t(c), true);
   std::printf("%d found files through the scan page's view\n", files);
   time_typing(view, "name, plain text (anywhere in the name)", "holiday photo 12", {});

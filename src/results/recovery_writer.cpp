@@ -9,6 +9,7 @@
 #include "devices/volume_item.h"
 #include "engines/recovery_base_c.h"
 #include "results/recovered_name.h"
+#include "results/scan_table.h"
 
 recovery_writer_c::recovery_writer_c(recovery_base_c& engine, QString destination, bool keep_folders)
     : engine_(engine), destination_(std::move(destination)), keep_folders_(keep_folders) {}
@@ -54,6 +55,12 @@ void recovery_writer_c::write(const QList<scan_row_s>& rows,
 void recovery_writer_c::set_folder_rows(const QList<scan_row_s>& rows) {
   for (const scan_row_s& row : rows)
     if (row.directory) folder_times_.insert(row.id, {row.modified, row.accessed});
+}
+
+void recovery_writer_c::set_folder_rows(const scan_table_c& rows) {
+  for (qsizetype i = 0; i < rows.size(); ++i)
+    if (rows.row(i).directory)
+      folder_times_.insert(rows.row(i).id, {rows.row(i).modified, rows.row(i).accessed});
 }
 
 void recovery_writer_c::finish() {

@@ -15,6 +15,7 @@
 #include "platform/output_dir.h"
 
 class recovery_base_c;
+class scan_table_c;
 struct volume_item_s;
 
 // How one found file ended: written (whole, or cut at the end of the volume and marked), or not,
@@ -55,6 +56,7 @@ class recovery_writer_c {
   // The scan's rows, of which the folder rows give the folders made their times (their files'
   // rows name them by id).
   void set_folder_rows(const QList<scan_row_s>& rows);
+  void set_folder_rows(const scan_table_c& rows);
   // After the last write_one: gives the folders this write made their times (writing into a
   // folder changes its time, so this comes last). write() calls it itself.
   void finish();

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "engines/scan_row.h"
+#include "results/scan_table.h"
 
 // A list of found files as CSV, for picking later or handing on: a header line, then one line
 // per row with path, size, modified, created, condition and id, and for carved files (a deep
@@ -12,7 +13,9 @@
 // one a spreadsheet would take for a formula (= + - @ tab CR first) begins with a quote mark. Dates are
 // local time "yyyy-MM-dd HH:mm:ss", empty when unknown.
 QByteArray scan_csv(const QList<scan_row_s>& rows);
+QByteArray scan_csv(const scan_selection_s& rows);
 
 // Writes scan_csv(rows) to `path`, replacing it only once the whole list is written. False, with
 // the reason in *error, when it cannot be written.
 bool write_scan_csv(const QList<scan_row_s>& rows, const QString& path, QString* error);
+bool write_scan_csv(const scan_selection_s& rows, const QString& path, QString* error);

@@ -7,6 +7,7 @@
 
 #include "engines/scan_row.h"
 #include "results/name_pattern.h"
+#include "results/scan_table.h"
 #include "results/type_group.h"
 
 // What the user narrows a scan's files to. Every part left empty lets every file through.
@@ -35,6 +36,8 @@ class scan_filter_c {
   bool matches(const scan_row_s& row) const;
   // Every file of `rows` that passes, across all folders.
   filter_result_s apply(const QList<scan_row_s>& rows) const;
+  // The positions of every file of `table` that passes, in table order.
+  QList<qsizetype> apply(const scan_table_c& table) const;
 
  private:
   scan_filter_s filter_;

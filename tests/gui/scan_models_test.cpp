@@ -50,7 +50,7 @@ class scan_models_test : public QObject {
     return text + "[" + children.join(' ') + "]";
   }
   static QString tree_of(const QList<scan_row_s>& rows) {
-    std::unique_ptr<TreeModel> model(TreeModel::build(std::make_shared<const QList<scan_row_s>>(rows)));
+    std::unique_ptr<TreeModel> model(TreeModel::build(std::make_shared<const scan_table_c>(rows)));
     if (model->empty()) return "empty";
     QStringList tops;
     for (int r = 0; r < model->rowCount(); ++r) tops << shape(*model, model->index(r, 0));

@@ -85,7 +85,7 @@ TEST(ScanCsv, WritesWholeOrReportsWhy) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), "path,size,modified,created,condition,id\r\n/a,42,,,unknown,7\r\n");
-  EXPECT_FALSE(write_scan_csv({}, dir.filePath("missing/list.csv"), &error));
+  EXPECT_FALSE(write_scan_csv(QList<scan_row_s>{}, dir.filePath("missing/list.csv"), &error));
   EXPECT_TRUE(error.contains("missing/list.csv")) << error.toStdString();
 }
 

@@ -21,6 +21,7 @@ class recovery_file_c : public QThread {
 
   // Before start(): the scan's rows, whose folder rows give the folders made their times.
   void set_folder_rows(const QList<scan_row_s>& rows) { writer_.set_folder_rows(rows); }
+  void set_folder_rows(const scan_table_c& rows) { writer_.set_folder_rows(rows); }
   write_progress_s progress() const { return writer_.progress(); }
   void cancel() { writer_.cancel(); }
   bool cancelled() const { return writer_.cancelled(); }

@@ -6,6 +6,7 @@
 #include "engines/scan_condition.h"
 
 struct scan_row_s;
+class scan_table_c;
 
 // One row of the file list: a found file as the list shows it, and whether it is ticked.
 struct recovery_item_s {
@@ -22,5 +23,7 @@ struct recovery_item_s {
   QString short_name;    // the 8.3 name beside a long name, where there is one
 
   static recovery_item_s from_row(const scan_row_s& row, int source);
+  // The item of the table's row at `source`, found in `folder` (scan_table_c::folder_path).
+  static recovery_item_s from_table(const scan_table_c& table, int source, const QString& folder);
 };
 Q_DECLARE_METATYPE(recovery_item_s)

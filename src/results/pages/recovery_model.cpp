@@ -2,6 +2,7 @@
 
 #include "engines/scan_row.h"
 #include "results/pages/result_view.h"
+#include "results/scan_table.h"
 #include "text/language.h"
 
 recovery_item_s recovery_item_s::from_row(const scan_row_s& row, int source) {
@@ -17,6 +18,22 @@ recovery_item_s recovery_item_s::from_row(const scan_row_s& row, int source) {
   item.short_name = row.short_name;
   const qsizetype slash = row.path.lastIndexOf(u'/');
   item.folder = slash > 0 ? row.path.left(slash) : slash == 0 ? QStringLiteral("/") : QStringLiteral("?");
+  return item;
+}
+
+recovery_item_s recovery_item_s::from_table(const scan_table_c& table, int source, const QString& folder) {
+  const scan_table_c::row_s& row = table.row(source);
+  recovery_item_s item;
+  item.name = QString::fromUtf16(row.name);
+  item.size = row.size;
+  item.date1 = row.modified;
+  item.date2 = row.created;
+  item.location = row.id;
+  item.flags = row.flags;
+  item.source = source;
+  item.condition = row.condition;
+  item.short_name = QString::fromUtf16(row.short_name);
+  item.folder = folder;
   return item;
 }
 

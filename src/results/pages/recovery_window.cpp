@@ -314,9 +314,8 @@ void recovery_window_c::finish_scan(const scan_outcome_s& outcome) {
 bool recovery_window_c::show_results() {
   filter_bar->clear();
   results.set_filter({});
-  results.set_rows(std::make_shared<const QList<scan_row_s>>(scan_rows(*current())));
-  files_listed = uint64_t(std::count_if(results.rows()->cbegin(), results.rows()->cend(),
-                                        [](const scan_row_s& row) { return !row.directory; }));
+  results.set_rows(scan_table_c::of(*current()));
+  files_listed = uint64_t(results.rows()->file_count());
   show_unreadable();
   TreeModel* model = results.make_tree(this);
   if (model->empty()) {

@@ -11,57 +11,46 @@ TreeModel::TreeModel(QObject* parent)
 
 TreeModel::~TreeModel() { delete root_; }
 
-namespace {
-
-// A child of `node` found by its key (the folder's item id, or its name when the engine gives
-// no ids), made on first use.
-struct tree_builder {
-  QHash<const TreeNode*, QHash<QString, TreeNode*>> children;
-
-  TreeNode* child(TreeNode* node, const QString& key, const QString& name, std::optional<uint64_t> id = {}) {
-    TreeNode*& found = children[node][key];
-    if (!found) {
-      found = new TreeNode;
-      found->name = name;
-      found->id = id;
-      found->parent = node;
-      found->row = int(node->child_nodes.size());
-      node->child_nodes << found;
-    }
-    return found;
-  }
-};
-
-}  // namespace
-
+// The table's folders are told apart as the tree tells them apart (by id, else by name), so each
+// folder holding files is one node, made when its first file comes, its parents before it.
 TreeModel* TreeModel::build(scan_snapshot rows, QObject* parent, const QList<qsizetype>* only) {
   auto* model = new TreeModel(parent);
   model->rows_ = std::move(rows);
   if (!model->rows_) return model;
-  tree_builder builder;
+  const scan_table_c& table = *model->rows_;
   QHash<uint64_t, QString> short_names;  // of folders that have one, by id
-  for (const scan_row_s& row : *model->rows_)
-    if (row.directory && !row.short_name.isEmpty()) short_names.insert(row.id, row.short_name);
-  TreeNode* top = nullptr;
-  auto add = [&](int i) {
-    const scan_row_s& row = model->rows_->at(i);
+  for (qsizetype i = 0; i < table.size(); ++i) {
+    const scan_table_c::row_s& row = table.row(i);
+    if (row.directory && *row.short_name) short_names.insert(row.id, QString::fromUtf16(row.short_name));
+  }
+  std::vector<TreeNode*> nodes(table.folder_count());
+  std::vector<uint32_t> chain;
+  auto add = [&](qsizetype i) {
+    const scan_table_c::row_s& row = table.row(i);
     if (row.directory) return;
-    if (!top) top = builder.child(model->root_, QString(), "/");
-    TreeNode* node = top;
-    const bool by_id = row.folder_ids.size() == row.folders.size();
-    for (int level = 0; level < row.folders.size(); ++level) {
-      const QString key = by_id ? QString::number(row.folder_ids[level]) : u'n' + row.folders[level];
-      node = builder.child(node, key, row.folders[level],
-                           by_id ? std::optional(row.folder_ids[level]) : std::nullopt);
-      if (by_id) node->short_name = short_names.value(row.folder_ids[level]);
+    chain.clear();
+    for (uint32_t f = row.folder; !nodes[f]; f = table.folder(f).parent) {
+      chain.push_back(f);
+      if (f == 0) break;
     }
-    node->files << i;
+    for (auto f = chain.rbegin(); f != chain.rend(); ++f) {
+      const scan_table_c::folder_s& folder = table.folder(*f);
+      TreeNode* above = *f == 0 ? model->root_ : nodes[folder.parent];
+      auto* node = new TreeNode;
+      node->name = *f == 0 ? QStringLiteral("/") : QString::fromUtf16(folder.name);
+      if (folder.has_id) node->id = folder.id, node->short_name = short_names.value(folder.id);
+      node->parent = above;
+      node->row = int(above->child_nodes.size());
+      above->child_nodes << node;
+      nodes[*f] = node;
+    }
+    nodes[row.folder]->files << int(i);
   };
   if (only) {
     for (qsizetype i : *only)
-      if (i >= 0 && i < model->rows_->size()) add(int(i));
+      if (i >= 0 && i < table.size()) add(i);
   } else {
-    for (int i = 0; i < model->rows_->size(); ++i) add(i);
+    for (qsizetype i = 0; i < table.size(); ++i) add(i);
   }
   return model;
 }

@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "engines/scan_row.h"
+#include "results/scan_table.h"
 
-using scan_snapshot = std::shared_ptr<const QList<scan_row_s>>;
+using scan_snapshot = std::shared_ptr<const scan_table_c>;
 
 // One folder of the result tree. Owns its children; `files` are the positions, in the model's
 // snapshot, of the files found directly in this folder.

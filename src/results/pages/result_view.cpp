@@ -1,7 +1,5 @@
 #include "results/pages/result_view.h"
 
-#include "results/scan_rows.h"
-
 void result_view_c::set_rows(scan_snapshot rows) {
   rows_ = std::move(rows);
   checked_.clear();
@@ -12,11 +10,11 @@ void result_view_c::set_rows(scan_snapshot rows) {
 void result_view_c::set_filter(const scan_filter_s& filter) {
   filter_ = filter;
   filtering_ = !filter.empty();
-  matches_ = filtering_ && rows_ ? scan_filter_c(filter).apply(*rows_) : filter_result_s{};
+  matches_ = filtering_ && rows_ ? scan_filter_c(filter).apply(*rows_) : QList<qsizetype>{};
 }
 
 TreeModel* result_view_c::make_tree(QObject* parent) const {
-  return TreeModel::build(rows_, parent, filtering_ ? &matches_.files : nullptr);
+  return TreeModel::build(rows_, parent, filtering_ ? &matches_ : nullptr);
 }
 
 void result_view_c::collect(const TreeNode* node, QList<int>* files) const {
@@ -33,7 +31,16 @@ QList<recovery_item_s> result_view_c::items(const TreeNode* node) const {
   else
     files = node->files;
   items.reserve(files.size());
-  for (int source : files) items << recovery_item_s::from_row(rows_->at(source), source);
+  // Files of one folder follow each other, and share its path.
+  qsizetype last = -1;
+  QString folder;
+  for (int source : files) {
+    if (last < 0 || !rows_->plain_path(source) || !rows_->plain_path(last) ||
+        rows_->row(source).folder != rows_->row(last).folder)
+      folder = rows_->folder_path(source);
+    items << recovery_item_s::from_table(*rows_, source, folder);
+    last = source;
+  }
   return items;
 }
 
@@ -47,46 +54,61 @@ void result_view_c::set_checked(uint64_t id, bool checked) {
 QList<scan_row_s> result_view_c::checked_rows() const {
   QList<scan_row_s> chosen;
   if (!rows_ || checked_.isEmpty()) return chosen;
-  for (const scan_row_s& row : *rows_)
-    if (!row.directory && checked_.contains(row.id)) chosen << row;
+  for (qsizetype i = 0; i < rows_->size(); ++i)
+    if (!rows_->row(i).directory && checked_.contains(rows_->row(i).id)) chosen << rows_->at(i);
   return chosen;
 }
 
-QList<scan_row_s> result_view_c::listed_rows() const {
-  QList<scan_row_s> listed;
+scan_selection_s result_view_c::listed_rows() const {
+  scan_selection_s listed{rows_, {}};
   if (!rows_) return listed;
   if (filtering_) {
-    for (int source : matches_.files) listed << rows_->at(source);
+    listed.rows = matches_;
     return listed;
   }
-  for (const scan_row_s& row : *rows_)
-    if (!row.directory) listed << row;
+  listed.rows.reserve(rows_->file_count());
+  for (qsizetype i = 0; i < rows_->size(); ++i)
+    if (!rows_->row(i).directory) listed.rows << i;
   return listed;
 }
 
-QList<scan_row_s> result_view_c::rows_of(const QList<recovery_item_s>& items) const {
-  QList<scan_row_s> rows;
+scan_selection_s result_view_c::rows_of(const QList<recovery_item_s>& items) const {
+  scan_selection_s rows{rows_, {}};
   if (!rows_) return rows;
   for (const recovery_item_s& item : items)
-    if (item.source >= 0 && item.source < rows_->size()) rows << rows_->at(item.source);
+    if (item.source >= 0 && item.source < rows_->size()) rows.rows << item.source;
   return rows;
 }
 
-// A folder with an id is the core's selection of its subtree; a folder known only by name (the
-// file-type folders of a deep scan) takes the files whose folder names begin with its own.
+// A folder with an id takes every file below it, when the scan has a folder row of that id (as
+// the command line chooses a folder's files); a folder known only by name (the file-type folders
+// of a deep scan) takes the files whose folder names begin with its own.
 QList<scan_row_s> result_view_c::folder_rows(const TreeNode* node) const {
   QList<scan_row_s> chosen;
   if (!node || !rows_ || !node->parent) return chosen;
-  QString error;
-  if (!node->parent->parent) return rows_to_write(*rows_, {}, true, &error);  // "/"
+  const scan_table_c& table = *rows_;
+  if (!node->parent->parent) {  // "/"
+    for (qsizetype i = 0; i < table.size(); ++i)
+      if (!table.row(i).directory) chosen << table.at(i);
+    return chosen;
+  }
   if (node->id) {
-    chosen = rows_to_write(*rows_, {*node->id}, false, &error);
-    if (error.isEmpty()) return chosen;  // else the folder has no row of its own: by its names
+    const qsizetype own = table.find(*node->id);
+    if (own >= 0) {
+      const bool folder = table.row(own).directory;
+      const std::vector<bool> marked = table.folders_below(*node->id);
+      for (qsizetype i = 0; i < table.size(); ++i)
+        if (!table.row(i).directory &&
+            (table.row(i).id == *node->id || (folder && table.below(i, *node->id, marked))))
+          chosen << table.at(i);
+      return chosen;
+    }
   }
   QStringList names;
   for (const TreeNode* at = node; at->parent && at->parent->parent; at = at->parent) names.prepend(at->name);
-  for (const scan_row_s& row : *rows_)
-    if (!row.directory && row.folders.mid(0, names.size()) == names) chosen << row;
+  const std::vector<bool> marked = table.folders_under(names);
+  for (qsizetype i = 0; i < table.size(); ++i)
+    if (!table.row(i).directory && table.under(i, names, marked)) chosen << table.at(i);
   return chosen;
 }
 

@@ -31,9 +31,9 @@ class result_view_c {
   // The checked files, in scan order.
   QList<scan_row_s> checked_rows() const;
   // Every file the filter passes (every file without one), in scan order.
-  QList<scan_row_s> listed_rows() const;
+  scan_selection_s listed_rows() const;
   // The rows behind list items, in the list's order.
-  QList<scan_row_s> rows_of(const QList<recovery_item_s>& items) const;
+  scan_selection_s rows_of(const QList<recovery_item_s>& items) const;
   // Every file of a folder's whole subtree in the scan, whatever the filter ("/": all).
   QList<scan_row_s> folder_rows(const TreeNode* node) const;
 
@@ -47,7 +47,7 @@ class result_view_c {
   scan_snapshot rows_;
   scan_filter_s filter_;
   bool filtering_ = false;
-  filter_result_s matches_;
+  QList<qsizetype> matches_;  // positions of the files the filter passes
   QSet<uint64_t> checked_;
   QHash<uint64_t, uint64_t> damaged_;
 };
