@@ -37,7 +37,7 @@ void save_scan_file(QWidget* page, recovery_base_c& engine, const std::optional<
     page_message(page, language_text("recovery_saved_to").arg(path));
 }
 
-void save_row_list(QWidget* page, const QList<scan_row_s>& rows, const std::optional<volume_item_s>& volume) {
+void save_row_list(QWidget* page, const scan_selection_s& rows, const std::optional<volume_item_s>& volume) {
   const QString path =
       with_suffix(QFileDialog::getSaveFileName(page, language_text("btn_save_list"), QDir::homePath(),
                                                language_text("save_list_filter") + " (*.csv)"),

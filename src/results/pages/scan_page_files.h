@@ -1,14 +1,13 @@
 #pragma once
-#include <QList>
 #include <QString>
 #include <optional>
 
 #include "devices/volume_item.h"
-#include "engines/scan_row.h"
 
 class QWidget;
 class recovery_base_c;
 class scan_session_c;
+struct scan_selection_s;
 
 // The scan page's files other than recovered ones, each from its dialog to the message saying
 // where it went or why not. Nothing is written where the output check refuses.
@@ -16,7 +15,7 @@ class scan_session_c;
 // Saves the deep scan's results as a scan file (".sav" added when no suffix was typed).
 void save_scan_file(QWidget* page, recovery_base_c& engine, const std::optional<volume_item_s>& volume);
 // Saves `rows` as a CSV list (".csv" added when no suffix was typed).
-void save_row_list(QWidget* page, const QList<scan_row_s>& rows, const std::optional<volume_item_s>& volume);
+void save_row_list(QWidget* page, const scan_selection_s& rows, const std::optional<volume_item_s>& volume);
 // Asks for a scan file (the dialog starts in the autosave folder) and loads it into `session`,
 // its volume taken from the volume list. The path loaded, or empty after a message saying why
 // (or when the user chose none).

@@ -31,7 +31,7 @@ write_flow_c::~write_flow_c() { writer.reset(); }  // cancels and waits
 
 bool write_flow_c::running() const { return writer && writer->isRunning(); }
 
-void write_flow_c::start(recovery_base_c& engine, QList<scan_row_s> chosen, const QList<scan_row_s>* scan,
+void write_flow_c::start(recovery_base_c& engine, QList<scan_row_s> chosen, const scan_table_c* scan,
                          const std::optional<volume_item_s>& volume) {
   if (running()) return;  // one write at a time
   const QString folder =

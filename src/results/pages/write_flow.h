@@ -14,6 +14,7 @@ class QProgressDialog;
 class QWidget;
 class recovery_base_c;
 class recovery_file_c;
+class scan_table_c;
 
 // One write of found files from the scan page, from the user's choice of folder to the report:
 // asks for the destination and checks it, runs the writer thread with a progress dialog whose
@@ -28,7 +29,7 @@ class write_flow_c : public QObject {
 
   // Asks for the folder and starts writing `chosen`; the scan's rows (`scan`, may be null) give
   // the folders made their times. Nothing starts without a folder the output check allows.
-  void start(recovery_base_c& engine, QList<scan_row_s> chosen, const QList<scan_row_s>* scan,
+  void start(recovery_base_c& engine, QList<scan_row_s> chosen, const scan_table_c* scan,
              const std::optional<volume_item_s>& volume);
   bool running() const;
   // Asked before anything replaces the engine's results while files are being written from them:
