@@ -1,11 +1,14 @@
 #include "results/pages/filter_bar.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -57,9 +60,18 @@ filter_bar_c::filter_bar_c(QWidget* parent)
   more_->setMenu(menu);
   save_->setObjectName("btn_save_list");
 
+  // Ctrl+F (the desktop's find key) goes to the name search while the scan page shows.
+  auto* find_key = new QShortcut(QKeySequence::Find, this);
+  connect(find_key, &QShortcut::activated, this, [this] {
+    search_->setFocus(Qt::ShortcutFocusReason);
+    search_->selectAll();
+  });
   connect(search_, &QLineEdit::textChanged, this, &filter_bar_c::on_edited);
-  for (QComboBox* box : {type_, condition_})
+  for (QComboBox* box : {type_, condition_}) {
+    box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 16);  // every entry whole
+    connect(box, &QComboBox::currentIndexChanged, this, &filter_bar_c::place);
     connect(box, &QComboBox::currentIndexChanged, this, &filter_bar_c::on_edited);
+  }
   for (QLineEdit* edit : bounds_) connect(edit, &QLineEdit::textChanged, this, &filter_bar_c::on_edited);
   connect(save_, &QPushButton::clicked, this, &filter_bar_c::save_list_clicked);
 }
@@ -84,9 +96,23 @@ QWidget* filter_bar_c::make_ranges() {
   return panel;
 }
 
-void filter_bar_c::resizeEvent(QResizeEvent*) {
-  // Search takes what the fixed-width parts leave.
-  const int gap = 4, type_w = 92, condition_w = 108, more_w = 96, save_w = 100;
+// Each part as wide as its text in the language shown: a drop-down as its current entry (at least
+// its "all" entry, so picking a shorter one does not move the bar), its list as its longest entry;
+// the name search takes what is left.
+void filter_bar_c::place() {
+  const int gap = 4;
+  const auto box_width = [](QComboBox* box) {
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    const QFontMetrics metrics = box->fontMetrics();
+    const int text =
+        std::max(metrics.horizontalAdvance(box->itemText(0)), metrics.horizontalAdvance(box->currentText()));
+    return box->style()
+        ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(text + 8, metrics.height()), box)
+        .width();
+  };
+  const int type_w = box_width(type_), condition_w = box_width(condition_);
+  const int more_w = more_->sizeHint().width(), save_w = save_->sizeHint().width();
   const int search_w = std::max(80, width() - type_w - condition_w - more_w - save_w - 4 * gap);
   int x = 0;
   for (auto [widget, w] : {std::pair<QWidget*, int>{search_, search_w},
@@ -98,6 +124,8 @@ void filter_bar_c::resizeEvent(QResizeEvent*) {
     x += w + gap;
   }
 }
+
+void filter_bar_c::resizeEvent(QResizeEvent*) { place(); }
 
 void filter_bar_c::on_edited() {
   const scan_filter_s now = filter();

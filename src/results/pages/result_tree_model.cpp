@@ -1,12 +1,17 @@
 #include "results/pages/result_tree_model.h"
 
+#include <QColor>
+#include <QFont>
 #include <QHash>
+#include <QSet>
 
 #include "text/language.h"
 
 TreeModel::TreeModel(QObject* parent)
     : QAbstractItemModel(parent), root_(new TreeNode), folder_icon_(":/images/recovery/folder.png") {
   root_->name = "Title";
+  for (const QSize& size : folder_icon_.availableSizes())
+    deleted_folder_icon_.addPixmap(folder_icon_.pixmap(size, QIcon::Disabled));
 }
 
 TreeModel::~TreeModel() { delete root_; }
@@ -40,8 +45,11 @@ TreeModel* TreeModel::build(scan_snapshot rows, QObject* parent, const QList<qsi
   if (!model->rows_) return model;
   tree_builder builder;
   QHash<uint64_t, QString> short_names;  // of folders that have one, by id
-  for (const scan_row_s& row : *model->rows_)
+  QSet<uint64_t> deleted;                // folders whose entry is deleted, by id
+  for (const scan_row_s& row : *model->rows_) {
     if (row.directory && !row.short_name.isEmpty()) short_names.insert(row.id, row.short_name);
+    if (row.directory && row.deleted) deleted.insert(row.id);
+  }
   TreeNode* top = nullptr;
   auto add = [&](int i) {
     const scan_row_s& row = model->rows_->at(i);
@@ -51,9 +59,11 @@ TreeModel* TreeModel::build(scan_snapshot rows, QObject* parent, const QList<qsi
     const bool by_id = row.folder_ids.size() == row.folders.size();
     for (int level = 0; level < row.folders.size(); ++level) {
       const QString key = by_id ? QString::number(row.folder_ids[level]) : u'n' + row.folders[level];
+      TreeNode* above = node;
       node = builder.child(node, key, row.folders[level],
                            by_id ? std::optional(row.folder_ids[level]) : std::nullopt);
       if (by_id) node->short_name = short_names.value(row.folder_ids[level]);
+      node->deleted = above->deleted || (by_id && deleted.contains(row.folder_ids[level]));
     }
     node->files << i;
   };
@@ -93,11 +103,29 @@ int TreeModel::columnCount(const QModelIndex&) const { return 1; }
 
 QVariant TreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  if (role == Qt::DisplayRole) return node(index)->name;
-  if (role == Qt::DecorationRole) return folder_icon_;
-  if (role == Qt::ToolTipRole && !node(index)->short_name.isEmpty())
-    return language_text("recovery_short_name").arg(node(index)->short_name);
-  return {};
+  const TreeNode* at = node(index);
+  switch (role) {
+    case Qt::DisplayRole:
+      return at->name;
+    case Qt::DecorationRole:
+      return at->deleted ? deleted_folder_icon_ : folder_icon_;
+    case Qt::ForegroundRole:
+      return at->deleted ? QVariant(QColor(120, 120, 120)) : QVariant();
+    case Qt::FontRole: {
+      if (!at->deleted) return {};
+      QFont font;
+      font.setItalic(true);
+      return font;
+    }
+    case Qt::ToolTipRole: {
+      QStringList tip;
+      if (at->deleted) tip << language_text("recovery_deleted_folder");
+      if (!at->short_name.isEmpty()) tip << language_text("recovery_short_name").arg(at->short_name);
+      return tip.isEmpty() ? QVariant() : QVariant(tip.join('\n'));
+    }
+    default:
+      return {};
+  }
 }
 
 QVariant TreeModel::headerData(int, Qt::Orientation orientation, int role) const {

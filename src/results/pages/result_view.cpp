@@ -52,6 +52,14 @@ QList<scan_row_s> result_view_c::checked_rows() const {
   return chosen;
 }
 
+result_view_c::checked_total_s result_view_c::checked_total() const {
+  checked_total_s total;
+  if (!rows_ || checked_.isEmpty()) return total;
+  for (const scan_row_s& row : *rows_)
+    if (!row.directory && checked_.contains(row.id)) ++total.files, total.bytes += row.size;
+  return total;
+}
+
 QList<scan_row_s> result_view_c::listed_rows() const {
   QList<scan_row_s> listed;
   if (!rows_) return listed;
