@@ -60,8 +60,7 @@ int enumerate_drives() {
   platform::rescan_disks();
   std::vector<platform::drive_facts_s> facts;
   size_t count = platform::drives().size();
-  for (size_t n = 0; n < count; ++n)
-    facts.push_back(platform::query_drive(static_cast<int>(n)));
+  for (size_t n = 0; n < count; ++n) facts.push_back(platform::query_drive(static_cast<int>(n)));
   return enumerate_drives(facts, true);
 }
 

@@ -2,8 +2,8 @@
 // languages of the shipped language file: widgets are sized from their texts, not for English.
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QtTest>
 
 #include "../text/temp_cwd.h"

@@ -85,8 +85,8 @@ bool check_drive(drive_entry_s& d) {
   return true;
 }
 
-// Opens the drives of the drive list (the first 256). A drive that cannot be opened (no rights, no medium) keeps
-// its number as a not-ready entry, so the drives after it, attached images among them, stay usable.
+// Opens the drives of the drive list (the first 256). A drive that cannot be opened (no rights, no medium)
+// keeps its number as a not-ready entry, so the drives after it, attached images among them, stay usable.
 int open_drives() {
   std::vector<platform::drive_s> drives = platform::drives();
   int count = static_cast<int>(std::min<size_t>(drives.size(), max_drives));
