@@ -11,6 +11,7 @@
 #include "results/pages/my_table_view.h"
 #include "results/pages/recovery_file.h"
 #include "results/pages/result_tree_model.h"
+#include "results/pages/write_flow.h"
 #include "scan_images.h"
 #include "text/language.h"
 
@@ -80,7 +81,7 @@ class recovery_window_test : public QObject {
   void init() {
     page = new recovery_window_c;
     page->resize(794, 496);
-    page->open_folder = [this](const QString& folder) { opened << folder; };
+    page->write_flow()->open_folder = [this](const QString& folder) { opened << folder; };
     page->show();
     QVERIFY(QTest::qWaitForWindowExposed(page));
     opened.clear();

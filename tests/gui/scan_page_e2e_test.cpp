@@ -19,6 +19,7 @@
 #include "results/pages/my_header_view.h"
 #include "results/pages/my_table_view.h"
 #include "results/pages/recovery_window.h"
+#include "results/pages/write_flow.h"
 #include "scan_images.h"
 #include "shell/home_window.h"
 #include "shell/init.h"
@@ -119,7 +120,7 @@ class scan_page_e2e_test : public QObject {
     window = new main_window_c;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    page()->open_folder = [](const QString&) {};
+    page()->write_flow()->open_folder = [](const QString&) {};
   }
   void cleanup() { delete window; }
   void cleanupTestCase() {

@@ -14,6 +14,7 @@
 #include "results/pages/my_table_view.h"
 #include "results/pages/recovery_model.h"
 #include "results/pages/recovery_window.h"
+#include "results/pages/write_flow.h"
 #include "scan_images.h"
 #include "text/language.h"
 
@@ -93,7 +94,7 @@ class scan_page_filter_test : public QObject {
   void init() {
     page = new recovery_window_c;
     page->resize(794, 496);
-    page->open_folder = [](const QString&) {};
+    page->write_flow()->open_folder = [](const QString&) {};
     page->show();
     QVERIFY(QTest::qWaitForWindowExposed(page));
     scan();

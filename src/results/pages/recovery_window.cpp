@@ -6,7 +6,6 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <algorithm>
@@ -15,20 +14,18 @@
 #include "engines/engine_factory.h"
 #include "engines/raw/scan_file.h"
 #include "engines/raw/scan_volume_match.h"
-#include "platform/desktop.h"
-#include "results/output_check.h"
 #include "results/pages/filter_bar.h"
 #include "results/pages/my_header_view.h"
 #include "results/pages/my_table_view.h"
+#include "results/pages/output_question.h"
 #include "results/pages/page_message.h"
 #include "results/pages/recovery_delegate.h"
-#include "results/pages/recovery_file.h"
 #include "results/pages/recovery_model.h"
 #include "results/pages/recovery_order.h"
 #include "results/pages/result_tree_model.h"
 #include "results/pages/scan_autosave.h"
 #include "results/pages/unreadable_line.h"
-#include "results/recovery_writer.h"
+#include "results/pages/write_flow.h"
 #include "results/scan_csv.h"
 #include "results/scan_rows.h"
 #include "skin/button_style.h"
@@ -49,14 +46,6 @@ constexpr int filter_row = 30;  // the filter bar's height with its gap, taken f
 QString with_suffix(const QString& path, const QString& suffix) {
   if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
   return path + '.' + suffix;
-}
-
-// Shows at most `shown` lines, then how many more there are.
-QString first_lines(const QStringList& lines) {
-  constexpr int shown = 15;
-  QString text = lines.mid(0, shown).join('\n');
-  if (lines.size() > shown) text += QString("\n… (+%1)").arg(lines.size() - shown);
-  return text;
 }
 
 QPalette light_palette() {
@@ -80,9 +69,9 @@ QPalette light_palette() {
 
 recovery_window_c::recovery_window_c(QWidget* parent)
     : QWidget(parent),
-      open_folder([](const QString& folder) { platform::open_with_desktop(folder.toStdString()); }),
       form(std::make_unique<Ui::RecoveryForm>()),
-      animation(":/images/recovery/ani.gif") {
+      animation(":/images/recovery/ani.gif"),
+      writes(new write_flow_c(this)) {
   // The form connects slots by name, and the on_... slots are connected here instead: keep Qt
   // from listing each of them.
   QLoggingCategory::setFilterRules("qt.core.qmetaobject.connectslotsbyname=false");
@@ -146,6 +135,8 @@ recovery_window_c::recovery_window_c(QWidget* parent)
   form->lbl_anime->setMovie(&animation);
   animation.jumpToFrame(0);
 
+  connect(writes, &write_flow_c::written, this, &recovery_window_c::mark_written);
+  connect(writes, &write_flow_c::finished, this, &recovery_window_c::write_finished);
   connect(&session, &scan_session_c::ended, this, &recovery_window_c::on_scan_ended, Qt::QueuedConnection);
   connect(form->tv_dirtree, &QTreeView::clicked, this, &recovery_window_c::on_tree_clicked);
   connect(list_view, &QTableView::clicked, this, &recovery_window_c::on_list_clicked);
@@ -166,7 +157,7 @@ recovery_window_c::recovery_window_c(QWidget* parent)
 
 recovery_window_c::~recovery_window_c() {
   disconnect(&session, nullptr, this, nullptr);
-  writer.reset();  // cancels and waits
+  delete writes;  // cancels a running write and waits for it
   preview.wait();
   session.cancel();
   scan_running = false;
@@ -178,7 +169,7 @@ void recovery_window_c::set_button_text(const char* name, const char* key) {
 
 // A new engine for the volume; the writer and the preview are done with the old one first.
 bool recovery_window_c::open_session(const volume_item_s& chosen, bool deep) {
-  if (engine_kind_for(chosen.file_system, deep) == engine_kind_e::none || !end_write()) return false;
+  if (engine_kind_for(chosen.file_system, deep) == engine_kind_e::none || !writes->end()) return false;
   preview.wait();
   clear_tree();
   clear_list();
@@ -241,14 +232,10 @@ void recovery_window_c::abort_scan() {
   animation.stop();
 }
 
-bool recovery_window_c::may_leave() { return end_write(); }
+bool recovery_window_c::may_leave() { return writes->end(); }
 
 void recovery_window_c::leave_page() {
-  if (writer && writer->isRunning()) {
-    writer->cancel();
-    writer->wait();
-    on_write_finished();
-  }
+  writes->stop();
   preview.wait();
   clear_tree();
   clear_list();
@@ -262,7 +249,7 @@ void recovery_window_c::leave_page() {
 }
 
 int recovery_window_c::load_scan_file() {
-  if (scan_running || !end_write()) return -1;
+  if (scan_running || !writes->end()) return -1;
   preview.wait();
   clear_tree();
   clear_list();
@@ -316,7 +303,6 @@ void recovery_window_c::on_timer() {
     scan_seconds = scan_clock.elapsed() / 1000;
     update();
   }
-  if (writer && writer->isRunning()) show_write_progress();
 }
 
 void recovery_window_c::on_pause_clicked() {
@@ -503,25 +489,11 @@ void recovery_window_c::on_save_result_clicked() {
   const QString path = with_suffix(
       QFileDialog::getSaveFileName(this, "Save", QDir::currentPath(), scan_file_filter, &selected), "sav");
   if (path.isEmpty()) return;
-  if (!output_allowed(path)) return;
+  if (!output_allowed(this, path, volume)) return;
   if (current()->save_result(path.toLocal8Bit()) != 0)
     page_message(this, language_text("recovery_save_failed_warning").arg(path));
   else
     page_message(this, language_text("recovery_saved_to").arg(path));
-}
-
-// Every file or folder the page writes: never what is being read, and on the volume being
-// recovered only when the user says so (the question defaults to No).
-bool recovery_window_c::output_allowed(const QString& path) {
-  if (!volume) return true;
-  const output_source_s source = output_source_of_volume(*volume);
-  const failure_s refused = output_refusal(path, source);
-  if (!refused.failed()) return true;
-  if (refused.key == "recovery_same_volume_warning")
-    return page_message(this, language_text(refused.key), QMessageBox::Yes | QMessageBox::No,
-                        QMessageBox::No) == QMessageBox::Yes;
-  page_message(this, language_text(refused.key).arg(path, source.name));
-  return false;
 }
 
 // The whole scan as CSV, or under a filter every passing file as the list shows them (sorted);
@@ -533,7 +505,7 @@ void recovery_window_c::on_save_list_clicked() {
                                                language_text("save_list_filter") + " (*.csv)"),
                   "csv");
   if (path.isEmpty()) return;
-  if (!output_allowed(path)) return;
+  if (!output_allowed(this, path, volume)) return;
   QString error;
   if (!write_scan_csv(results.filtering() ? results.rows_of(rows()) : results.listed_rows(), path, &error))
     page_message(this, language_text("recovery_save_list_failed").arg(path, error));
@@ -610,19 +582,6 @@ void recovery_window_c::resizeEvent(QResizeEvent* event) {
   unreadable_line->setGeometry(after_stop, 24, w - after_stop - 15, 32);
 }
 
-// Asked before anything replaces the engine's results while files are being written from them;
-// when the user goes on, the write stops within a block and its report says what was written.
-bool recovery_window_c::end_write() {
-  if (!writer || !writer->isRunning()) return true;
-  if (page_message(this, language_text("recovery_writing_query"), QMessageBox::Yes | QMessageBox::No,
-                   QMessageBox::No) != QMessageBox::Yes)
-    return false;
-  writer->cancel();
-  writer->wait();
-  on_write_finished();
-  return true;
-}
-
 // Writes every checked file of the scan, the ones a filter or another folder hides too.
 void recovery_window_c::on_recovery_clicked() {
   QList<scan_row_s> chosen = results.checked_rows();
@@ -631,7 +590,7 @@ void recovery_window_c::on_recovery_clicked() {
     page_message(this, language_text("recovery_check_warning"));
     return;
   }
-  write_rows(std::move(chosen));
+  writes->start(*current(), std::move(chosen), results.rows().get(), volume);
 }
 
 void recovery_window_c::on_tree_menu(const QPoint& at) {
@@ -646,83 +605,12 @@ void recovery_window_c::on_tree_menu(const QPoint& at) {
 void recovery_window_c::on_recover_folder(const QModelIndex& index) {
   if (!index.isValid()) return;
   QList<scan_row_s> chosen = results.folder_rows(tree_model->node(index));
-  if (!chosen.isEmpty()) write_rows(std::move(chosen));
+  if (!chosen.isEmpty()) writes->start(*current(), std::move(chosen), results.rows().get(), volume);
 }
 
-void recovery_window_c::write_rows(QList<scan_row_s> chosen) {
-  if (writer && writer->isRunning()) return;  // one write at a time
-  const QString folder =
-      QFileDialog::getExistingDirectory(this, language_text("recovery_select"), QDir::homePath(),
-                                        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
-  if (folder.isEmpty()) return;
-  if (!output_allowed(folder)) return;
-  writer = std::make_unique<recovery_file_c>(*current(), folder, std::move(chosen));
-  if (results.rows()) writer->set_folder_rows(*results.rows());
-  connect(writer.get(), &QThread::finished, this, &recovery_window_c::on_write_finished);
-  if (!write_dialog) {
-    write_dialog = new QProgressDialog(this);
-    write_dialog->setWindowTitle("Tovadrin");
-    write_dialog->setAutoClose(false);
-    write_dialog->setAutoReset(false);
-    write_dialog->setMinimumDuration(0);
-    write_dialog->setRange(0, 1000);
-    write_dialog->setCancelButtonText(language_text("btn_stop"));
-    connect(write_dialog, &QProgressDialog::canceled, this, [this] {
-      if (writer) writer->cancel();
-    });
-  }
-  write_dialog->setValue(0);
-  show_write_progress();
-  write_dialog->show();
-  report_pending = true;
-  writer->start(QThread::InheritPriority);
-}
-
-void recovery_window_c::show_write_progress() {
-  if (!write_dialog || !writer) return;
-  const write_progress_s p = writer->progress();
-  write_dialog->setLabelText(language_text("recovery_writing")
-                                 .arg(p.current)
-                                 .arg(p.files_done)
-                                 .arg(p.files_total)
-                                 .arg(format_size(p.bytes_done), format_size(p.bytes_total)));
-  write_dialog->setValue(p.bytes_total ? int(p.bytes_done * 1000 / p.bytes_total) : 0);
-}
-
-// The report: how many files were written, and each that was not (or was cut short) with why.
-void recovery_window_c::on_write_finished() {
-  if (write_dialog) write_dialog->hide();
-  // Once per write: a write ended by end_write still delivers its finished signal later.
-  if (!writer || !report_pending) return;
-  report_pending = false;
-  if (!writer->open_failure.isEmpty()) {
-    page_message(this, language_text("recovery_destination_warning").arg(writer->open_failure));
-    emit write_finished();
-    return;
-  }
-  int written = 0;
-  QStringList problems, damaged;
-  for (const file_result_s& result : writer->results) {
-    if (result.outcome.written()) ++written;
-    if (!result.outcome.written())
-      problems << QString("%1: %2").arg(result.source, result.outcome.reason);
-    else if (result.outcome.truncated)
-      problems << QString("%1: %2").arg(result.source, result.outcome.note);
-    else if (!result.outcome.damage.isEmpty())
-      problems << QString("%1: %2").arg(result.source, result.outcome.damage);
+// Damage marks of the files just written, in the list as in the ticks.
+void recovery_window_c::mark_written(const QList<file_result_s>& written) {
+  for (const file_result_s& result : written)
     if (result.outcome.written()) results.mark_damaged(result.id, result.outcome.damaged);
-    if (result.outcome.written() && result.outcome.damaged)
-      damaged << language_text("recovery_report_damaged_file").arg(result.source).arg(result.outcome.damaged);
-  }
   list_model->marks_changed();
-  QString text =
-      language_text("recovery_report").arg(written).arg(writer->results.size()).arg(writer->destination());
-  if (writer->cancelled()) text += '\n' + language_text("recovery_report_cancelled");
-  if (!problems.isEmpty())
-    text += "\n\n" + language_text("recovery_report_problems") + '\n' + first_lines(problems);
-  if (!damaged.isEmpty())
-    text += "\n\n" + language_text("recovery_report_damaged") + '\n' + first_lines(damaged);
-  page_message(this, text);
-  if (written > 0 && open_folder) open_folder(writer->destination());
-  emit write_finished();
 }

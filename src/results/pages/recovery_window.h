@@ -4,7 +4,6 @@
 #include <QMovie>
 #include <QTimer>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,10 +23,10 @@ class RecoveryForm;
 class MyHeaderView;
 class MyQTableView;
 class QLabel;
-class QProgressDialog;
 class filter_bar_c;
 class TreeModel;
-class recovery_file_c;
+class write_flow_c;
+struct file_result_s;
 class recovery_model_c;
 class recovery_order_c;
 
@@ -59,14 +58,11 @@ class recovery_window_c : public QWidget {
   bool deep_mode = false;
   int scan_kind = 0;  // 0 FAT, 1 NTFS, 2 deep scan, 3 exFAT
 
-  // Opens the destination when a write has ended (the desktop's file manager; tests replace it).
-  std::function<void(const QString&)> open_folder;
-
   // For tests and the benchmark.
   QString status_line();
   scan_status_s status() const;
   recovery_base_c* engine() const { return current(); }
-  recovery_file_c* writer_thread() const { return writer.get(); }
+  write_flow_c* write_flow() const { return writes; }
   MyQTableView* list() const { return list_view; }
   MyHeaderView* header() const { return list_header; }
   filter_bar_c* filters() const { return filter_bar; }
@@ -116,11 +112,7 @@ class recovery_window_c : public QWidget {
   void show_list(const QList<recovery_item_s>& items);
   void show_unreadable();
   void on_tree_menu(const QPoint& at);
-  bool output_allowed(const QString& path);   // the output check, with its question or message
-  void write_rows(QList<scan_row_s> chosen);  // asks for the folder, then starts the writer
-  void on_write_finished();
-  void show_write_progress();
-  bool end_write();  // asks while writing; true when no write runs any more
+  void mark_written(const QList<file_result_s>& written);
 
   std::unique_ptr<Ui::RecoveryForm> form;
   scan_session_c session;
@@ -142,9 +134,7 @@ class recovery_window_c : public QWidget {
   QElapsedTimer scan_clock;
   qint64 scan_seconds = 0;
   preview_c preview;
-  std::unique_ptr<recovery_file_c> writer;
-  bool report_pending = false;  // the writer's report has not been shown yet
-  QProgressDialog* write_dialog = nullptr;
+  write_flow_c* writes;  // the page's child; deleted first so that no write outlives the engine
 
  public:
   scan_autosave_c autosave{this};  // public for tests, which shorten its interval
