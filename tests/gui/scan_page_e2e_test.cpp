@@ -133,8 +133,9 @@ class scan_page_e2e_test : public QObject {
     const int w = page()->width(), h = page()->height();
     QCOMPARE(tree()->pos(), QPoint(10, 79));
     QCOMPARE(page()->findChild<QPushButton*>("btn_recovery")->pos(), QPoint(w - 300, h - 49));
-    const QRect list = page()->list()->geometry();
-    QCOMPARE(list.topLeft(), QPoint(212, int((h - 143) * 0.4) + 86));
+    const QRect list(page()->list()->mapTo(page(), QPoint()), page()->list()->size());
+    QCOMPARE(list.left(), 212);
+    QCOMPARE(list.top() + list.height(), h - 57);
     QCOMPARE(page()->header()->sectionPosition(0), 0);  // the check-all box at the list's left
     QCOMPARE(page()->header()->sectionSize(0), 33);
   }

@@ -37,8 +37,11 @@ filter_bar_c::filter_bar_c(QWidget* parent)
       more_(new QToolButton(this)),
       save_(new QPushButton(language_text("btn_save_list"), this)) {
   setFont(QFont("Arial", 9));
+  setFixedHeight(row_height);
   search_->setObjectName("le_search");
   search_->setPlaceholderText(language_text("filter_search"));
+  search_->setToolTip(language_text("filter_search_tip")
+                          .arg(QKeySequence(QKeySequence::Find).toString(QKeySequence::NativeText)));
   search_->setClearButtonEnabled(true);
   type_->setObjectName("cb_type");
   type_->addItem(language_text("filter_all_types"), -1);
@@ -98,7 +101,8 @@ QWidget* filter_bar_c::make_ranges() {
 
 // Each part as wide as its text in the language shown: a drop-down as its current entry (at least
 // its "all" entry, so picking a shorter one does not move the bar), its list as its longest entry;
-// the name search takes what is left.
+// the name search takes what is left. Where that would leave the search too narrow for its hint
+// the search gets a row of its own above the rest, and the bar grows to two rows.
 void filter_bar_c::place() {
   const int gap = 4;
   const auto box_width = [](QComboBox* box) {
@@ -111,16 +115,21 @@ void filter_bar_c::place() {
         ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(text + 8, metrics.height()), box)
         .width();
   };
-  const int type_w = box_width(type_), condition_w = box_width(condition_);
-  const int more_w = more_->sizeHint().width(), save_w = save_->sizeHint().width();
-  const int search_w = std::max(80, width() - type_w - condition_w - more_w - save_w - 4 * gap);
-  int x = 0;
-  for (auto [widget, w] : {std::pair<QWidget*, int>{search_, search_w},
-                           {type_, type_w},
-                           {condition_, condition_w},
-                           {more_, more_w},
-                           {save_, save_w}}) {
-    widget->setGeometry(x, 0, w, row_height);
+  const std::pair<QWidget*, int> rest[] = {{type_, box_width(type_)},
+                                           {condition_, box_width(condition_)},
+                                           {more_, more_->sizeHint().width()},
+                                           {save_, save_->sizeHint().width()}};
+  int rest_w = 0;
+  for (const auto& [widget, w] : rest) rest_w += w + gap;
+  const int search_needs =
+      std::max(130, search_->fontMetrics().horizontalAdvance(search_->placeholderText()) + 40);
+  const bool one_row = width() - rest_w >= search_needs;
+  setFixedHeight(one_row ? row_height : 2 * row_height + gap);
+  search_->setGeometry(0, 0, one_row ? width() - rest_w : width(), row_height);
+  int x = one_row ? width() - rest_w + gap : 0;
+  const int y = one_row ? 0 : row_height + gap;
+  for (const auto& [widget, w] : rest) {
+    widget->setGeometry(x, y, w, row_height);
     x += w + gap;
   }
 }

@@ -31,7 +31,6 @@ void MyQTableView::tick_selected() {
   }
   if (rows.isEmpty()) return;
   for (int row : rows) list->set_checked(row, !all_ticked);
-  emit ticks_changed();
 }
 
 void MyQTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -10,9 +10,6 @@ class MyQTableView : public QTableView {
  public:
   using QTableView::QTableView;
 
- signals:
-  void ticks_changed();
-
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   // The frame around the keyboard's row spans every cell: repaint them all when it moves or shows.

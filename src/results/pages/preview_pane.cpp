@@ -25,7 +25,9 @@ void preview_pane_c::show_content(const preview_content_s& content) {
     text_->clear();
   } else {
     // Prose wraps at words (a word longer than the line at any character); a dump keeps its lines.
-    text_->setFont(content.dump ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont("Verdana", 9));
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSize(8);  // a dump's whole line (offset, 16 bytes, their characters) in the pane
+    text_->setFont(content.dump ? fixed : QFont("Verdana", 9));
     text_->setLineWrapMode(content.dump ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     text_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     text_->setPlainText(content.text);
