@@ -155,6 +155,9 @@ class scan_page_e2e_test : public QObject {
     click(page()->list()->viewport(),
           page()->list()->visualRect(page()->list()->model()->index(0, 1)).center());
     QTRY_VERIFY(!page()->previewer().content().empty());
+    QTest::keyClick(page()->list(), Qt::Key_Space);  // ticks the clicked row
+    QVERIFY(page()->rows()[0].checked);
+    QTest::qWait(100);
     shoot("scan_page_fat.png");
     const QString out = recover_all("fat");
     QVERIFY(!out.isEmpty());
