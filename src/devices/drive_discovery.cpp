@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int max_drives = 10;
-
 published_list<drive_item_s> items;
 std::mutex run_lock;  // one run at a time, so the last run started is the one left published
 
@@ -46,7 +44,7 @@ drive_item_s drive_item_from_facts(const platform::drive_facts_s& f) {
 int enumerate_drives(const std::vector<platform::drive_facts_s>& facts, bool ask_health) {
   register_device_types();
   std::vector<drive_item_s> listed{drive_item_s{}};
-  for (size_t n = 0; n < facts.size() && n < max_drives; ++n) {
+  for (size_t n = 0; n < facts.size(); ++n) {
     const platform::drive_facts_s& f = facts[n];
     if (!f.known) break;     // a drive that cannot be asked ends the walk
     if (!f.ready) continue;  // an empty card reader must not hide the drives after it
@@ -62,8 +60,7 @@ int enumerate_drives() {
   platform::rescan_disks();
   std::vector<platform::drive_facts_s> facts;
   size_t count = platform::drives().size();
-  for (size_t n = 0; n < count && n < max_drives; ++n)
-    facts.push_back(platform::query_drive(static_cast<int>(n)));
+  for (size_t n = 0; n < count; ++n) facts.push_back(platform::query_drive(static_cast<int>(n)));
   return enumerate_drives(facts, true);
 }
 

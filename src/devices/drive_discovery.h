@@ -9,7 +9,7 @@ struct drive_facts_s;
 }
 
 // Drive discovery: the process-wide list of drives for the partition search, element 0 a blank
-// header item, then drives 0-9 of the drive list. Every run publishes a new list whole
+// header item, then every drive of the drive list (no limit of ten). Every run publishes a new list whole
 // (published_list), so it may run on any thread while models read their snapshots.
 
 using drive_list = list_snapshot<drive_item_s>;

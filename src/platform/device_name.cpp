@@ -104,18 +104,28 @@ void locate_node(const std::string& path, device_location_s* at) {
   }
 }
 
-// "/dev/hd%c%d": the NTFS library's names for a drive number and a partition number.
+// "/dev/hd" + drive letters + partition number: the NTFS library's names (see library_device_name).
 bool parse_library_name(const std::string& name, int* drive, uint32_t* number) {
-  uint64_t n = 0;
-  if (name.size() < 9 || name.compare(0, 7, "/dev/hd") != 0 || name[7] < 'a' || name[7] > 'z' ||
-      !parse_number(name.substr(8), 255, &n))
-    return false;
-  *drive = name[7] - 'a';
-  *number = static_cast<uint32_t>(n);
+  if (name.compare(0, 7, "/dev/hd") != 0) return false;
+  size_t end = 7;
+  int64_t n = 0;
+  while (end < name.size() && name[end] >= 'a' && name[end] <= 'z' && n < (int64_t{1} << 24))
+    n = n * 26 + (name[end++] - 'a' + 1);
+  uint64_t partition = 0;
+  if (end == 7 || !parse_number(name.substr(end), 255, &partition)) return false;
+  *drive = static_cast<int>(n - 1);
+  *number = static_cast<uint32_t>(partition);
   return true;
 }
 
 }  // namespace
+
+std::string library_device_name(int drive, int partition) {
+  std::string letters;
+  for (int64_t n = int64_t{drive} + 1; n > 0; n = (n - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char>('a' + (n - 1) % 26));
+  return "/dev/hd" + letters + std::to_string(partition);
+}
 
 bool split_image_partition(const std::string& name, std::string* image, uint32_t* number) {
   size_t hash = name.find_last_of('#');

@@ -6,7 +6,7 @@ namespace platform {
 
 // The numbered drive list of the process: whole-disk block devices from sysfs in natural name
 // order, then attached image files. The index is the drive number everywhere (the disk access
-// layer's table, a volume's disk_number, the NTFS library's "/dev/hd%c%d" names). Thread-safe.
+// layer's table, a volume's disk_number, the NTFS library's "/dev/hd…" names). Thread-safe.
 
 struct drive_s {
   std::string path;      // device node ("/dev/sdb") or the image's absolute path

@@ -8,6 +8,7 @@
 
 #include "engines/disk/disk_lock.h"
 #include "engines/trace.h"
+#include "platform/device_name.h"
 #include "platform/drive_list.h"
 #include "test_disk.h"
 #include "test_files.h"
@@ -134,6 +135,36 @@ TEST_F(disk_access, removed_medium_makes_reads_unavailable_until_refresh) {
   set_card_size(1 << 20);
   EXPECT_EQ(disk_refresh(3), 0);
   EXPECT_EQ(disk_read_sectors(3, buffer, 0, 1), disk_read_ok);
+}
+
+// Drives past the tenth, and past the 26th (where the NTFS library's names take a second letter),
+// read like the first: 24 more images make drives 4 to 27, each with its number in sector 1.
+TEST_F(disk_access, drives_past_the_tenth_read_like_the_first) {
+  set_trace_output(trace_output::off);
+  std::vector<std::string> more;
+  for (int n = 4; n < 28; ++n) {
+    more.push_back((test_files::get().folder() / ("drive" + std::to_string(n) + ".img")).string());
+    std::ofstream(more.back(), std::ios::binary).close();
+    std::filesystem::resize_file(more.back(), 1 << 20);
+    std::fstream(more.back(), std::ios::in | std::ios::out | std::ios::binary).seekp(512) << "drive " << n;
+    ASSERT_EQ(platform::attach_image(more.back()), n);
+  }
+  EXPECT_EQ(disk_reopen_all(), 28);
+  for (int n : {10, 11, 26, 27}) {
+    SCOPED_TRACE(n);
+    char buffer[512];
+    EXPECT_EQ(disk_refresh(uint8_t(n)), 0);
+    ASSERT_EQ(disk_read_sectors(uint8_t(n), buffer, 1, 1), disk_read_ok);
+    EXPECT_EQ(std::string(buffer), "drive " + std::to_string(n));
+    int disk = -1, partition = -1;
+    uint32_t start = 1;
+    const std::string library_name = platform::library_device_name(n, 0);
+    for (const std::string& name : {more[size_t(n - 4)], library_name}) {
+      ASSERT_EQ(locate_volume(QString::fromStdString(name), &disk, &partition, &start), 0) << name;
+      EXPECT_EQ(disk, n) << name;
+    }
+  }
+  for (const std::string& file : more) std::filesystem::remove(file);
 }
 
 TEST_F(disk_access, locate_volume_on_images) {

@@ -28,14 +28,16 @@ QStringList listed_paths() {
 
 }  // namespace
 
-TEST(drive_discovery, header_then_drives_up_to_ten) {
+// No limit of ten: an eleventh and a 30th drive are listed like the first.
+TEST(drive_discovery, header_then_every_drive) {
   std::vector<drive_facts_s> facts;
-  for (int i = 0; i < 11; ++i) facts.push_back(drive("/dev/sd" + std::string(1, char('a' + i)), 1 << 20));
+  for (int i = 0; i < 30; ++i) facts.push_back(drive("/drives/" + std::to_string(i), 1 << 20));
   ASSERT_EQ(enumerate_drives(facts), 0);
-  ASSERT_EQ(drive_items()->size(), 11u);  // header + ten
+  ASSERT_EQ(drive_items()->size(), 31u);  // header + 30
   EXPECT_EQ(drive_items()->front().geometry, nullptr);
   EXPECT_TRUE(drive_items()->front().path.isEmpty());
-  EXPECT_EQ(drive_items()->back().path, "/dev/sdj");
+  EXPECT_EQ((*drive_items())[11].path, "/drives/10");
+  EXPECT_EQ(drive_items()->back().path, "/drives/29");
 }
 
 TEST(drive_discovery, unknown_drive_ends_the_walk_an_empty_reader_does_not) {

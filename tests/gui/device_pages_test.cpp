@@ -293,6 +293,37 @@ class device_pages_test : public QObject {
     QCOMPARE(flow->calls, QStringList{"drive scan"});
   }
 
+  // F5 refreshes each page's list; Enter in the list scans the row, as Scan does.
+  void keys_refresh_and_scan() {
+    const struct {
+      bool volumes;
+      QStringList calls;
+    } cases[] = {{true, {"volume refresh", "volume scan"}}, {false, {"drive refresh", "drive scan"}}};
+    for (const auto& c : cases) {
+      flow->calls.clear();
+      device_page_c* page = nullptr;
+      if (c.volumes) {
+        auto* volumes = page_on_flow<volume_window_c>();
+        volumes->set_volume_list(volume_items());
+        page = volumes;
+      } else {
+        auto* drives = page_on_flow<drive_window_c>();
+        drives->set_drive_list(drive_items());
+        page = drives;
+      }
+      page->show();  // as the page flow shows the page it moves to
+      flow->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(flow));
+      QListView* view = list_of(page);
+      view->setFocus();
+      view->setCurrentIndex(view->model()->index(1, 0));
+      QTest::keyClick(view, Qt::Key_F5);
+      QTest::keyClick(view, Qt::Key_Return);
+      QCOMPARE(flow->calls, c.calls);
+      delete page;
+    }
+  }
+
   void scan_without_a_row_warns() {
     main_window_c window;
     window.show();

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QtTest>
 
 #include "../text/temp_cwd.h"
@@ -19,6 +20,7 @@ namespace {
 // The room a button's pictures and a combo box's arrow take from the text.
 constexpr int button_margin = 8;
 constexpr int combo_margin = 24;
+constexpr int edit_margin = 28;  // a line edit's frame and its clear button
 
 // The widgets of `page` whose text does not fit, each as "object name: text".
 QStringList cut_texts(QWidget* page) {
@@ -32,11 +34,21 @@ QStringList cut_texts(QWidget* page) {
             : button->fontMetrics().horizontalAdvance(button->text()) > button->width() - button_margin;
     if (cut_off) cut << button->objectName() + ": " + button->text();
   }
+  // A drop-down shows the entry chosen: each in turn must fit (its open list is as wide as the
+  // longest entry).
   for (auto* combo : page->findChildren<QComboBox*>()) {
     if (!combo->isVisibleTo(page)) continue;
-    for (int i = 0; i < combo->count(); ++i)
+    for (int i = 0; i < combo->count(); ++i) {
+      combo->setCurrentIndex(i);
       if (combo->fontMetrics().horizontalAdvance(combo->itemText(i)) > combo->width() - combo_margin)
         cut << combo->objectName() + ": " + combo->itemText(i);
+    }
+    combo->setCurrentIndex(0);
+  }
+  for (auto* edit : page->findChildren<QLineEdit*>()) {
+    if (!edit->isVisibleTo(page) || edit->placeholderText().isEmpty()) continue;
+    if (edit->fontMetrics().horizontalAdvance(edit->placeholderText()) > edit->width() - edit_margin)
+      cut << edit->objectName() + ": " + edit->placeholderText();
   }
   return cut;
 }
@@ -68,8 +80,8 @@ class page_texts_test : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QStringList cut;
-    // The home, volume, drive and partition pages.
-    for (int page = 0; page < 4; ++page) {
+    // The home, volume, drive, partition and scan pages.
+    for (int page = 0; page < 5; ++page) {
       window.show_page(page);
       if (page == 3) window.partitions()->on_thread_finished();  // Stop then reads Start
       cut += cut_texts(window.current());

@@ -1,19 +1,25 @@
 #include "results/pages/recovery_window.h"
 
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
 
 #include "../text/temp_cwd.h"
 #include "message_answerer.h"
+#include "results/pages/filter_bar.h"
 #include "results/pages/my_header_view.h"
 #include "results/pages/my_table_view.h"
+#include "results/pages/preview_pane.h"
 #include "results/pages/recovery_file.h"
 #include "results/pages/result_tree_model.h"
+#include "results/pages/ticked_line.h"
 #include "results/pages/write_flow.h"
 #include "scan_images.h"
 #include "text/language.h"
+#include "text/size_text.h"
 
 // The scan page on real images: scans, its buttons' states, the deep-scan question, writing with
 // its report, previews, and scan files.
@@ -97,7 +103,13 @@ class recovery_window_test : public QObject {
     QCOMPARE(tree()->geometry(), QRect(10, 79, 193, h - 137));
     QCOMPARE(button("btn_recovery")->pos(), QPoint(w - 300, h - 49));
     QCOMPARE(button("btn_back")->pos(), QPoint(200, h - 49));
-    QCOMPARE(page->list()->geometry(), QRect(212, int((h - 143) * 0.4) + 86, w - 222, int((h - 143) * 0.6)));
+    // The preview above the filter bar and the list, which ends 57 pixels above the page's bottom.
+    const QRect list(page->list()->mapTo(page, QPoint()), page->list()->size());
+    QCOMPARE(page->preview_frame().topLeft(), QPoint(212, 79));
+    QCOMPARE(list.left(), 212);
+    QCOMPARE(list.width(), w - 222);
+    QCOMPARE(list.top() + list.height(), h - 57);
+    QVERIFY(list.top() > page->preview_frame().bottom() + page->filters()->height());
     QCOMPARE(page->list()->horizontalHeader()->sectionSize(0), 33);
   }
 
@@ -145,6 +157,79 @@ class recovery_window_test : public QObject {
     click_node("/docs");  // a new folder: no box ticked, header box cleared
     QVERIFY(!header->check_state);
     for (const recovery_item_s& item : page->rows()) QVERIFY(!item.checked);
+  }
+
+  // Space ticks the selected rows (unticks them when all were ticked); the line between Back and
+  // Recover counts what is ticked in the whole scan; the keyboard's row is framed while the list
+  // has the focus; Ctrl+F goes to the name search; deleted folders are grey in the tree.
+  void the_keyboard_ticks_frames_and_searches() {
+    QREQUIRE_FIXTURE(images->fat32_made);
+    scan(images->fat32, false);
+    page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page));
+    click_node("/#lddir");
+    QCOMPARE(page->rows().size(), 2);
+    MyQTableView* list = page->list();
+    list->setFocus();
+    const uint64_t sizes[] = {page->rows()[0].size, page->rows()[1].size};
+    const QString both = language_text("recovery_ticked").arg(2).arg(format_size(sizes[0] + sizes[1]));
+    const struct {
+      QList<int> selected;
+      QList<bool> ticked;
+      QString line;
+    } steps[] = {
+        {{0, 1}, {true, true}, both},
+        {{0, 1}, {false, false}, QString()},
+        {{1}, {false, true}, language_text("recovery_ticked_one").arg(format_size(sizes[1]))},
+        {{0, 1}, {true, true}, both},  // partly ticked: Space ticks the rest
+    };
+    for (const auto& step : steps) {
+      list->selectionModel()->clearSelection();
+      for (int row : step.selected)
+        list->selectionModel()->select(list->model()->index(row, 1),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      QTest::keyClick(list, Qt::Key_Space);
+      QList<bool> ticked;
+      for (const recovery_item_s& item : page->rows()) ticked << item.checked;
+      QCOMPARE(ticked, step.ticked);
+      QTRY_COMPARE(page->ticked()->text(), step.line);
+    }
+    // The frame around the keyboard's row, at its left edge, only while the list has the focus.
+    list->setCurrentIndex(list->model()->index(0, 1));
+    const QPoint edge(list->visualRect(list->model()->index(0, 0)).left() + 1,
+                      list->visualRect(list->model()->index(0, 0)).center().y());
+    const QColor frame(20, 70, 150);
+    QTRY_COMPARE(list->viewport()->grab().toImage().pixelColor(edge), frame);
+    QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(page->filters()->search()->hasFocus());
+    QTRY_VERIFY(list->viewport()->grab().toImage().pixelColor(edge) != frame);
+    click_node("/docs");  // ticks are kept per scan, not per folder
+    QCOMPARE(page->ticked()->text(), both);
+    QVERIFY(node("/#lddir").data(Qt::ForegroundRole).isValid());
+    QVERIFY(
+        node("/#lddir").data(Qt::ToolTipRole).toString().contains(language_text("recovery_deleted_folder")));
+    QVERIFY(!node("/docs").data(Qt::ForegroundRole).isValid());
+  }
+
+  // A text preview wraps at words and scrolls; a hex dump keeps its lines whole.
+  void the_preview_wraps_and_scrolls() {
+    preview_pane_c pane;
+    pane.resize(300, 80);
+    pane.show();
+    preview_content_s text;
+    for (int i = 0; i < 200; ++i) text.text += QString("word%1 ").arg(i);
+    pane.show_content(text);
+    QVERIFY(pane.text_view()->isVisible());
+    QCOMPARE(pane.text_view()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(pane.text_view()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QVERIFY(pane.text_view()->verticalScrollBar()->maximum() > 0);
+    text.dump = true;
+    pane.show_content(text);
+    QCOMPARE(pane.text_view()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    preview_content_s picture;
+    picture.image = QImage(10, 10, QImage::Format_RGB32);
+    pane.show_content(picture);
+    QVERIFY(!pane.text_view()->isVisible());
   }
 
   // The writer works on what was ticked when Recover was pressed, and reports each file.

@@ -8,16 +8,22 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTreeView>
 #include <QtTest>
+#include <atomic>
+#include <limits>
+#include <thread>
 
 #include "../text/temp_cwd.h"
 #include "devices/pages/volume_window.h"
+#include "engines/disk/disk_lock.h"
 #include "message_answerer.h"
 #include "platform/drive_list.h"
 #include "results/pages/filter_bar.h"
 #include "results/pages/my_header_view.h"
 #include "results/pages/my_table_view.h"
+#include "results/pages/preview_split.h"
 #include "results/pages/recovery_window.h"
 #include "results/pages/write_flow.h"
 #include "scan_images.h"
@@ -133,8 +139,9 @@ class scan_page_e2e_test : public QObject {
     const int w = page()->width(), h = page()->height();
     QCOMPARE(tree()->pos(), QPoint(10, 79));
     QCOMPARE(page()->findChild<QPushButton*>("btn_recovery")->pos(), QPoint(w - 300, h - 49));
-    const QRect list = page()->list()->geometry();
-    QCOMPARE(list.topLeft(), QPoint(212, int((h - 143) * 0.4) + 86));
+    const QRect list(page()->list()->mapTo(page(), QPoint()), page()->list()->size());
+    QCOMPARE(list.left(), 212);
+    QCOMPARE(list.top() + list.height(), h - 57);
     QCOMPARE(page()->header()->sectionPosition(0), 0);  // the check-all box at the list's left
     QCOMPARE(page()->header()->sectionSize(0), 33);
   }
@@ -148,6 +155,9 @@ class scan_page_e2e_test : public QObject {
     click(page()->list()->viewport(),
           page()->list()->visualRect(page()->list()->model()->index(0, 1)).center());
     QTRY_VERIFY(!page()->previewer().content().empty());
+    QTest::keyClick(page()->list(), Qt::Key_Space);  // ticks the clicked row
+    QVERIFY(page()->rows()[0].checked);
+    QTest::qWait(100);
     shoot("scan_page_fat.png");
     const QString out = recover_all("fat");
     QVERIFY(!out.isEmpty());
@@ -179,6 +189,76 @@ class scan_page_e2e_test : public QObject {
       QCOMPARE(file_bytes(out + "/OldFolder/" + name), file_bytes(original));
       QCOMPARE(QFileInfo(out + "/OldFolder/" + name).lastModified().toSecsSinceEpoch(), listed[name]);
     }
+  }
+
+  // Closing the window while files are being written asks first, No being the default. No keeps
+  // the window and the write, which ends with its report and the files; Yes stops the write,
+  // shows its report and closes. The test holds the disk, so the write waits in its first read
+  // until the disk is let go 1.5 s after the close.
+  void closing_while_writing_asks() {
+    QREQUIRE_FIXTURE(images->fat32_made);
+    start_from_home(images->fat32, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
+    open_folder("/#lddir");
+    click(page()->header()->viewport(), {10, 10});  // tick all
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+      const bool stays = answer == QMessageBox::No;
+      std::atomic<bool> held{false};
+      std::atomic<qint64> release_at{std::numeric_limits<qint64>::max()};
+      std::thread holder([&] {
+        std::lock_guard<std::timed_mutex> disk(disk_lock());
+        held = true;
+        while (QDateTime::currentMSecsSinceEpoch() < release_at) QThread::msleep(10);
+      });
+      while (!held) QThread::yieldCurrentThread();
+      const QString out = cwd->path() + (stays ? "/close_no" : "/close_yes");
+      QDir().mkpath(out);
+      QSignalSpy done(page(), &recovery_window_c::write_finished);
+      {
+        file_dialog_answerer folder(out);
+        click(page()->findChild<QPushButton*>("btn_recovery"), {10, 10});
+      }
+      QVERIFY(page()->write_flow()->running());
+      message_answerer answers({answer, QMessageBox::Ok});
+      release_at = QDateTime::currentMSecsSinceEpoch() + 1500;
+      QCOMPARE(window->close(), !stays);
+      QVERIFY(!answers.seen.isEmpty());
+      QCOMPARE(answers.seen[0].text, language_text("recovery_writing_query"));
+      QCOMPARE(answers.seen[0].default_button, QMessageBox::No);
+      QCOMPARE(window->isVisible(), stays);
+      if (stays) {
+        QVERIFY(page()->write_flow()->running());  // the write goes on
+        QVERIFY(done.wait(60000));
+      }
+      holder.join();
+      QCOMPARE(done.size(), 1);
+      QCOMPARE(answers.seen.size(), 2);  // the question, then the write's report
+      QVERIFY2(answers.seen[1].text.startsWith(language_text("recovery_report").section('%', 0, 0)),
+               qPrintable(answers.seen[1].text));
+      if (stays) {
+        QCOMPARE(contents(out + "/#lddir"),
+                 QSet<QByteArray>({file_bytes(images->fat_files + "/olddir/a.txt"),
+                                   file_bytes(images->fat_files + "/olddir/b.txt")}));
+      }
+    }
+  }
+
+  // The handle under the preview, dragged down with the mouse, enlarges the preview and keeps it
+  // so when the window changes its size.
+  void the_preview_handle_enlarges_the_preview() {
+    window->show_page(4);
+    QSplitterHandle* handle = page()->splitter()->handle(1);
+    const int before = page()->preview_frame().height();
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(0, 50));
+    QTest::mouseMove(handle, grip + QPoint(0, 100));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, 100));
+    QTRY_VERIFY2(page()->preview_frame().height() >= before + 90,
+                 qPrintable(QString("%1 -> %2").arg(before).arg(page()->preview_frame().height())));
+    const int enlarged = page()->preview_frame().height();
+    window->resize(window->width() + 40, window->height() + 40);
+    QTRY_VERIFY(page()->preview_frame().height() >= enlarged);
   }
 
   void ntfs() {

@@ -43,7 +43,8 @@ TEST(NtfsEngineName, DeviceNameFromDiskAndPartition) {
   const struct {
     int disk, partition;
     const char* name;
-  } cases[] = {{0, 1, "/dev/hda1"}, {1, 2, "/dev/hdb2"}, {3, 0, "/dev/hdd0"}, {25, 12, "/dev/hdz12"}};
+  } cases[] = {{0, 1, "/dev/hda1"},   {1, 2, "/dev/hdb2"},   {3, 0, "/dev/hdd0"},    {25, 12, "/dev/hdz12"},
+               {26, 1, "/dev/hdaa1"}, {27, 0, "/dev/hdab0"}, {701, 3, "/dev/hdzz3"}, {702, 1, "/dev/hdaaa1"}};
   for (const auto& c : cases) {
     volume_item_s v;
     v.disk_number = c.disk;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 
 #include "skin/button_style.h"
 #include "text/language.h"
@@ -25,6 +26,14 @@ void device_page_c::set_up(const controls_s& controls, const char* back_slot, co
   for (const auto& [button, key] : buttons) {
     button->setText(language_text(key));
     fit_to_text(button);
+  }
+  // F5 (and the desktop's other refresh keys) as a click on Refresh while this page shows; Enter in
+  // the list as a click on Scan.
+  auto* refresh_key = new QShortcut(QKeySequence::Refresh, this);
+  connect(refresh_key, &QShortcut::activated, ui.refresh, &QPushButton::click);
+  for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* scan_key = new QShortcut(QKeySequence(key), ui.list, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(scan_key, &QShortcut::activated, ui.scan, &QPushButton::click);
   }
   if (!window) return;
   connect(ui.back, SIGNAL(clicked()), window, back_slot);

@@ -9,7 +9,7 @@ class QPushButton;
 
 // What the volume and drive pages share: the list and three buttons placed by the page's size,
 // the painted title band, the buttons' texts, and a refresh that runs off the GUI thread with the
-// Refresh button disabled until the new list arrives.
+// Refresh button disabled until the new list arrives. F5 refreshes, Enter in the list scans.
 class device_page_c : public QWidget {
   Q_OBJECT
 

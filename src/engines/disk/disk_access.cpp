@@ -21,7 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int max_drives = 10;
+// The FAT layer numbers drives with a byte: every drive the drive list has up to 256, not the ten
+// of a letter-per-drive scheme.
+constexpr int max_drives = 256;
 constexpr size_t buffer_bytes = 65536;
 
 struct drive_entry_s {
@@ -83,8 +85,8 @@ bool check_drive(drive_entry_s& d) {
   return true;
 }
 
-// Opens drives 0-9 of the drive list. A drive that cannot be opened (no rights, no medium) keeps
-// its number as a not-ready entry, so the drives after it, attached images among them, stay usable.
+// Opens the drives of the drive list (the first 256). A drive that cannot be opened (no rights, no medium)
+// keeps its number as a not-ready entry, so the drives after it, attached images among them, stay usable.
 int open_drives() {
   std::vector<platform::drive_s> drives = platform::drives();
   int count = static_cast<int>(std::min<size_t>(drives.size(), max_drives));

@@ -71,9 +71,14 @@ bool fat_recovery_c::locate() {
   if (path.endsWith(u'\\')) path.chop(1);
   int disk = 0, partition = 0;
   uint32_t start = 0;
-  if (locate_volume(path, &disk, &partition, &start) != 0 || disk < 0 || disk > 255 || partition < 0 ||
-      partition > 255) {
+  if (locate_volume(path, &disk, &partition, &start) != 0 || disk < 0 || partition < 0 || partition > 255) {
     set_failure(QStringLiteral("the volume %1 was not found on any drive").arg(path));
+    return false;
+  }
+  if (disk > 255) {  // the drive table numbers drives with a byte
+    set_failure(QStringLiteral("the volume %1 is on drive %2; the FAT reader reaches drives 0 to 255 only")
+                    .arg(path)
+                    .arg(disk));
     return false;
   }
   fs_.attach(disk_source_, {uint8_t(disk), uint8_t(partition), start});

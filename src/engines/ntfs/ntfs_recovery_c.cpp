@@ -10,6 +10,7 @@
 #include "engines/ntfs/ntfs_boot_size.h"
 #include "engines/result_table.h"
 #include "ntfs_log.h"
+#include "platform/device_name.h"
 
 ntfs_recovery_c::~ntfs_recovery_c() {
   wait();
@@ -17,8 +18,7 @@ ntfs_recovery_c::~ntfs_recovery_c() {
 }
 
 QByteArray ntfs_recovery_c::device_name(const volume_item_s& volume) {
-  return QString::asprintf("/dev/hd%c%d", 'a' + volume.disk_number, volume.partition_number)
-      .toLatin1()
+  return QByteArray::fromStdString(platform::library_device_name(volume.disk_number, volume.partition_number))
       .left(259);
 }
 

@@ -32,7 +32,8 @@ class ntfs_recovery_c : public recovery_engine_c {
   void set_lost_folders_name(const QString& name) override { lost_folders_name_ = name; }
   void set_lost_record_search(bool on) override { lost_record_search_ = on; }
 
-  // "/dev/hd%c%d": 'a' + the volume's disk number, then its partition number.
+  // The library's name of the volume: its disk number as letters, then its partition number
+  // ("/dev/hdb2"; the 27th disk is "aa").
   static QByteArray device_name(const volume_item_s& volume);
 
   // Records 0 to 11 are the volume's own metadata files, the root directory (5) among them.

@@ -7,6 +7,7 @@
 #include "devices/pages/device_row_painting.h"
 #include "partition/boot_sector_repair.h"
 #include "partition/gpt_table_writer.h"
+#include "partition/pages/partition_columns.h"
 #include "partition/pages/partition_delegate_c.h"
 #include "partition/pages/partition_model_c.h"
 #include "partition/partition_table_writer.h"
@@ -318,20 +319,16 @@ void partition_window_c::paint_column_titles(QPainter& painter) const {
   painter.fillRect(band, device_rows::header_fill);
   painter.setPen(list_border);
   painter.drawRect(band);
-  painter.setFont(QFont("Arial", 9));
-  const struct {
-    double at;
-    const char* key;
-  } titles[] = {{0, "partition_number"}, {0.1, "partition_fs"}, {0.2, "partition_ss"},
-                {0.35, "partition_es"},  {0.5, "drive_size"},   {0.62, "partition_identity"}};
-  for (size_t k = 0; k < std::size(titles); ++k) {
-    const int left = list.left() + int(list.width() * titles[k].at) + 15;
-    const int right = k + 1 < std::size(titles) ? list.left() + int(list.width() * titles[k + 1].at) + 10
-                                                : list.right() - 5;
+  painter.setFont(partition_title_font());
+  const auto lefts = partition_column_lefts(list.width());
+  for (int k = 0; k < partition_title_count; ++k) {
+    const int left = list.left() + lefts[size_t(k)];
+    const int right =
+        k + 1 < partition_title_count ? list.left() + lefts[size_t(k) + 1] - 5 : list.right() - 5;
     painter.setPen(Qt::black);
-    painter.drawText(
-        QRect(left, band.top(), right - left, band.height()), Qt::AlignVCenter,
-        painter.fontMetrics().elidedText(language_text(titles[k].key), Qt::ElideRight, right - left));
+    painter.drawText(QRect(left, band.top(), right - left, band.height()), Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(language_text(partition_column_titles[k]),
+                                                      Qt::ElideRight, right - left));
   }
 }
 

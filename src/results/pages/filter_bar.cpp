@@ -1,11 +1,14 @@
 #include "results/pages/filter_bar.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -34,8 +37,11 @@ filter_bar_c::filter_bar_c(QWidget* parent)
       more_(new QToolButton(this)),
       save_(new QPushButton(language_text("btn_save_list"), this)) {
   setFont(QFont("Arial", 9));
+  setFixedHeight(row_height);
   search_->setObjectName("le_search");
   search_->setPlaceholderText(language_text("filter_search"));
+  search_->setToolTip(language_text("filter_search_tip")
+                          .arg(QKeySequence(QKeySequence::Find).toString(QKeySequence::NativeText)));
   search_->setClearButtonEnabled(true);
   type_->setObjectName("cb_type");
   type_->addItem(language_text("filter_all_types"), -1);
@@ -57,9 +63,18 @@ filter_bar_c::filter_bar_c(QWidget* parent)
   more_->setMenu(menu);
   save_->setObjectName("btn_save_list");
 
+  // Ctrl+F (the desktop's find key) goes to the name search while the scan page shows.
+  auto* find_key = new QShortcut(QKeySequence::Find, this);
+  connect(find_key, &QShortcut::activated, this, [this] {
+    search_->setFocus(Qt::ShortcutFocusReason);
+    search_->selectAll();
+  });
   connect(search_, &QLineEdit::textChanged, this, &filter_bar_c::on_edited);
-  for (QComboBox* box : {type_, condition_})
+  for (QComboBox* box : {type_, condition_}) {
+    box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 16);  // every entry whole
+    connect(box, &QComboBox::currentIndexChanged, this, &filter_bar_c::place);
     connect(box, &QComboBox::currentIndexChanged, this, &filter_bar_c::on_edited);
+  }
   for (QLineEdit* edit : bounds_) connect(edit, &QLineEdit::textChanged, this, &filter_bar_c::on_edited);
   connect(save_, &QPushButton::clicked, this, &filter_bar_c::save_list_clicked);
 }
@@ -84,20 +99,42 @@ QWidget* filter_bar_c::make_ranges() {
   return panel;
 }
 
-void filter_bar_c::resizeEvent(QResizeEvent*) {
-  // Search takes what the fixed-width parts leave.
-  const int gap = 4, type_w = 92, condition_w = 108, more_w = 96, save_w = 100;
-  const int search_w = std::max(80, width() - type_w - condition_w - more_w - save_w - 4 * gap);
-  int x = 0;
-  for (auto [widget, w] : {std::pair<QWidget*, int>{search_, search_w},
-                           {type_, type_w},
-                           {condition_, condition_w},
-                           {more_, more_w},
-                           {save_, save_w}}) {
-    widget->setGeometry(x, 0, w, row_height);
+// Each part as wide as its text in the language shown: a drop-down as its current entry (at least
+// its "all" entry, so picking a shorter one does not move the bar), its list as its longest entry;
+// the name search takes what is left. Where that would leave the search too narrow for its hint
+// the search gets a row of its own above the rest, and the bar grows to two rows.
+void filter_bar_c::place() {
+  const int gap = 4;
+  const auto box_width = [](QComboBox* box) {
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    const QFontMetrics metrics = box->fontMetrics();
+    const int text =
+        std::max(metrics.horizontalAdvance(box->itemText(0)), metrics.horizontalAdvance(box->currentText()));
+    return box->style()
+        ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(text + 8, metrics.height()), box)
+        .width();
+  };
+  const std::pair<QWidget*, int> rest[] = {{type_, box_width(type_)},
+                                           {condition_, box_width(condition_)},
+                                           {more_, more_->sizeHint().width()},
+                                           {save_, save_->sizeHint().width()}};
+  int rest_w = 0;
+  for (const auto& [widget, w] : rest) rest_w += w + gap;
+  const int search_needs =
+      std::max(130, search_->fontMetrics().horizontalAdvance(search_->placeholderText()) + 40);
+  const bool one_row = width() - rest_w >= search_needs;
+  setFixedHeight(one_row ? row_height : 2 * row_height + gap);
+  search_->setGeometry(0, 0, one_row ? width() - rest_w : width(), row_height);
+  int x = one_row ? width() - rest_w + gap : 0;
+  const int y = one_row ? 0 : row_height + gap;
+  for (const auto& [widget, w] : rest) {
+    widget->setGeometry(x, y, w, row_height);
     x += w + gap;
   }
 }
+
+void filter_bar_c::resizeEvent(QResizeEvent*) { place(); }
 
 void filter_bar_c::on_edited() {
   const scan_filter_s now = filter();

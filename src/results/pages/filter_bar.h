@@ -36,6 +36,7 @@ class filter_bar_c : public QWidget {
 
  private:
   QWidget* make_ranges();
+  void place();
   void on_edited();
 
   QLineEdit* search_;

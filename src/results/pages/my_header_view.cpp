@@ -17,6 +17,16 @@ QSize MyHeaderView::sizeHint() const {
   return size;
 }
 
+namespace {
+QFont title_font() { return QFont("Arial", 8); }
+int title_left(int column) { return column <= 2 ? 15 : 10; }
+}  // namespace
+
+int MyHeaderView::title_width(int column) {
+  const char* key = recovery_model_c::column_key(column);
+  return key ? title_left(column) + QFontMetrics(title_font()).horizontalAdvance(language_text(key)) + 16 : 0;
+}
+
 // Borders between two name columns, and the space right of the last, ask for nothing.
 void MyHeaderView::mousePressEvent(QMouseEvent* event) {
   const int x = int(event->position().x());
@@ -47,14 +57,14 @@ void MyHeaderView::paintSection(QPainter* painter, const QRect& rect, int logica
   painter->drawLine(rect.x() - 1, rect.y(), rect.x() - 1, rect.y() + rect.height());
   painter->drawLine(rect.x(), rect.y() + rect.height() - 1, rect.x() + rect.width(),
                     rect.y() + rect.height() - 1);
-  painter->setFont(QFont("Arial", 8));
+  painter->setFont(title_font());
   painter->setPen(Qt::black);
   if (logicalIndex == 0) {
     const int side = unchecked_pixmap.width();
     painter->drawPixmap(QRect(rect.x() + 10, rect.y() + 5, side, side),
                         check_state ? checked_pixmap : unchecked_pixmap);
   } else if (const char* key = recovery_model_c::column_key(logicalIndex)) {
-    painter->drawText(rect.x() + (logicalIndex <= 2 ? 15 : 10), rect.y() + 14, language_text(key));
+    painter->drawText(rect.x() + title_left(logicalIndex), rect.y() + 14, language_text(key));
     if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex) {
       // A small triangle at the right edge: up for ascending, down for descending.
       const QPointF tip(rect.right() - 8,

@@ -10,6 +10,8 @@ class MyHeaderView : public QHeaderView {
  public:
   explicit MyHeaderView(Qt::Orientation orientation, QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  // The width a column needs for its name and the sort arrow beside it, in the language shown.
+  static int title_width(int column);
 
   bool check_state = false;
 

@@ -4,7 +4,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QStringDecoder>
-#include <QTextOption>
 
 namespace {
 // Decoded pictures are kept at most this high: the preview area is far smaller.
@@ -42,6 +41,10 @@ QString preview_content_s::hex_dump(const QByteArray& bytes) {
 }
 
 QString preview_content_s::text_of(const QByteArray& bytes) {
+  return decoded_text(bytes).value_or(hex_dump(bytes.left(dump_bytes)));
+}
+
+std::optional<QString> preview_content_s::decoded_text(const QByteArray& bytes) {
   if (bytes.size() >= 3 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE) {
     QStringDecoder decode(QStringDecoder::Utf16LE);
     return until_nul(decode(bytes.mid(2)));
@@ -64,7 +67,7 @@ QString preview_content_s::text_of(const QByteArray& bytes) {
     const int high = int(std::count_if(text.begin(), text.end(), [](char c) { return uchar(c) >= 0x80; }));
     if (high * 10 < text.size()) return QString::fromLatin1(text);
   }
-  return hex_dump(bytes.left(dump_bytes));
+  return std::nullopt;
 }
 
 preview_content_s preview_content_s::read(const QString& path, const QString& name) {
@@ -79,7 +82,11 @@ preview_content_s preview_content_s::read(const QString& path, const QString& na
     if (!content.image.isNull()) return content;
   }
   QFile file(path);
-  if (file.open(QIODevice::ReadOnly)) content.text = text_of(file.read(text_bytes));
+  if (!file.open(QIODevice::ReadOnly)) return content;
+  const QByteArray bytes = file.read(text_bytes);
+  const std::optional<QString> text = decoded_text(bytes);
+  content.text = text.value_or(hex_dump(bytes.left(dump_bytes)));
+  content.dump = !text;
   return content;
 }
 
@@ -92,12 +99,5 @@ void preview_content_s::paint(QPainter& painter, const QRect& frame) const {
     const QRect target(frame.x() + (frame.width() - size.width()) / 2, frame.y() + 5, size.width(),
                        size.height());
     painter.drawImage(target, image);
-  } else if (!text.isEmpty()) {
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAnywhere);
-    painter.save();
-    painter.setClipRect(frame.adjusted(1, 1, -1, -1));
-    painter.drawText(QRectF(frame.adjusted(5, 5, -5, -5)), text, option);
-    painter.restore();
   }
 }

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <optional>
 
 class QPainter;
 class QRect;
@@ -11,6 +12,7 @@ class QRect;
 struct preview_content_s {
   QImage image;
   QString text;
+  bool dump = false;  // `text` is a hex dump: shown in a fixed-width type, lines kept whole
 
   bool empty() const { return image.isNull() && text.isEmpty(); }
 
@@ -23,9 +25,11 @@ struct preview_content_s {
   // The text of a file's first bytes: UTF-16LE or UTF-8 after a byte-order mark, UTF-8, or
   // Latin-1 when nearly all of it is printable; else a hex dump. Text ends at its first NUL.
   static QString text_of(const QByteArray& bytes);
+  // The same without the hex dump: nothing when the bytes are not text.
+  static std::optional<QString> decoded_text(const QByteArray& bytes);
   static QString hex_dump(const QByteArray& bytes);
 
-  // Draws into the preview frame: a picture scaled to its height (never wider than the frame),
-  // centred; text wrapped at any character and cut at the frame.
+  // Draws the picture into the preview frame, scaled to its height (never wider than the frame),
+  // centred. (Text is shown by the preview pane's own text view, which scrolls.)
   void paint(QPainter& painter, const QRect& frame) const;
 };

@@ -1,7 +1,9 @@
 #include "results/pages/recovery_delegate.h"
 
 #include <QDateTime>
+#include <QHeaderView>
 #include <QPainter>
+#include <QTableView>
 #include <algorithm>
 
 #include "results/pages/recovery_item.h"
@@ -36,6 +38,32 @@ void recovery_delegate_c::paint_condition(QPainter* painter, const QRect& cell, 
   painter->setPen(Qt::white);
   painter->drawLine(QPointF(top.x(), top.y() + 3.5), QPointF(top.x(), top.y() + 7));
   painter->drawPoint(QPointF(top.x(), top.y() + 9));
+}
+
+// The keyboard's row, while the list has the focus: a dark frame around the whole row, drawn in
+// pieces by its cells (top and bottom by each, the sides by the first and last shown column).
+void recovery_delegate_c::paint_focus(QPainter* painter, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) {
+  const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+  if (!view || !view->hasFocus() || view->currentIndex().row() != index.row()) return;
+  int first = index.column(), last = index.column();  // the row's first and last shown columns
+  if (const auto* table = qobject_cast<const QTableView*>(view)) {
+    const QHeaderView* header = table->horizontalHeader();
+    first = -1;
+    for (int visual = 0; visual < header->count(); ++visual) {
+      const int column = header->logicalIndex(visual);
+      if (header->isSectionHidden(column)) continue;
+      if (first < 0) first = column;
+      last = column;
+    }
+  }
+  const QRect r = option.rect;
+  painter->setPen(QPen(QColor(20, 70, 150), 2));
+  painter->setBrush(Qt::NoBrush);
+  painter->drawLine(r.left(), r.top() + 1, r.right(), r.top() + 1);
+  painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+  if (index.column() == first) painter->drawLine(r.left() + 1, r.top(), r.left() + 1, r.bottom());
+  if (index.column() == last) painter->drawLine(r.right(), r.top(), r.right(), r.bottom());
 }
 
 void recovery_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -81,5 +109,6 @@ void recovery_delegate_c::paint(QPainter* painter, const QStyleOptionViewItem& o
   if (!text.isEmpty())
     painter->drawText(text_rect, Qt::AlignVCenter | Qt::AlignJustify,
                       painter->fontMetrics().elidedText(text, Qt::ElideMiddle, text_rect.width() - 2));
+  paint_focus(painter, option, index);
   painter->restore();
 }

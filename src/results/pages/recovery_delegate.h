@@ -5,7 +5,8 @@
 struct recovery_item_s;
 
 // Paints every cell of the file list: banded rows, the check box picture, name, size, dates, the
-// condition as a coloured dot (with a warning mark for a file written damaged) and the folder.
+// condition as a coloured dot (with a warning mark for a file written damaged) and the folder;
+// a frame around the keyboard's row while the list has the focus.
 class recovery_delegate_c : public QStyledItemDelegate {
   Q_OBJECT
 
@@ -18,5 +19,6 @@ class recovery_delegate_c : public QStyledItemDelegate {
 
  private:
   static void paint_condition(QPainter* painter, const QRect& cell, const recovery_item_s& item);
+  static void paint_focus(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
   QPixmap unchecked_pixmap, checked_pixmap;
 };

@@ -14,12 +14,15 @@
 #include "results/pages/my_table_view.h"
 #include "results/pages/output_question.h"
 #include "results/pages/page_message.h"
+#include "results/pages/preview_pane.h"
+#include "results/pages/preview_split.h"
 #include "results/pages/recovery_delegate.h"
 #include "results/pages/recovery_model.h"
 #include "results/pages/recovery_order.h"
 #include "results/pages/result_tree_model.h"
 #include "results/pages/scan_autosave.h"
 #include "results/pages/scan_page_files.h"
+#include "results/pages/ticked_line.h"
 #include "results/pages/unreadable_line.h"
 #include "results/pages/write_flow.h"
 #include "results/scan_rows.h"
@@ -33,7 +36,6 @@ bool scan_running = false;
 
 namespace {
 constexpr int text_left = 135;
-constexpr int filter_row = 30;  // the filter bar's height with its gap, taken from the preview
 
 }  // namespace
 
@@ -89,6 +91,8 @@ recovery_window_c::recovery_window_c(QWidget* parent)
   list_header->setSectionsClickable(false);  // the page sorts and sets the arrow itself
   filter_bar = new filter_bar_c(this);
   filter_bar->setObjectName("filter_bar");
+  split = new preview_split_c(filter_bar, list_view, this);
+  ticked_line = new ticked_line_c(results, list_order, this);
   unreadable_line = new QLabel(this);
   unreadable_line->setObjectName("lbl_unreadable");
   unreadable_line->setFont(QFont("Verdana", 8));
@@ -118,7 +122,7 @@ recovery_window_c::recovery_window_c(QWidget* parent)
   connect(&session, &scan_session_c::progressed, this, &recovery_window_c::on_progress);
   connect(list_header, &MyHeaderView::check_all, this, &recovery_window_c::on_check_all);
   connect(list_header, &MyHeaderView::sort_column, this, &recovery_window_c::on_sort_column);
-  connect(&preview, &preview_c::changed, this, qOverload<>(&QWidget::update));
+  connect(&preview, &preview_c::changed, this, [this] { split->pane()->show_content(preview.content()); });
   connect(filter_bar, &filter_bar_c::changed, this, &recovery_window_c::on_filter_changed);
   connect(filter_bar, &filter_bar_c::save_list_clicked, this, &recovery_window_c::on_save_list_clicked);
   connect(form->tv_dirtree, &QWidget::customContextMenuRequested, this, &recovery_window_c::on_tree_menu);
@@ -394,8 +398,15 @@ void recovery_window_c::replace_list_model(QList<recovery_item_s> items) {
   const bool folders = results.filtering();
   list_view->setColumnHidden(recovery_model_c::folder_column, !folders);
   const int widths[] = {33, folders ? 130 : 235, 70, 80, 80, 50, 120};
+  // Every column's name whole in the language shown; the file name's column gives up the room.
+  int wider = 0;
+  for (int column = 2; column < recovery_model_c::column_count; ++column)
+    if (folders || column != recovery_model_c::folder_column)
+      wider += std::max(0, MyHeaderView::title_width(column) - widths[column]);
   for (int column = 0; column < recovery_model_c::column_count; ++column)
-    list_header->resizeSection(column, widths[column]);
+    list_header->resizeSection(column, column == recovery_model_c::name_column
+                                           ? std::max(100, widths[column] - wider)
+                                           : std::max(widths[column], MyHeaderView::title_width(column)));
   list_header->moveSection(list_header->visualIndex(recovery_model_c::folder_column), 2);
 }
 
@@ -440,7 +451,7 @@ void recovery_window_c::on_save_list_clicked() {
 }
 
 QRect recovery_window_c::preview_frame() const {
-  return QRect(212, 79, width() - 222, int((height() - 143) * 0.4) - filter_row);
+  return QRect(split->pane()->mapTo(this, QPoint()), split->pane()->size());
 }
 
 QString recovery_window_c::status_line() { return status().read; }
@@ -459,8 +470,6 @@ void recovery_window_c::paintEvent(QPaintEvent*) {
   painter.fillRect(QRect(0, 0, width(), band.height()), QBrush(band));
   painter.setPen(QColor(139, 184, 241));
   painter.drawRect(10, 13, width() - 20, 60);
-  const QRect frame = preview_frame();
-  painter.drawRect(frame);
   // Status, bar and count start right of the animation, which would cover them at x = 90; how
   // the scan runs or ended (speed and time left, Paused, Stopped) goes into the bar.
   const scan_status_s status_now = status();
@@ -484,8 +493,6 @@ void recovery_window_c::paintEvent(QPaintEvent*) {
         found > 0 ? text_left + painter.fontMetrics().horizontalAdvance(found_text) + 12 : 0;
     painter.drawText(std::max(280, after_count), 65, clock_text(scan_seconds));
   }
-  painter.fillRect(frame.adjusted(1, 1, 0, 0), Qt::white);
-  preview.content().paint(painter, frame);
   if (found > 0) {
     painter.setPen(Qt::red);
     painter.drawText(text_left, 65, found_text);
@@ -499,10 +506,12 @@ void recovery_window_c::resizeEvent(QResizeEvent* event) {
   form->btn_back->move(200, h - 49);
   form->btn_recovery->move(w - 300, h - 49);
   form->tv_dirtree->setGeometry(10, 79, 193, h - 137);
-  list_view->setGeometry(212, int((h - 143) * 0.4) + 86, w - 222, int((h - 143) * 0.6));
+  split->setGeometry(212, 79, w - 222, h - 136);  // the list's bottom 57 pixels above the page's
   form->btn_stop->move(form->btn_pause->geometry().right() + 30, form->btn_pause->y());
   autosave.place(QRect(360, 59, w - 380, 13));  // under Pause and Stop, inside the status band
-  filter_bar->setGeometry(212, preview_frame().bottom() + 5, w - 222, 24);
+  // Between Back and Recover, where it says what Recover would write.
+  const int after_back = form->btn_back->geometry().right() + 10;
+  ticked_line->setGeometry(after_back, h - 52, form->btn_recovery->x() - 10 - after_back, 36);
   // Right of the buttons, so it never covers the scan file's line below them.
   const int after_stop = std::max(560, form->btn_stop->geometry().right() + 10);
   unreadable_line->setGeometry(after_stop, 24, w - after_stop - 15, 32);

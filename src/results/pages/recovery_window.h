@@ -25,6 +25,8 @@ class QLabel;
 class filter_bar_c;
 class TreeModel;
 class write_flow_c;
+class preview_split_c;
+class ticked_line_c;
 struct file_result_s;
 class recovery_model_c;
 class recovery_order_c;
@@ -69,7 +71,9 @@ class recovery_window_c : public QWidget {
   // The list's rows as shown (sorted), with their ticks and damage marks.
   QList<recovery_item_s> rows() const;
   const preview_c& previewer() const { return preview; }
-  QRect preview_frame() const;
+  QRect preview_frame() const;  // the preview pane, in the page's coordinates
+  preview_split_c* splitter() const { return split; }
+  ticked_line_c* ticked() const { return ticked_line; }
 
  signals:
   void back_clicked();
@@ -126,6 +130,8 @@ class recovery_window_c : public QWidget {
   recovery_order_c* list_order = nullptr;
   result_view_c results;
   filter_bar_c* filter_bar = nullptr;
+  preview_split_c* split = nullptr;  // the preview above, the filter bar and list below
+  ticked_line_c* ticked_line = nullptr;
   QLabel* unreadable_line = nullptr;
   progress_bar_c progress;
   QMovie animation;

@@ -1,12 +1,17 @@
 #include "results/pages/result_tree_model.h"
 
+#include <QColor>
+#include <QFont>
 #include <QHash>
+#include <QSet>
 
 #include "text/language.h"
 
 TreeModel::TreeModel(QObject* parent)
     : QAbstractItemModel(parent), root_(new TreeNode), folder_icon_(":/images/recovery/folder.png") {
   root_->name = "Title";
+  for (const QSize& size : folder_icon_.availableSizes())
+    deleted_folder_icon_.addPixmap(folder_icon_.pixmap(size, QIcon::Disabled));
 }
 
 TreeModel::~TreeModel() { delete root_; }
@@ -19,9 +24,11 @@ TreeModel* TreeModel::build(scan_snapshot rows, QObject* parent, const QList<qsi
   if (!model->rows_) return model;
   const scan_table_c& table = *model->rows_;
   QHash<uint64_t, QString> short_names;  // of folders that have one, by id
+  QSet<uint64_t> deleted;                // folders whose entry is deleted, by id
   for (qsizetype i = 0; i < table.size(); ++i) {
     const scan_table_c::row_s& row = table.row(i);
     if (row.directory && *row.short_name) short_names.insert(row.id, QString::fromUtf16(row.short_name));
+    if (row.directory && row.deleted) deleted.insert(row.id);
   }
   std::vector<TreeNode*> nodes(table.folder_count());
   std::vector<uint32_t> chain;
@@ -39,6 +46,7 @@ TreeModel* TreeModel::build(scan_snapshot rows, QObject* parent, const QList<qsi
       auto* node = new TreeNode;
       node->name = *f == 0 ? QStringLiteral("/") : QString::fromUtf16(folder.name);
       if (folder.has_id) node->id = folder.id, node->short_name = short_names.value(folder.id);
+      node->deleted = above->deleted || (folder.has_id && deleted.contains(folder.id));
       node->parent = above;
       node->row = int(above->child_nodes.size());
       above->child_nodes << node;
@@ -82,11 +90,29 @@ int TreeModel::columnCount(const QModelIndex&) const { return 1; }
 
 QVariant TreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  if (role == Qt::DisplayRole) return node(index)->name;
-  if (role == Qt::DecorationRole) return folder_icon_;
-  if (role == Qt::ToolTipRole && !node(index)->short_name.isEmpty())
-    return language_text("recovery_short_name").arg(node(index)->short_name);
-  return {};
+  const TreeNode* at = node(index);
+  switch (role) {
+    case Qt::DisplayRole:
+      return at->name;
+    case Qt::DecorationRole:
+      return at->deleted ? deleted_folder_icon_ : folder_icon_;
+    case Qt::ForegroundRole:
+      return at->deleted ? QVariant(QColor(120, 120, 120)) : QVariant();
+    case Qt::FontRole: {
+      if (!at->deleted) return {};
+      QFont font;
+      font.setItalic(true);
+      return font;
+    }
+    case Qt::ToolTipRole: {
+      QStringList tip;
+      if (at->deleted) tip << language_text("recovery_deleted_folder");
+      if (!at->short_name.isEmpty()) tip << language_text("recovery_short_name").arg(at->short_name);
+      return tip.isEmpty() ? QVariant() : QVariant(tip.join('\n'));
+    }
+    default:
+      return {};
+  }
 }
 
 QVariant TreeModel::headerData(int, Qt::Orientation orientation, int role) const {

@@ -22,11 +22,12 @@ struct TreeNode {
   QList<int> files;
   std::optional<uint64_t> id;  // the folder's item id, when the engine gives folders ids
   QString short_name;          // the folder's 8.3 name beside a long name, where there is one
+  bool deleted = false;        // the folder's entry is deleted, or one of the folders above it
 };
 
 // The one-column tree of the folders in which a finished scan found files ("/" on top; after a
-// deep scan one folder per file type). Built once over an immutable snapshot of the scan's rows,
-// never changed afterwards; a new scan gets a new model.
+// deep scan one folder per file type); deleted folders in grey italics with a faded picture. Built once over
+// an immutable snapshot of the scan's rows, never changed afterwards; a new scan gets a new model.
 class TreeModel : public QAbstractItemModel {
   Q_OBJECT
 
@@ -56,4 +57,5 @@ class TreeModel : public QAbstractItemModel {
   TreeNode* root_;
   scan_snapshot rows_;
   QIcon folder_icon_;
+  QIcon deleted_folder_icon_;  // the folder picture faded
 };

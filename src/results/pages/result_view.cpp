@@ -59,6 +59,16 @@ QList<scan_row_s> result_view_c::checked_rows() const {
   return chosen;
 }
 
+result_view_c::checked_total_s result_view_c::checked_total() const {
+  checked_total_s total;
+  if (!rows_ || checked_.isEmpty()) return total;
+  for (qsizetype i = 0; i < rows_->size(); ++i) {
+    const scan_table_c::row_s& row = rows_->row(i);
+    if (!row.directory && checked_.contains(row.id)) ++total.files, total.bytes += row.size;
+  }
+  return total;
+}
+
 scan_selection_s result_view_c::listed_rows() const {
   scan_selection_s listed{rows_, {}};
   if (!rows_) return listed;

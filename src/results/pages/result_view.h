@@ -30,6 +30,12 @@ class result_view_c {
   bool checked(uint64_t id) const { return checked_.contains(id); }
   // The checked files, in scan order.
   QList<scan_row_s> checked_rows() const;
+  // How many files are checked and their bytes together.
+  struct checked_total_s {
+    qsizetype files = 0;
+    uint64_t bytes = 0;
+  };
+  checked_total_s checked_total() const;
   // Every file the filter passes (every file without one), in scan order.
   scan_selection_s listed_rows() const;
   // The rows behind list items, in the list's order.

@@ -35,8 +35,12 @@ void scan_autosave_c::place(const QRect& area) {
 }
 
 void scan_autosave_c::show_path() {
-  const QString text = language_text("recovery_autosave_path").arg(path_);
-  label_->setText(label_->fontMetrics().elidedText(text, Qt::ElideMiddle, label_->width()));
+  // The words whole, the path cut in its middle to the room they leave.
+  const QString words = language_text("recovery_autosave_path");
+  const QFontMetrics metrics = label_->fontMetrics();
+  const int room = label_->width() - metrics.horizontalAdvance(words.arg(QString())) - 4;
+  label_->setText(room >= 80 ? words.arg(metrics.elidedText(path_, Qt::ElideMiddle, room))
+                             : metrics.elidedText(words.arg(path_), Qt::ElideMiddle, label_->width()));
   label_->setToolTip(path_);
 }
 
