@@ -85,10 +85,18 @@ void fat_recovery_c::run() {
   walked_clusters_.clear();
   if (locate()) {
     trace_printf("Start Fat Scan.\n");
+    // A scan for names only leaves out the search through free space (the deep scan reads it);
+    // otherwise that search has the second half of the progress.
+    walk_share_ = start_visitor_ ? 0.99 : 0.5;
     walk();
     if (fs_.from_backup) trace_printf("FAT: main boot sector damaged, the backup is used.\n");
-    // A scan for names only leaves out the search through free space (the deep scan reads it).
-    if (!failure().failed() && may_continue() && !start_visitor_) find_lost_folders();
+    walk_share_ = 0;
+    if (!failure().failed() && may_continue() && !start_visitor_) {
+      if (lost_folders_needed())
+        find_lost_folders();
+      else
+        trace_printf("Lost folders: not searched, the wanted items do not need it.\n");
+    }
     if (!start_visitor_) rate_fat_entries(fs_, entries);
   }
   walked_clusters_.clear();
@@ -120,7 +128,7 @@ void fat_recovery_c::walk_stack(std::vector<frame_s>& stack) {
   info.long_name_size = std::size(long_name);
   while (!stack.empty() && may_continue()) {
     const uint64_t before = get_read_count();
-    set_progress(before > reads_for_whole_scan ? 0.99 : double(before) / reads_for_whole_scan);
+    if (walk_share_ > 0) set_progress(walk_share_ * std::min(1.0, double(before) / reads_for_whole_scan));
     trace_printf("file count:%llu\n", static_cast<unsigned long long>(before + 1));
     count_read();
 
