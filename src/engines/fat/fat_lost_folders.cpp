@@ -14,10 +14,10 @@
 // replacing one of the same start cluster. Whatever it finds counts as lying in a deleted folder,
 // which never replaces an entry found outside deleted folders (enter), and the folders it finds
 // hang below the lost-folders entry, never below a folder the walk found. Conditions come from
-// the FAT alone. So an item the walk found outside deleted folders, when a folder with no entry
-// below it that lies in a deleted folder, is the same with or without the search, and a recover
-// of it by id writes what the scan listed. Any other id (one the walk did not find, one in a
-// deleted folder) needs the search.
+// the FAT alone. So an item the walk found outside deleted folders (and, for a folder, with no
+// entry below it that lies in a deleted folder) is the same with or without the search, and a
+// recover of it by id writes what the scan listed. Any other id (one the walk did not find, one
+// in a deleted folder) needs the search.
 bool fat_recovery_c::lost_folders_needed() const {
   if (wanted_.isEmpty()) return true;
   QSet<uint32_t> folders;
