@@ -2,7 +2,8 @@
 # Deleted and lost FAT folders: on a FAT32 image of 3,000 files, how many deleted files come back
 # byte for byte from `tovadrin-cli recover --all` and, when installed, from the Sleuth Kit's
 # `tsk_recover`; then the time of the lost-folder search (a pass over the free clusters) against a
-# sequential read of the image, here and on a sparse 32 GiB FAT32 image. Not a test.
+# sequential read of the image, and its bytes read against the free space, here and on a sparse
+# 32 GiB FAT32 image. Not a test. BEFORE=/path/to/another/tovadrin-cli adds its search's figures.
 #   bench/fat_deleted_folders.sh [BUILD_DIR] [--no-32g]
 # The deleted tree: /gone with 44 files and four folders of 100 files with long names, whose
 # folders span several clusters (made empty first, so their clusters follow one another, then
@@ -82,19 +83,29 @@ if command -v tsk_recover >/dev/null; then
   report tsk_recover theirs
 fi
 
-# lost_pass IMAGE: milliseconds of the lost-folder search, from the scan's trace line.
+# lost_pass CLI IMAGE: the lost-folder search's trace line of a scan (its figures and milliseconds).
 lost_pass() {
-  "$cli" --verbose scan "$1" 2>&1 >/dev/null | sed -n 's/^Lost folders: \(.*\)$/\1/p'
+  "$1" --verbose scan "$2" 2>&1 >/dev/null | sed -n 's/^Lost folders: \(.*\)$/\1/p'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print (b > 0 ? a / b : 0) }'; }
-timing() {  # label IMAGE
-  local line ms read_s
-  line=$(lost_pass "$2")
+search_line() {  # label CLI IMAGE: the search's time and figures, and its bytes read per free byte
+  local line ms bytes free
+  line=$(lost_pass "$2" "$3")
   ms=$(echo "$line" | sed -n 's/.* \([0-9]*\) ms\.$/\1/p')
-  read_s=$(seconds cold "$2" cat "$2")
+  bytes=$(echo "$line" | sed -n 's/.*(\([0-9]*\) bytes read.*/\1/p')
+  free=$(echo "$line" | sed -n 's/.* bytes read of \([0-9]*\) free.*/\1/p')
   printf '%s: lost-folder search %.3f s (%s)\n' "$1" "$(awk -v m="$ms" 'BEGIN { print m / 1000 }')" "${line%, * ms.}"
+  [ -z "$free" ] || printf '%s: bytes read %d of %d free (%.3f of the free space, %.3f of the image)\n' "$1" \
+    "$bytes" "$free" "$(ratio "$bytes" "$free")" "$(ratio "$bytes" "$(stat -c %s "$3")")"
+  search_s=$(awk -v m="$ms" 'BEGIN { print m / 1000 }')
+}
+timing() {  # label IMAGE
+  local read_s
+  search_line "$1" "$cli" "$2"
+  [ -z "${BEFORE:-}" ] || search_line "$1, before" "$BEFORE" "$2"
+  read_s=$(seconds cold "$2" cat "$2")
   printf '%s: sequential read of the image %.3f s, search / read %.2f\n' "$1" "$read_s" \
-    "$(ratio "$(awk -v m="$ms" 'BEGIN { print m / 1000 }')" "$read_s")"
+    "$(ratio "$search_s" "$read_s")"
 }
 timing "512 MiB image" "$img"
 

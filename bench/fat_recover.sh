@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Time of `tovadrin-cli recover` writing one large deleted file of a FAT32 image against `cp` of
-# the same bytes, warm (everything in the page cache), with the peak memory of each. Not a test.
+# the same bytes, warm (everything in the page cache), with the peak memory of each: chosen by id
+# (the search through free space left out, as the file does not need it) and with --all (which
+# searches the free space, the deleted file's clusters among it, for lost folders). Not a test.
 #   bench/fat_recover.sh [BUILD_DIR] [MIB]    (defaults: build, 2048)
 # The image is made once and kept in BENCH_DIR (default /tmp); BEFORE=/path/to/another/tovadrin-cli
 # adds its row.
@@ -32,11 +34,27 @@ out=$(mktemp -d -p "$bench_dir")
 trap 'rm -rf "$out"' EXIT
 cat "$img" "$data" >/dev/null  # warm
 echo "FAT32 image with one deleted file of $mib MiB (4 KiB clusters), warm"
-peak "tovadrin-cli recover --all" 1 "$cli" recover "$img" --out "$out/ours" --all
-cmp "$out"/ours/* "$data" && echo "  (the written file equals the original)"
+id=$("$cli" --json scan "$img" | python3 -c 'import json, sys
+print(next(r["id"] for r in map(json.loads, sys.stdin) if not r["directory"]))')
+timed() {  # LABEL COMMAND...: peak's line, and its seconds in $took
+  local line
+  line=$(peak "$@")
+  echo "$line"
+  took=$(echo "$line" | awk '{ print $(NF - 11) }')
+}
+written() { cmp "$out"/ours/* "$data" && echo "  (the written file equals the original)"; rm -rf "$out/ours"; }
+timed "tovadrin-cli recover --id $id" 1 "$cli" recover "$img" --out "$out/ours" --id "$id"
+by_id=$took
+written
+timed "tovadrin-cli recover --all" 1 "$cli" recover "$img" --out "$out/ours" --all
+all=$took
+written
 if [ -n "${BEFORE:-}" ]; then
+  peak "before: recover --id $id" 1 "$BEFORE" recover "$img" --out "$out/ours" --id "$id"
   rm -rf "$out/ours"
   peak "before: recover --all" 1 "$BEFORE" recover "$img" --out "$out/ours" --all
+  rm -rf "$out/ours"
 fi
-rm -rf "$out/ours"
-peak "cp" 1 cp "$data" "$out/copy"
+timed "cp" 1 cp "$data" "$out/copy"
+awk -v i="$by_id" -v a="$all" -v c="$took" \
+  'BEGIN { printf "recover / cp: by id %.2f, --all %.2f (goal: within 1.5)\n", i / c, a / c }'

@@ -95,6 +95,8 @@ int cmd_recover(const cli_args_s& args) {
   cli_scan_s scan;
   if (const int code = cli_find_volume(o.volume, o.deep, &scan); code != cli_ok) return code;
   scan.engine->set_lost_record_search(o.lost_records);
+  // Files chosen by id: the scan may leave out passes that cannot change them.
+  if (!o.all) scan.engine->set_wanted_items(o.ids);
   // Every file the command writes: the files, the scan file it keeps, the one it continues.
   if (!cli_outputs_allowed("recover", scan.volume, {o.out, o.save_scan, o.continue_from}, o.force))
     return cli_failed;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QThread>
 #include <cstdint>
@@ -67,6 +68,9 @@ class recovery_base_c : public QThread {
   // Asks the next scans to search the whole volume for file records outside the file system in
   // use too (those of the one before a quick format); engines that keep no such records ignore it.
   virtual void set_lost_record_search(bool on) { (void)on; }
+  // Names the items the next scans are run for (a recover of chosen ids), so that an engine may
+  // leave out a pass that cannot change them; empty (the default): every item.
+  virtual void set_wanted_items(const QSet<uint64_t>& ids) { (void)ids; }
 
   // Why the last scan did not run to its end (could not start, or broke off part-way); empty
   // when it did. Read after finished(): what was found before a break-off stays listed.

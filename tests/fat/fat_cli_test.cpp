@@ -270,3 +270,64 @@ TEST_F(FatCli, FiltersPickFilesFromEveryFolderForListingCsvAndRecovery) {
        {"--min-size 5x", "--since 2021-02-30", "--type photos", "--condition fine", "--name"})
     EXPECT_EQ(cli("scan " + image("fat32.img") + " " + bad).code, 2) << bad;
 }
+
+// `recover --id` leaves out the lost-folder search when the chosen files cannot be changed by it,
+// and every id still writes what `scan` listed under that id: a deleted file of the root (search
+// left out), a file of a lost folder, and a file of a deleted folder whose entry a lost folder's
+// later entry for the same cluster replaces (listed, and written, below the lost folder).
+TEST_F(FatCli, RecoverByIdWritesWhatTheScanListedWithOrWithoutTheLostFolderSearch) {
+  using entry = fat_test_image::entry_s;
+  fat_test_image image;
+  const auto directory = [&](uint32_t cluster, uint32_t parent) {
+    image.in_dir(cluster, 0, {".          ", 0x10, cluster});
+    image.in_dir(cluster, 1, {"..         ", 0x10, parent});
+  };
+  image.root(0, entry{"\xE5OOT    TXT", 0x20, 50, 512});
+  image.root(1, entry{"\xE5ONE       ", 0x10, 30});
+  directory(30, 0);
+  image.in_dir(30, 2, entry{"\xE5ILE5   TXT", 0x20, 133, 200});
+  directory(25, 0);  // a folder no entry reaches
+  image.in_dir(25, 2, entry{"\xE5ILE1   TXT", 0x20, 120, 600});
+  entry later{"\xE5NEW    TXT", 0x20, 133, 300};
+  later.create_date = 0x5266;  // a day after #ILE5's
+  image.in_dir(25, 3, later);
+  std::memset(image.cluster(50), 'r', 512);
+  std::memset(image.cluster(120), 'A', 512);
+  std::memset(image.cluster(121), 'B', 512);
+  std::memset(image.cluster(133), 'c', 512);
+  QTemporaryDir dir;
+  QFile img(dir.filePath("lost.img"));
+  ASSERT_TRUE(img.open(QIODevice::WriteOnly));
+  img.write(reinterpret_cast<const char*>(image.source.bytes.data()), qint64(image.source.bytes.size()));
+  img.close();
+
+  const run_s listing = cli("--json scan '" + img.fileName() + "'");
+  std::map<qint64, QString> listed;  // id -> path
+  for (const QString& line : listing.out.split('\n', Qt::SkipEmptyParts)) {
+    const QJsonObject row = QJsonDocument::fromJson(line.toUtf8()).object();
+    listed[row["id"].toInteger()] = row["path"].toString();
+  }
+  ASSERT_EQ(listed[133], "/Lost folders/#00000025/#NEW.TXT") << listing.out.toStdString();
+  const struct {
+    qint64 id;
+    bool searched;
+    QByteArray bytes;
+  } cases[] = {
+      {50, false, QByteArray(512, 'r')},
+      {120, true, QByteArray(512, 'A') + QByteArray(88, 'B')},
+      {133, true, QByteArray(300, 'c')},
+  };
+  for (const auto& c : cases) {
+    const QString out = dir.filePath(QString("out%1").arg(c.id));
+    QString trace;
+    const int code =
+        run_shell(QString("TZ=UTC '%1/bin/tovadrin-cli' --verbose recover '%2' --out '%3' --id %4 "
+                          "2>&1 >/dev/null")
+                      .arg(TOVADRIN_BINARY_DIR, img.fileName(), out)
+                      .arg(c.id),
+                  &trace);
+    EXPECT_EQ(code, 0) << c.id << trace.toStdString();
+    EXPECT_EQ(trace.contains("Lost folders: not searched"), !c.searched) << c.id;
+    EXPECT_EQ(tree(out), (std::map<QString, QByteArray>{{listed[c.id].mid(1), c.bytes}})) << c.id;
+  }
+}

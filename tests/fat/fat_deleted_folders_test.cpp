@@ -5,8 +5,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 
+#include "engines/fat/fat_free_dir_search_c.h"
 #include "engines/fat/fat_recovery_c.h"
 #include "fat_engine_run.h"
 #include "fat_fixture.h"
@@ -272,4 +274,79 @@ PY
   EXPECT_TRUE(wanted.empty()) << wanted.size() << " files did not come back";
   EXPECT_EQ(tree_files, 210) << "in their folders";
   EXPECT_EQ(lost_files, 20) << "the folder whose entry was taken";
+}
+
+// The search through free space on a FAT32 made by mkfs.fat, read in blocks of 8 sectors (FAT
+// blocks of 1024 entries, data reads of 8 clusters): directories whose first and later clusters
+// lie on either side of a read, and of a FAT block, are found, as are one in a run of a single
+// cluster and one in the volume's last cluster; what is read is the free space, once; the
+// progress only grows, to the end.
+TEST(FatFreeDirSearch, FindsDirectoriesAcrossReadAndFatBlockBoundaries) {
+  if (const QString missing = missing_tool({"mkfs.fat"}); !missing.isEmpty())
+    GTEST_SKIP() << missing.toStdString() << " is not installed";
+  QTemporaryDir work;
+  const QString path = work.filePath("v.img");
+  QString log;
+  ASSERT_EQ(run_shell("PATH=$PATH:/sbin:/usr/sbin mkfs.fat -C -F 32 -s 1 -S 512 '" + path + "' 40000", &log),
+            0)
+      << log.toStdString();
+  image_source_c source(path);
+  fat_fs_c fs;
+  fs.attach(source, {});
+  ASSERT_EQ(fs.mount_if_needed(), 0);
+  ASSERT_EQ(fs.type, fat_fs_c::fat32);
+  const uint32_t last = fs.cluster_limit - 1;
+  QFile img(path);
+  ASSERT_TRUE(img.open(QIODevice::ReadWrite));
+  const auto put = [&](uint64_t at, const uint8_t* bytes, qint64 size) {
+    ASSERT_TRUE(img.seek(qint64(at)));
+    ASSERT_EQ(img.write(reinterpret_cast<const char*>(bytes), size), size);
+  };
+  const auto slot = [&](uint32_t cluster, int index, const entry& e) {
+    uint8_t bytes[32];
+    fat_test_image::write_entry(bytes, e);
+    fat_test_image::put16(bytes + 20, e.cluster >> 16);  // FAT32's high half
+    put(uint64_t{fs.cluster_sector(cluster)} * 512 + index * 32, bytes, 32);
+  };
+  // Used clusters that start runs: the run from 1016 breaks into reads at 1024, the FAT's second
+  // block; 2000 is free alone.
+  for (const uint32_t used : {1015u, 1999u, 2001u}) {
+    uint8_t end[4];
+    fat_test_image::put32(end, 0x0FFFFFFF);
+    put(uint64_t{fs.fat_start} * 512 + used * 4, end, 4);
+  }
+  for (const uint32_t first : {10u, 1023u, 2000u, last}) {
+    slot(first, 0, folder(".          ", first));
+    slot(first, 1, folder("..         ", 0));
+    slot(first, 2, file("FILE    TXT", 5000, 10));
+  }
+  slot(11, 0, file("LATER   TXT", 5001, 10));  // the run from 3 breaks into reads at 11
+  slot(1024, 0, file("LATER   TXT", 5002, 10));
+  img.close();
+
+  fs.attach(source, {});
+  ASSERT_EQ(fs.mount_if_needed(), 0);
+  fat_free_dir_search_c search(fs, 8);
+  std::vector<fat_free_dir_search_c::find_s> finds;
+  std::vector<double> fractions;
+  ASSERT_TRUE(search.run([&](double done) { return fractions.push_back(done), true; }, finds));
+  std::vector<std::pair<uint32_t, int>> found;
+  for (const auto& f : finds) found.emplace_back(f.cluster, int(f.probe.kind));
+  const int first = fat_dir_probe_c::first_cluster, later = fat_dir_probe_c::later_cluster;
+  EXPECT_EQ(found,
+            (std::vector<std::pair<uint32_t, int>>{
+                {10, first}, {11, later}, {1023, first}, {1024, later}, {2000, first}, {last, first}}));
+  EXPECT_EQ(search.free_clusters, uint64_t{fs.cluster_limit} - 2 - 4) << "all but the root and three";
+  EXPECT_EQ(search.free_bytes, search.free_clusters * 512);
+  EXPECT_EQ(search.bytes_read, search.free_bytes);
+  ASSERT_FALSE(fractions.empty());
+  EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+  EXPECT_GT(fractions.back(), 0.99);
+  EXPECT_LE(fractions.back(), 1.0);
+
+  // A stop asked for part-way ends the search with what it found before.
+  finds.clear();
+  fat_free_dir_search_c stopped(fs, 8);
+  EXPECT_TRUE(stopped.run([](double done) { return done < 0.5; }, finds));
+  EXPECT_LT(stopped.bytes_read, stopped.free_bytes);
 }

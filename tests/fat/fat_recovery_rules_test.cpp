@@ -243,11 +243,13 @@ TEST_F(FatRules, LongNameOfAnEntryInsideADeletedFolderStaysWhole) {
 
 TEST_F(FatRules, ProgressCountsDirectoryReads) {
   // The root holds one directory whose chain of clusters holds `files` deleted empty entries:
-  // reads = files + 3 (the directory entry, the root's end, the directory's end).
+  // reads = files + 3 (the directory entry, the root's end, the directory's end). The walk fills
+  // the first half of the progress, up to 2000 reads; the search through free space, the rest
+  // (it reads all the free clusters of this small volume at once, so it moves nothing here).
   const struct {
     int files;
     double progress;
-  } cases[] = {{1997, 1999.0 / 2000}, {1998, 1.0}, {1999, 0.99}};
+  } cases[] = {{1997, 0.5 * 1999 / 2000}, {1998, 0.5}, {1999, 0.5}};
   for (const auto& c : cases) {
     fat_test_image big(200);
     big.root(0, {"MANY       ", dir, 2});

@@ -9,6 +9,37 @@
 #include "engines/fat/fat_time.h"
 #include "engines/trace.h"
 
+// Whether the search can change what is wanted. Ids are start clusters, and the walk goes the
+// same way with or without the search, so the search changes an item only by adding entries or by
+// replacing one of the same start cluster. Whatever it finds counts as lying in a deleted folder,
+// which never replaces an entry found outside deleted folders (enter), and the folders it finds
+// hang below the lost-folders entry, never below a folder the walk found. Conditions come from
+// the FAT alone. So an item the walk found outside deleted folders (and, for a folder, with no
+// entry below it that lies in a deleted folder) is the same with or without the search, and a
+// recover of it by id writes what the scan listed. Any other id (one the walk did not find, one
+// in a deleted folder) needs the search.
+bool fat_recovery_c::lost_folders_needed() const {
+  if (wanted_.isEmpty()) return true;
+  QSet<uint32_t> folders;
+  for (const uint64_t id : wanted_) {
+    const auto it = id == 0 || id >= lost_folders_key ? entries.constEnd() : entries.constFind(uint32_t(id));
+    if (it == entries.constEnd() || it->in_deleted_directory) return true;
+    if (it->attributes & fat_directory) folders.insert(it.key());
+  }
+  if (folders.isEmpty()) return false;
+  for (const fat_entry_s& e : entries) {
+    if (!e.in_deleted_directory) continue;
+    uint32_t key = e.parent;
+    for (qsizetype steps = 0; key != 0 && steps <= entries.size(); ++steps) {
+      if (folders.contains(key)) return true;
+      const auto it = entries.constFind(key);
+      if (it == entries.constEnd()) break;
+      key = it->parent;
+    }
+  }
+  return false;
+}
+
 bool fat_recovery_c::lies_below_lost_folders(uint32_t key) const {
   for (qsizetype steps = 0; steps <= entries.size(); ++steps) {
     if (key == lost_folders_key) return true;
@@ -28,7 +59,7 @@ void fat_recovery_c::find_lost_folders() {
   const double start = get_progress();
   const bool read = search.run(
       [&](double done) {
-        set_progress(start + (0.99 - start) * done);
+        set_progress(std::max(start, start + (0.99 - start) * done));
         return may_continue();
       },
       finds);
@@ -70,9 +101,9 @@ void fat_recovery_c::find_lost_folders() {
     }
   }
   trace_printf(
-      "Lost folders: %llu free clusters (%llu bytes read), %zu with directory entries, %zu listed, %lld "
-      "ms.\n",
+      "Lost folders: %llu free clusters (%llu bytes read of %llu free), %zu with directory entries, %zu "
+      "listed, %lld ms.\n",
       static_cast<unsigned long long>(search.free_clusters),
-      static_cast<unsigned long long>(search.bytes_read), finds.size(), listed,
-      static_cast<long long>(timer.elapsed()));
+      static_cast<unsigned long long>(search.bytes_read), static_cast<unsigned long long>(search.free_bytes),
+      finds.size(), listed, static_cast<long long>(timer.elapsed()));
 }

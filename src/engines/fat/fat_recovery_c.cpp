@@ -21,6 +21,7 @@ namespace {
 
 constexpr double reads_for_whole_scan = 2000.0;
 constexpr size_t max_name = 259;
+constexpr size_t copy_block = 256 * 1024;  // bytes of a file read and written at a time
 
 QString mount_failure(int result) {
   switch (result) {
@@ -90,10 +91,18 @@ void fat_recovery_c::run() {
   walked_clusters_.clear();
   if (locate()) {
     trace_printf("Start Fat Scan.\n");
+    // A scan for names only leaves out the search through free space (the deep scan reads it);
+    // otherwise that search has the second half of the progress.
+    walk_share_ = start_visitor_ ? 0.99 : 0.5;
     walk();
     if (fs_.from_backup) trace_printf("FAT: main boot sector damaged, the backup is used.\n");
-    // A scan for names only leaves out the search through free space (the deep scan reads it).
-    if (!failure().failed() && may_continue() && !start_visitor_) find_lost_folders();
+    walk_share_ = 0;
+    if (!failure().failed() && may_continue() && !start_visitor_) {
+      if (lost_folders_needed())
+        find_lost_folders();
+      else
+        trace_printf("Lost folders: not searched, the wanted items do not need it.\n");
+    }
     if (!start_visitor_) rate_fat_entries(fs_, entries);
   }
   walked_clusters_.clear();
@@ -125,7 +134,7 @@ void fat_recovery_c::walk_stack(std::vector<frame_s>& stack) {
   info.long_name_size = std::size(long_name);
   while (!stack.empty() && may_continue()) {
     const uint64_t before = get_read_count();
-    set_progress(before > reads_for_whole_scan ? 0.99 : double(before) / reads_for_whole_scan);
+    if (walk_share_ > 0) set_progress(walk_share_ * std::min(1.0, double(before) / reads_for_whole_scan));
     trace_printf("file count:%llu\n", static_cast<unsigned long long>(before + 1));
     count_read();
 
@@ -260,9 +269,11 @@ int32_t fat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome
     return outcome->reason = QStringLiteral("a folder has no data of its own"), -1;
   fat_file_c file;
   file.open(fs_, it->start_cluster, it->size);
-  // Large reads: a deleted file's clusters, and a live file's runs, lie one after the other. The
-  // buffer is no larger than the file needs (small files are the many).
-  const size_t buffer_size = std::min<size_t>(4 << 20, (size_t{it->size} + 65535) / 65536 * 65536);
+  // Runs of clusters in one read: a deleted file's clusters, and a live file's runs, lie one after
+  // the other. 256 KiB a read: each block is written while it is still in the processor's cache,
+  // which copies twice as fast as blocks of 1 MiB and more (the device reads ahead all the same).
+  // The buffer is no larger than the file needs (small files are the many).
+  const size_t buffer_size = std::min<size_t>(copy_block, (size_t{it->size} + 65535) / 65536 * 65536);
   const auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
   int result = fat_ok;
   uint32_t done = 0;

@@ -41,6 +41,7 @@ class fat_recovery_c : public recovery_engine_c {
   // The name of that entry ("Lost folders"; the window sets its language's text before a scan).
   void set_lost_folders_name(const QString& name) override { lost_folders_name_ = name; }
   bool set_start_visitor(start_visitor visit) override { return start_visitor_ = std::move(visit), true; }
+  void set_wanted_items(const QSet<uint64_t>& ids) override { wanted_ = ids; }
 
  protected:
   int32_t write_data(uint64_t id, int fd, write_outcome_s* outcome) override;
@@ -52,6 +53,7 @@ class fat_recovery_c : public recovery_engine_c {
   bool locate();
   void walk();
   void walk_stack(std::vector<frame_s>& stack);
+  bool lost_folders_needed() const;
   void find_lost_folders();
   void add_lost_folder(const fat_entry_s& folder);
   bool lies_below_lost_folders(uint32_t key) const;
@@ -73,4 +75,6 @@ class fat_recovery_c : public recovery_engine_c {
   name_arena_c names_;                            // the names of `entries`
   char16_t name_buffer_[260] = {};                // the name of the entry being recorded
   std::vector<uint32_t> unreached_;               // keys no walk from the root reaches, in order
+  QSet<uint64_t> wanted_;                         // the items scans are run for; empty: all
+  double walk_share_ = 0.99;  // of the progress the walk fills; 0 while lost folders are walked
 };
