@@ -62,13 +62,12 @@ int cli_run_scan(const QString& argument, const cli_args_s& args, cli_scan_s* sc
   if (print_rows) {
     scan->rows_printed = engine.set_found_visitor([&progress](const scan_row_s& row) {
       progress.clear();
-      cli_print_json(scan_row_json(row));
+      cli_print_scan_row(row);
       std::fflush(stdout);
     });
     // Rows a continued scan had found before are printed first, so the listing is whole (those
     // it will find again were dropped when it was prepared).
-    if (scan->rows_printed && scan->continuing)
-      engine.for_each_row([](const scan_row_s& row) { cli_print_json(scan_row_json(row)); });
+    if (scan->rows_printed && scan->continuing) engine.for_each_row(cli_print_scan_row);
   }
   interrupted = 0;
   std::signal(SIGINT, on_signal);

@@ -63,10 +63,16 @@ bool has_lone_surrogate(const QJsonValue& value) {
 
 }  // namespace
 
-void cli_print_json(const QJsonObject& object) {
+QByteArray cli_json_text(const QJsonObject& object) {
   const QJsonDocument document(
       has_lone_surrogate(QJsonValue(object)) ? well_formed(QJsonValue(object)).toObject() : object);
-  std::fputs(document.toJson(QJsonDocument::Compact).constData(), stdout);
+  return document.toJson(QJsonDocument::Compact);
+}
+
+void cli_print_json(const QJsonObject& object) { cli_print_json_text(cli_json_text(object)); }
+
+void cli_print_json_text(const QByteArray& line) {
+  std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
   std::fputc('\n', stdout);
 }
 

@@ -4,29 +4,33 @@
 #include <csignal>
 
 #include "cli/cli_args.h"
+#include "cli/cli_json_line.h"
 #include "cli/cli_output.h"
 #include "devices/volume_item.h"
 #include "results/output_check.h"
 #include "results/recovery_writer.h"
 
-QJsonObject scan_row_json(const scan_row_s& row) {
-  QJsonObject json{{"id", static_cast<qint64>(row.id)},
-                   {"name", row.name},
-                   {"path", row.path},
-                   {"size", static_cast<qint64>(row.size)},
-                   {"modified", static_cast<qint64>(row.modified)},
-                   {"created", static_cast<qint64>(row.created)},
-                   {"flags", static_cast<qint64>(row.flags)},
-                   {"deleted", row.deleted},
-                   {"directory", row.directory},
-                   {"type", row.type},
-                   {"condition", condition_name(row.condition)}};
-  if (row.accessed != 0) json["accessed"] = static_cast<qint64>(row.accessed);
-  if (!row.short_name.isEmpty()) json["short_name"] = row.short_name;
-  if (row.offset >= 0) json["offset"] = static_cast<qint64>(row.offset);
-  if (!row.layout.isEmpty()) json["layout"] = row.layout;
-  if (row.name_source != name_source_e::none) json["name_source"] = name_source_text(row.name_source);
-  return json;
+void cli_print_scan_row(const scan_row_s& row) {
+  // The fields in the order a QJsonObject sorts its keys, as the listing always had them.
+  thread_local cli_json_line_c line;
+  line.begin();
+  if (row.accessed != 0) line.field("accessed", row.accessed);
+  line.field("condition", condition_name(row.condition));
+  line.field("created", row.created);
+  line.field("deleted", row.deleted);
+  line.field("directory", row.directory);
+  line.field("flags", static_cast<int64_t>(row.flags));
+  line.field("id", static_cast<int64_t>(row.id));
+  if (!row.layout.isEmpty()) line.field("layout", row.layout);
+  line.field("modified", row.modified);
+  line.field("name", row.name);
+  if (row.name_source != name_source_e::none) line.field("name_source", name_source_text(row.name_source));
+  if (row.offset >= 0) line.field("offset", row.offset);
+  line.field("path", row.path);
+  if (!row.short_name.isEmpty()) line.field("short_name", row.short_name);
+  line.field("size", static_cast<int64_t>(row.size));
+  line.field("type", row.type);
+  cli_print_json_text(line.end());
 }
 
 QList<scan_row_s> cli_filtered_files(const QList<scan_row_s>& rows, const scan_filter_s& filter) {

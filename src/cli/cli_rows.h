@@ -10,8 +10,8 @@
 class recovery_base_c;
 struct volume_item_s;
 
-// A found item as one `--json` object.
-QJsonObject scan_row_json(const scan_row_s& row);
+// Prints a found item as one `--json` line.
+void cli_print_scan_row(const scan_row_s& row);
 
 // The files of `rows` that pass `filter` (every file for an empty one), in row order.
 QList<scan_row_s> cli_filtered_files(const QList<scan_row_s>& rows, const scan_filter_s& filter);

@@ -60,7 +60,7 @@ int cmd_resume(const cli_args_s& args) {
   QList<QStringList> table = {{"ID", "SIZE", "OFFSET", "PATH"}};
   engine.for_each_row([&](const scan_row_s& row) {
     if (args.json)
-      cli_print_json(scan_row_json(row));
+      cli_print_scan_row(row);
     else
       table << QStringList{QString::number(row.id), QString::number(row.size), QString::number(row.offset),
                            row.path};

@@ -1,4 +1,3 @@
-#include <QDateTime>
 #include <optional>
 
 #include "cli/cli_commands.h"
@@ -7,6 +6,7 @@
 #include "cli/cli_output.h"
 #include "cli/cli_rows.h"
 #include "cli/cli_table.h"
+#include "cli/cli_time_text.h"
 #include "cli/cli_unreadable.h"
 #include "results/scan_csv.h"
 #include "results/scan_rows.h"
@@ -55,10 +55,6 @@ bool parse(const QStringList& args, scan_options_s* o, QString* error) {
   return true;
 }
 
-QString time_text(int64_t seconds) {
-  return seconds ? QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd HH:mm:ss") : QString();
-}
-
 // A row of the text listing; the layout column (how the engine found a file's clusters) is
 // left out later when no row has one.
 QStringList row_cells(const scan_row_s& row) {
@@ -67,8 +63,8 @@ QStringList row_cells(const scan_row_s& row) {
       row.condition == scan_condition_e::unknown ? QString() : condition_name(row.condition);
   return {QString::number(row.id),
           row.directory ? QString() : QString::number(row.size),
-          time_text(row.modified),
-          time_text(row.created),
+          cli_time_text(row.modified),
+          cli_time_text(row.created),
           marks,
           condition,
           row.layout,
@@ -79,7 +75,7 @@ QStringList row_cells(const scan_row_s& row) {
 // prints them, so no list of rows or cells is kept either way.
 void print_rows(const cli_row_source& rows, bool json) {
   if (json) {
-    rows([](const scan_row_s& row) { cli_print_json(scan_row_json(row)); });
+    rows(cli_print_scan_row);
     return;
   }
   constexpr int layout_column = 6;
