@@ -164,7 +164,7 @@ class scan_page_filter_test : public QObject {
     QVERIFY(page->rows().isEmpty());  // the fixture overwrote nothing
     QCOMPARE(tree()->model()->rowCount(), 0);
     bar->clear();
-    page->on_filter_changed();
+    page->results()->on_filter_changed();
     QCOMPARE(folders(), all_folders);
     QVERIFY(page->rows().isEmpty());
     QVERIFY(page->list()->isColumnHidden(recovery_model_c::folder_column));
@@ -184,7 +184,7 @@ class scan_page_filter_test : public QObject {
       return ids;
     };
     for (int i = 0; i < 2; ++i) {
-      page->on_sort_column(2);  // ascending, then descending by size
+      page->results()->on_sort_column(2);  // ascending, then descending by size
       QCOMPARE(checked_ids(), QList<uint64_t>{id});
     }
     page->filters()->search()->setText("*.txt");
@@ -226,7 +226,7 @@ class scan_page_filter_test : public QObject {
   // whole scan, not the folder shown; a name typed without ".csv" gets it, and the page says where.
   void save_list_writes_the_filtered_list() {
     page->filters()->search()->setText("*.txt");
-    page->on_sort_column(2);
+    page->results()->on_sort_column(2);
     const QString csv = cwd->path() + "/list.csv";
     {
       file_dialog_answerer name(cwd->path() + "/list");

@@ -10,22 +10,16 @@
 
 #include "engines/engine_factory.h"
 #include "results/pages/filter_bar.h"
-#include "results/pages/my_header_view.h"
-#include "results/pages/my_table_view.h"
-#include "results/pages/output_question.h"
 #include "results/pages/page_message.h"
 #include "results/pages/preview_pane.h"
 #include "results/pages/preview_split.h"
-#include "results/pages/recovery_delegate.h"
-#include "results/pages/recovery_model.h"
-#include "results/pages/recovery_order.h"
+#include "results/pages/result_browser.h"
 #include "results/pages/result_tree_model.h"
 #include "results/pages/scan_autosave.h"
 #include "results/pages/scan_page_files.h"
 #include "results/pages/ticked_line.h"
 #include "results/pages/unreadable_line.h"
 #include "results/pages/write_flow.h"
-#include "results/scan_rows.h"
 #include "skin/button_style.h"
 #include "skin/light_palette.h"
 #include "text/language.h"
@@ -33,11 +27,6 @@
 #include "ui_RecoveryForm.h"
 
 bool scan_running = false;
-
-namespace {
-constexpr int text_left = 135;
-
-}  // namespace
 
 recovery_window_c::recovery_window_c(QWidget* parent)
     : QWidget(parent),
@@ -76,62 +65,36 @@ recovery_window_c::recovery_window_c(QWidget* parent)
   fit_to_text(form->btn_back);
   fit_to_text(form->btn_recovery);
 
-  form->tv_dirtree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  list_view = new MyQTableView(this);
-  list_view->setObjectName("lv_files");
-  list_view->setStyleSheet("QTableView{border-style: none;border: 1px solid #8bb8fe;}");
-  list_view->setItemDelegate(new recovery_delegate_c(list_view));
-  list_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_view->verticalHeader()->hide();
-  list_order = new recovery_order_c(this);
-  list_view->setModel(list_order);
-  list_header = new MyHeaderView(Qt::Horizontal, this);
-  list_view->setHorizontalHeader(list_header);
-  list_header->setSectionsClickable(false);  // the page sorts and sets the arrow itself
-  filter_bar = new filter_bar_c(this);
-  filter_bar->setObjectName("filter_bar");
-  split = new preview_split_c(filter_bar, list_view, this);
-  ticked_line = new ticked_line_c(results, list_order, this);
+  browser = new result_browser_c(form->tv_dirtree, this);
   unreadable_line = new QLabel(this);
   unreadable_line->setObjectName("lbl_unreadable");
   unreadable_line->setFont(QFont("Verdana", 8));
   unreadable_line->setStyleSheet("color: #c00000;");
   unreadable_line->setWordWrap(true);
   unreadable_line->hide();
-  clear_tree();
-  clear_list();
-  list_header->resizeSection(0, 33);
-  list_header->resizeSection(1, 235);
   form->tv_dirtree->setContextMenuPolicy(Qt::CustomContextMenu);
 
-  progress.set_style(":/images/partition_search/loding_on.png", QColor(226, 240, 253));
   form->lbl_anime->setMovie(&animation);
   animation.jumpToFrame(0);
 
-  connect(writes, &write_flow_c::written, this, &recovery_window_c::mark_written);
+  connect(writes, &write_flow_c::written, browser, &result_browser_c::mark_written);
   connect(writes, &write_flow_c::finished, this, &recovery_window_c::write_finished);
   connect(&session, &scan_session_c::ended, this, &recovery_window_c::on_scan_ended, Qt::QueuedConnection);
-  connect(form->tv_dirtree, &QTreeView::clicked, this, &recovery_window_c::on_tree_clicked);
-  connect(list_view, &QTableView::clicked, this, &recovery_window_c::on_list_clicked);
   connect(form->btn_pause, &QPushButton::clicked, this, &recovery_window_c::on_pause_clicked);
   connect(form->btn_stop, &QPushButton::clicked, this, &recovery_window_c::on_stop_clicked);
   connect(form->btn_filter, &QPushButton::clicked, this, &recovery_window_c::on_save_result_clicked);
   connect(form->btn_back, &QPushButton::clicked, this, &recovery_window_c::back_clicked);
   connect(form->btn_recovery, &QPushButton::clicked, this, &recovery_window_c::on_recovery_clicked);
   connect(&session, &scan_session_c::progressed, this, &recovery_window_c::on_progress);
-  connect(list_header, &MyHeaderView::check_all, this, &recovery_window_c::on_check_all);
-  connect(list_header, &MyHeaderView::sort_column, this, &recovery_window_c::on_sort_column);
-  connect(&preview, &preview_c::changed, this, [this] { split->pane()->show_content(preview.content()); });
-  connect(filter_bar, &filter_bar_c::changed, this, &recovery_window_c::on_filter_changed);
-  connect(filter_bar, &filter_bar_c::save_list_clicked, this, &recovery_window_c::on_save_list_clicked);
+  connect(browser->filters(), &filter_bar_c::save_list_clicked, this,
+          &recovery_window_c::on_save_list_clicked);
   connect(form->tv_dirtree, &QWidget::customContextMenuRequested, this, &recovery_window_c::on_tree_menu);
 }
 
 recovery_window_c::~recovery_window_c() {
   disconnect(&session, nullptr, this, nullptr);
-  delete writes;  // cancels a running write and waits for it
-  preview.wait();
+  delete writes;   // cancels a running write and waits for it
+  delete browser;  // waits for a preview being written
   session.cancel();
   scan_running = false;
 }
@@ -143,9 +106,7 @@ void recovery_window_c::set_button_text(const char* name, const char* key) {
 // A new engine for the volume; the writer and the preview are done with the old one first.
 bool recovery_window_c::open_session(const volume_item_s& chosen, bool deep) {
   if (engine_kind_for(chosen.file_system, deep) == engine_kind_e::none || !writes->end()) return false;
-  preview.wait();
-  clear_tree();
-  clear_list();
+  clear_results();
   return !session.open(chosen, deep).failed();
 }
 
@@ -163,7 +124,6 @@ int recovery_window_c::start_scan(const volume_item_s& chosen, bool deep) {
 // Starts the session's scan on the page's volume, or goes on with the loaded deep scan when
 // `continued` names its file.
 void recovery_window_c::begin_scan(const QString& continued) {
-  preview.wait();
   session.set_lost_folders_name(language_text("recovery_lost_folders"));
   if (scan_kind == 2)
     autosave.prepare(session, *volume, continued);
@@ -175,7 +135,7 @@ void recovery_window_c::begin_scan(const QString& continued) {
       return;
     }
   }
-  progress.value = 0;
+  band.set_progress(0);
   scan_running = true;
   phase = scan_phase_e::running;
   files_listed = 0;
@@ -208,11 +168,9 @@ bool recovery_window_c::may_leave() { return writes->end(); }
 
 void recovery_window_c::leave_page() {
   writes->stop();
-  preview.wait();
-  clear_tree();
-  clear_list();
+  clear_results();
   if (!scan_running) current()->reset();
-  progress.value = 0;
+  band.set_progress(0);
   phase = scan_phase_e::idle;
   files_listed = 0;
   scan_seconds = 0;
@@ -221,11 +179,9 @@ void recovery_window_c::leave_page() {
 
 int recovery_window_c::load_scan_file() {
   if (scan_running || !writes->end()) return -1;
-  preview.wait();
-  clear_tree();
-  clear_list();
+  clear_results();
   current()->reset();
-  progress.value = 0;
+  band.set_progress(0);
   const QString path = open_scan_file(this, session);
   if (path.isEmpty()) return -1;
   volume = session.volume();
@@ -241,7 +197,7 @@ int recovery_window_c::load_scan_file() {
   // A scan file kept from a scan that was stopped shows where it got to.
   const scan_outcome_s& loaded = session.outcome();
   phase = loaded.ran_to_end() ? scan_phase_e::finished : scan_phase_e::stopped;
-  progress.value = loaded.bytes_total ? double(loaded.bytes_read) / double(loaded.bytes_total) : 1.0;
+  band.set_progress(loaded.bytes_total ? double(loaded.bytes_read) / double(loaded.bytes_total) : 1.0);
   form->btn_pause->hide();
   form->btn_stop->hide();
   form->btn_filter->hide();
@@ -251,7 +207,7 @@ int recovery_window_c::load_scan_file() {
 // While a scan runs; after it the bar and the status keep where it ended.
 void recovery_window_c::on_progress() {
   if (!scan_running) return;
-  progress.value = current()->get_progress();
+  band.set_progress(current()->get_progress());
   scan_seconds = scan_clock.elapsed() / 1000;
   update();
 }
@@ -293,7 +249,7 @@ void recovery_window_c::finish_scan(const scan_outcome_s& outcome) {
     current()->reset();
   } else {
     // A scan that stopped or broke off shows where it got to, not the volume's end.
-    progress.value = outcome.bytes_total ? double(outcome.bytes_read) / double(outcome.bytes_total) : 1.0;
+    band.set_progress(outcome.bytes_total ? double(outcome.bytes_read) / double(outcome.bytes_total) : 1.0);
     found = show_results();
     if (scan_kind == 2) form->btn_filter->show();
   }
@@ -316,98 +272,19 @@ void recovery_window_c::finish_scan(const scan_outcome_s& outcome) {
 
 // A new scan's results come unfiltered, with no file checked.
 bool recovery_window_c::show_results() {
-  filter_bar->clear();
-  results.set_filter({});
-  results.set_rows(scan_table_c::of(*current()));
-  files_listed = uint64_t(results.rows()->file_count());
-  show_unreadable();
-  TreeModel* model = results.make_tree(this);
-  if (model->empty()) {
-    delete model;
-    clear_tree();
-    return false;
-  }
-  delete model;
-  show_tree();
-  return true;
-}
-
-void recovery_window_c::show_tree() {
-  TreeModel* old = tree_model;
-  tree_model = results.make_tree(this);
-  form->tv_dirtree->setModel(tree_model);
-  form->tv_dirtree->expandToDepth(results.filtering() ? 2 : 0);
-  delete old;
-}
-
-void recovery_window_c::clear_tree() {
-  TreeModel* old = tree_model;
-  tree_model = new TreeModel(this);
-  form->tv_dirtree->setModel(tree_model);
-  delete old;
-  results.set_rows(nullptr);
-  unreadable_line->hide();
-}
-
-void recovery_window_c::show_unreadable() {
+  const bool found = browser->show_scan(*current());
+  files_listed = browser->file_count();
   const auto ranges = current()->unreadable_ranges();
   unreadable_line->setText(unreadable_line_text(ranges));
   unreadable_line->setToolTip(unreadable_line_tooltip(ranges));
   unreadable_line->setVisible(!ranges.empty());
+  return found;
 }
 
-// The whole scan through the filter: the tree keeps the folders holding passing files and the
-// list shows every passing file with its folder; without a filter, the page as after the scan.
-void recovery_window_c::on_filter_changed() {
-  if (!results.rows()) return;
-  results.set_filter(filter_bar->filter());
-  show_tree();
-  if (results.filtering())
-    show_list(results.items(tree_model->node(tree_model->index(0, 0))));
-  else
-    clear_list();
-}
-
-void recovery_window_c::show_list(const QList<recovery_item_s>& items) {
-  preview.clear();
-  replace_list_model(items);
-  list_header->check_state = false;
-  list_header->viewport()->update();
-}
-
-void recovery_window_c::clear_list() {
-  preview.clear();
-  replace_list_model({});
-}
-
-QList<recovery_item_s> recovery_window_c::rows() const {
-  QList<recovery_item_s> shown;
-  for (int row = 0; row < list_order->rowCount(); ++row)
-    shown << list_order->index(row, 0).data().value<recovery_item_s>();
-  return shown;
-}
-
-// The order proxy stays, with the column it sorts by, for every list the page shows.
-void recovery_window_c::replace_list_model(QList<recovery_item_s> items) {
-  recovery_model_c* old = list_model;
-  list_model = new recovery_model_c(std::move(items), &results, this);
-  list_order->setSourceModel(list_model);
-  if (list_order->sortColumn() > 0) list_order->sort(list_order->sortColumn(), list_order->sortOrder());
-  delete old;
-  // The folder column only while a filter lists files of many folders; the name gives it room.
-  const bool folders = results.filtering();
-  list_view->setColumnHidden(recovery_model_c::folder_column, !folders);
-  const int widths[] = {33, folders ? 130 : 235, 70, 80, 80, 50, 120};
-  // Every column's name whole in the language shown; the file name's column gives up the room.
-  int wider = 0;
-  for (int column = 2; column < recovery_model_c::column_count; ++column)
-    if (folders || column != recovery_model_c::folder_column)
-      wider += std::max(0, MyHeaderView::title_width(column) - widths[column]);
-  for (int column = 0; column < recovery_model_c::column_count; ++column)
-    list_header->resizeSection(column, column == recovery_model_c::name_column
-                                           ? std::max(100, widths[column] - wider)
-                                           : std::max(widths[column], MyHeaderView::title_width(column)));
-  list_header->moveSection(list_header->visualIndex(recovery_model_c::folder_column), 2);
+// Empties tree and list and waits for the preview: the engine may be reset or scan again.
+void recovery_window_c::clear_results() {
+  browser->clear();
+  unreadable_line->hide();
 }
 
 void recovery_window_c::reset_buttons() {
@@ -416,43 +293,20 @@ void recovery_window_c::reset_buttons() {
   form->btn_stop->show();
 }
 
-void recovery_window_c::on_tree_clicked(const QModelIndex& index) {
-  show_list(results.items(tree_model->node(index)));
-}
-
-void recovery_window_c::on_list_clicked(const QModelIndex& index) {
-  const QModelIndex at = list_order->mapToSource(index);
-  if (!at.isValid()) return;
-  const recovery_item_s& item = list_model->items().at(at.row());
-  if (at.column() == recovery_model_c::check_column)
-    list_model->set_checked(at.row(), !results.checked(item.location));
-  const int source = item.source;
-  if (!scan_running && tree_model->rows() && source >= 0 && source < tree_model->rows()->size())
-    preview.show(*current(), tree_model->rows()->at(source));
-}
-
-void recovery_window_c::on_check_all(const bool& value) { list_model->set_all_checked(value); }
-
-void recovery_window_c::on_sort_column(int column) {
-  list_order->sort_by_click(column);
-  if (list_order->sortColumn() > 0) {
-    list_header->setSortIndicatorShown(true);
-    list_header->setSortIndicator(list_order->sortColumn(), list_order->sortOrder());
-  }
-}
-
 void recovery_window_c::on_save_result_clicked() { save_scan_file(this, *current(), volume); }
 
 // The whole scan as CSV, or under a filter every passing file as the list shows them (sorted);
 // like a recovery, not onto the volume being recovered unless the user says so.
 void recovery_window_c::on_save_list_clicked() {
-  if (!results.rows()) return;
-  save_row_list(this, results.filtering() ? results.rows_of(rows()) : results.listed_rows(), volume);
+  if (browser->has_scan()) save_row_list(this, browser->rows_to_save(), volume);
 }
 
 QRect recovery_window_c::preview_frame() const {
-  return QRect(split->pane()->mapTo(this, QPoint()), split->pane()->size());
+  const preview_pane_c* pane = browser->splitter()->pane();
+  return QRect(pane->mapTo(this, QPoint()), pane->size());
 }
+
+QList<recovery_item_s> recovery_window_c::rows() const { return browser->rows(); }
 
 QString recovery_window_c::status_line() { return status().read; }
 
@@ -466,37 +320,12 @@ scan_status_s recovery_window_c::status() const {
 void recovery_window_c::paintEvent(QPaintEvent*) {
   if (!isVisible()) return;
   QPainter painter(this);
-  const QPixmap band(":/images/background/bai.png");
-  painter.fillRect(QRect(0, 0, width(), band.height()), QBrush(band));
-  painter.setPen(QColor(139, 184, 241));
-  painter.drawRect(10, 13, width() - 20, 60);
-  // Status, bar and count start right of the animation, which would cover them at x = 90; how
-  // the scan runs or ended (speed and time left, Paused, Stopped) goes into the bar.
-  const scan_status_s status_now = status();
-  progress.note = status_now.state;
-  progress.paint(painter, QRect(text_left, 38, 340 - text_left, 12));
-  painter.setPen(Qt::black);
-  // The status line ends before the Pause button, in a smaller type where a language needs it.
-  const int room = form->btn_pause->x() - text_left - 6;
-  QFont status_font("Verdana", 10);
-  while (QFontMetrics(status_font).horizontalAdvance(status_now.read) > room && status_font.pointSize() > 7)
-    status_font.setPointSize(status_font.pointSize() - 1);
-  painter.setFont(status_font);
-  painter.drawText(text_left, 30,
-                   QFontMetrics(status_font).elidedText(status_now.read, Qt::ElideRight, room));
-  painter.setFont(QFont("Verdana", 10));
-  const uint64_t found = scan_running ? current()->get_found_count() : files_listed;
-  const QString found_text = QString("%1 %2").arg(language_text("recovery_total_files")).arg(found);
-  if (scan_running || scan_seconds > 0) {
-    // The time the scan took, right of the count however long the language makes it.
-    const int after_count =
-        found > 0 ? text_left + painter.fontMetrics().horizontalAdvance(found_text) + 12 : 0;
-    painter.drawText(std::max(280, after_count), 65, clock_text(scan_seconds));
-  }
-  if (found > 0) {
-    painter.setPen(Qt::red);
-    painter.drawText(text_left, 65, found_text);
-  }
+  status_band_c::shown_s shown;
+  shown.status = status();
+  shown.found = scan_running ? current()->get_found_count() : files_listed;
+  shown.seconds = scan_running || scan_seconds > 0 ? scan_seconds : -1;
+  shown.text_right = form->btn_pause->x();
+  band.paint(painter, width(), shown);
 }
 
 void recovery_window_c::resizeEvent(QResizeEvent* event) {
@@ -506,12 +335,13 @@ void recovery_window_c::resizeEvent(QResizeEvent* event) {
   form->btn_back->move(200, h - 49);
   form->btn_recovery->move(w - 300, h - 49);
   form->tv_dirtree->setGeometry(10, 79, 193, h - 137);
-  split->setGeometry(212, 79, w - 222, h - 136);  // the list's bottom 57 pixels above the page's
+  browser->splitter()->setGeometry(212, 79, w - 222,
+                                   h - 136);  // the list's bottom 57 pixels above the page's
   form->btn_stop->move(form->btn_pause->geometry().right() + 30, form->btn_pause->y());
   autosave.place(QRect(360, 59, w - 380, 13));  // under Pause and Stop, inside the status band
   // Between Back and Recover, where it says what Recover would write.
   const int after_back = form->btn_back->geometry().right() + 10;
-  ticked_line->setGeometry(after_back, h - 52, form->btn_recovery->x() - 10 - after_back, 36);
+  browser->ticked()->setGeometry(after_back, h - 52, form->btn_recovery->x() - 10 - after_back, 36);
   // Right of the buttons, so it never covers the scan file's line below them.
   const int after_stop = std::max(560, form->btn_stop->geometry().right() + 10);
   unreadable_line->setGeometry(after_stop, 24, w - after_stop - 15, 32);
@@ -519,13 +349,13 @@ void recovery_window_c::resizeEvent(QResizeEvent* event) {
 
 // Writes every checked file of the scan, the ones a filter or another folder hides too.
 void recovery_window_c::on_recovery_clicked() {
-  QList<scan_row_s> chosen = results.checked_rows();
-  if (list_model->rowCount() == 0 && chosen.isEmpty()) return;
+  QList<scan_row_s> chosen = browser->checked_rows();
+  if (browser->list_empty() && chosen.isEmpty()) return;
   if (chosen.isEmpty()) {
     page_message(this, language_text("recovery_check_warning"));
     return;
   }
-  writes->start(*current(), std::move(chosen), results.rows().get(), volume);
+  writes->start(*current(), std::move(chosen), browser->table(), volume);
 }
 
 void recovery_window_c::on_tree_menu(const QPoint& at) {
@@ -538,14 +368,6 @@ void recovery_window_c::on_tree_menu(const QPoint& at) {
 
 // The folder's whole subtree, whatever the filter shows of it, written with its folders.
 void recovery_window_c::on_recover_folder(const QModelIndex& index) {
-  if (!index.isValid()) return;
-  QList<scan_row_s> chosen = results.folder_rows(tree_model->node(index));
-  if (!chosen.isEmpty()) writes->start(*current(), std::move(chosen), results.rows().get(), volume);
-}
-
-// Damage marks of the files just written, in the list as in the ticks.
-void recovery_window_c::mark_written(const QList<file_result_s>& written) {
-  for (const file_result_s& result : written)
-    if (result.outcome.written()) results.mark_damaged(result.id, result.outcome.damaged);
-  list_model->marks_changed();
+  QList<scan_row_s> chosen = browser->folder_rows(index);
+  if (!chosen.isEmpty()) writes->start(*current(), std::move(chosen), browser->table(), volume);
 }

@@ -8,38 +8,27 @@
 
 #include "devices/volume_item.h"
 #include "engines/recovery_stop_c.h"
-#include "results/pages/preview.h"
 #include "results/pages/recovery_item.h"
-#include "results/pages/result_view.h"
+#include "results/pages/result_browser.h"
 #include "results/pages/scan_autosave.h"
+#include "results/pages/status_band.h"
 #include "results/scan_session.h"
 #include "results/scan_status.h"
-#include "skin/progress_bar.h"
 
 namespace Ui {
 class RecoveryForm;
 }
-class MyHeaderView;
-class MyQTableView;
 class QLabel;
-class filter_bar_c;
-class TreeModel;
 class write_flow_c;
-class preview_split_c;
-class ticked_line_c;
-struct file_result_s;
-class recovery_model_c;
-class recovery_order_c;
 
 // True while the scan page runs a scan; only the page writes it (GUI thread), the main window
 // reads it before quitting or leaving.
 extern bool scan_running;
 
-// The scan-and-recover page: scans a volume with the engine that fits it on the engine's thread,
-// shows progress, then the folders with found files, the files of the clicked folder, a preview
-// of the clicked file, and writes the ticked files into a chosen folder on a writer thread. A
-// file-system scan that found nothing offers a deep scan; deep-scan results are saved to and
-// resumed from scan files.
+// The scan-and-recover page: runs the scan session of a volume, shows its progress in the status
+// band, then its results in the result browser, and writes the ticked files into a chosen folder
+// through the write flow. A file-system scan that found nothing offers a deep scan; deep-scan
+// results are saved to and resumed from scan files.
 class recovery_window_c : public QWidget {
   Q_OBJECT
 
@@ -64,16 +53,17 @@ class recovery_window_c : public QWidget {
   scan_status_s status() const;
   recovery_base_c* engine() const { return current(); }
   write_flow_c* write_flow() const { return writes; }
-  MyQTableView* list() const { return list_view; }
-  MyHeaderView* header() const { return list_header; }
-  filter_bar_c* filters() const { return filter_bar; }
+  result_browser_c* results() const { return browser; }
+  MyQTableView* list() const { return browser->list(); }
+  MyHeaderView* header() const { return browser->header(); }
+  filter_bar_c* filters() const { return browser->filters(); }
   QLabel* unreadable_label() const { return unreadable_line; }
   // The list's rows as shown (sorted), with their ticks and damage marks.
   QList<recovery_item_s> rows() const;
-  const preview_c& previewer() const { return preview; }
+  const preview_c& previewer() const { return browser->previewer(); }
   QRect preview_frame() const;  // the preview pane, in the page's coordinates
-  preview_split_c* splitter() const { return split; }
-  ticked_line_c* ticked() const { return ticked_line; }
+  preview_split_c* splitter() const { return browser->splitter(); }
+  ticked_line_c* ticked() const { return browser->ticked(); }
 
  signals:
   void back_clicked();
@@ -82,15 +72,10 @@ class recovery_window_c : public QWidget {
  public slots:
   void on_progress();
   void on_scan_ended(const scan_outcome_s& outcome);
-  void on_tree_clicked(const QModelIndex& index);
-  void on_list_clicked(const QModelIndex& index);
   void on_recovery_clicked();
   void on_stop_clicked();
   void on_pause_clicked();
   void on_save_result_clicked();
-  void on_check_all(const bool& value);
-  void on_sort_column(int column);
-  void on_filter_changed();
   void on_save_list_clicked();
   void on_recover_folder(const QModelIndex& index);
 
@@ -106,38 +91,23 @@ class recovery_window_c : public QWidget {
   int restart_scan();
   void finish_scan(const scan_outcome_s& outcome);
   bool show_results();  // false when the scan found no file
-  void clear_tree();
-  void clear_list();
-  void replace_list_model(QList<recovery_item_s> items);
+  void clear_results();
   void reset_buttons();
   void set_button_text(const char* name, const char* key);
-  void show_tree();
-  void show_list(const QList<recovery_item_s>& items);
-  void show_unreadable();
   void on_tree_menu(const QPoint& at);
-  void mark_written(const QList<file_result_s>& written);
 
   std::unique_ptr<Ui::RecoveryForm> form;
   scan_session_c session;
   mutable recovery_stop_c idle_engine;
   uint64_t scan_run = 0;  // the session's run this page waits for
   scan_phase_e phase = scan_phase_e::idle;
-  uint64_t files_listed = 0;  // file rows of the results shown (folders not counted)
-  MyQTableView* list_view = nullptr;
-  MyHeaderView* list_header = nullptr;
-  TreeModel* tree_model = nullptr;
-  recovery_model_c* list_model = nullptr;
-  recovery_order_c* list_order = nullptr;
-  result_view_c results;
-  filter_bar_c* filter_bar = nullptr;
-  preview_split_c* split = nullptr;  // the preview above, the filter bar and list below
-  ticked_line_c* ticked_line = nullptr;
+  uint64_t files_listed = 0;            // file rows of the results shown (folders not counted)
+  result_browser_c* browser = nullptr;  // the page's child; deleted before the engine goes
   QLabel* unreadable_line = nullptr;
-  progress_bar_c progress;
+  status_band_c band;
   QMovie animation;
   QElapsedTimer scan_clock;
   qint64 scan_seconds = 0;
-  preview_c preview;
   write_flow_c* writes;  // the page's child; deleted first so that no write outlives the engine
 
  public:

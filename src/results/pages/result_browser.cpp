@@ -1,0 +1,182 @@
+#include "results/pages/result_browser.h"
+
+#include <QHeaderView>
+#include <QTreeView>
+#include <algorithm>
+#include <memory>
+
+#include "engines/recovery_base_c.h"
+#include "results/pages/filter_bar.h"
+#include "results/pages/my_header_view.h"
+#include "results/pages/my_table_view.h"
+#include "results/pages/preview_pane.h"
+#include "results/pages/preview_split.h"
+#include "results/pages/recovery_delegate.h"
+#include "results/pages/recovery_model.h"
+#include "results/pages/recovery_order.h"
+#include "results/pages/result_tree_model.h"
+#include "results/pages/ticked_line.h"
+#include "results/recovery_writer.h"
+#include "results/scan_table.h"
+
+result_browser_c::result_browser_c(QTreeView* tree, QWidget* page)
+    : QObject(page),
+      tree_(tree),
+      list_view_(new MyQTableView(page)),
+      header_(new MyHeaderView(Qt::Horizontal, page)),
+      order_(new recovery_order_c(this)),
+      filter_bar_(new filter_bar_c(page)) {
+  tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  list_view_->setObjectName("lv_files");
+  list_view_->setStyleSheet("QTableView{border-style: none;border: 1px solid #8bb8fe;}");
+  list_view_->setItemDelegate(new recovery_delegate_c(list_view_));
+  list_view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_view_->verticalHeader()->hide();
+  list_view_->setModel(order_);
+  list_view_->setHorizontalHeader(header_);
+  header_->setSectionsClickable(false);  // the browser sorts and sets the arrow itself
+  filter_bar_->setObjectName("filter_bar");
+  split_ = new preview_split_c(filter_bar_, list_view_, page);
+  ticked_line_ = new ticked_line_c(results_, order_, page);
+  clear();
+  header_->resizeSection(0, 33);
+  header_->resizeSection(1, 235);
+
+  connect(tree_, &QTreeView::clicked, this, &result_browser_c::on_tree_clicked);
+  connect(list_view_, &QTableView::clicked, this, &result_browser_c::on_list_clicked);
+  connect(header_, &MyHeaderView::check_all, this, &result_browser_c::on_check_all);
+  connect(header_, &MyHeaderView::sort_column, this, &result_browser_c::on_sort_column);
+  connect(&preview_, &preview_c::changed, this, [this] { split_->pane()->show_content(preview_.content()); });
+  connect(filter_bar_, &filter_bar_c::changed, this, &result_browser_c::on_filter_changed);
+}
+
+result_browser_c::~result_browser_c() { preview_.wait(); }
+
+bool result_browser_c::show_scan(recovery_base_c& engine) {
+  filter_bar_->clear();
+  results_.set_filter({});
+  results_.set_rows(scan_table_c::of(engine));
+  if (std::unique_ptr<TreeModel>(results_.make_tree())->empty()) {
+    clear();
+    return false;
+  }
+  engine_ = &engine;
+  replace_list_model({});
+  show_tree();
+  return true;
+}
+
+void result_browser_c::clear() {
+  preview_.clear();
+  preview_.wait();
+  engine_ = nullptr;
+  TreeModel* old = tree_model_;
+  tree_model_ = new TreeModel(this);
+  tree_->setModel(tree_model_);
+  delete old;
+  results_.set_rows(nullptr);
+  replace_list_model({});
+}
+
+uint64_t result_browser_c::file_count() const {
+  return results_.rows() ? uint64_t(results_.rows()->file_count()) : 0;
+}
+
+void result_browser_c::show_tree() {
+  TreeModel* old = tree_model_;
+  tree_model_ = results_.make_tree(this);
+  tree_->setModel(tree_model_);
+  tree_->expandToDepth(results_.filtering() ? 2 : 0);
+  delete old;
+}
+
+// The whole scan through the filter: the tree keeps the folders holding passing files and the
+// list shows every passing file with its folder; without a filter, the page as after the scan.
+void result_browser_c::on_filter_changed() {
+  if (!results_.rows()) return;
+  results_.set_filter(filter_bar_->filter());
+  show_tree();
+  if (results_.filtering())
+    show_list(results_.items(tree_model_->node(tree_model_->index(0, 0))));
+  else
+    show_list({});
+}
+
+void result_browser_c::show_list(const QList<recovery_item_s>& items) {
+  preview_.clear();
+  replace_list_model(items);
+  header_->check_state = false;
+  header_->viewport()->update();
+}
+
+QList<recovery_item_s> result_browser_c::rows() const {
+  QList<recovery_item_s> shown;
+  for (int row = 0; row < order_->rowCount(); ++row)
+    shown << order_->index(row, 0).data().value<recovery_item_s>();
+  return shown;
+}
+
+scan_selection_s result_browser_c::rows_to_save() const {
+  return results_.filtering() ? results_.rows_of(rows()) : results_.listed_rows();
+}
+
+QList<scan_row_s> result_browser_c::folder_rows(const QModelIndex& index) const {
+  return index.isValid() ? results_.folder_rows(tree_model_->node(index)) : QList<scan_row_s>{};
+}
+
+bool result_browser_c::list_empty() const { return !list_model_ || list_model_->rowCount() == 0; }
+
+// The order proxy stays, with the column it sorts by, for every list shown.
+void result_browser_c::replace_list_model(QList<recovery_item_s> items) {
+  recovery_model_c* old = list_model_;
+  list_model_ = new recovery_model_c(std::move(items), &results_, this);
+  order_->setSourceModel(list_model_);
+  if (order_->sortColumn() > 0) order_->sort(order_->sortColumn(), order_->sortOrder());
+  delete old;
+  // The folder column only while a filter lists files of many folders; the name gives it room.
+  const bool folders = results_.filtering();
+  list_view_->setColumnHidden(recovery_model_c::folder_column, !folders);
+  const int widths[] = {33, folders ? 130 : 235, 70, 80, 80, 50, 120};
+  // Every column's name whole in the language shown; the file name's column gives up the room.
+  int wider = 0;
+  for (int column = 2; column < recovery_model_c::column_count; ++column)
+    if (folders || column != recovery_model_c::folder_column)
+      wider += std::max(0, MyHeaderView::title_width(column) - widths[column]);
+  for (int column = 0; column < recovery_model_c::column_count; ++column)
+    header_->resizeSection(column, column == recovery_model_c::name_column
+                                       ? std::max(100, widths[column] - wider)
+                                       : std::max(widths[column], MyHeaderView::title_width(column)));
+  header_->moveSection(header_->visualIndex(recovery_model_c::folder_column), 2);
+}
+
+void result_browser_c::on_tree_clicked(const QModelIndex& index) {
+  show_list(results_.items(tree_model_->node(index)));
+}
+
+void result_browser_c::on_list_clicked(const QModelIndex& index) {
+  const QModelIndex at = order_->mapToSource(index);
+  if (!at.isValid()) return;
+  const recovery_item_s& item = list_model_->items().at(at.row());
+  if (at.column() == recovery_model_c::check_column)
+    list_model_->set_checked(at.row(), !results_.checked(item.location));
+  const int source = item.source;
+  if (engine_ && tree_model_->rows() && source >= 0 && source < tree_model_->rows()->size())
+    preview_.show(*engine_, tree_model_->rows()->at(source));
+}
+
+void result_browser_c::on_check_all(const bool& value) { list_model_->set_all_checked(value); }
+
+void result_browser_c::on_sort_column(int column) {
+  order_->sort_by_click(column);
+  if (order_->sortColumn() > 0) {
+    header_->setSortIndicatorShown(true);
+    header_->setSortIndicator(order_->sortColumn(), order_->sortOrder());
+  }
+}
+
+void result_browser_c::mark_written(const QList<file_result_s>& written) {
+  for (const file_result_s& result : written)
+    if (result.outcome.written()) results_.mark_damaged(result.id, result.outcome.damaged);
+  list_model_->marks_changed();
+}
