@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <utility>
 
 #include "engines/engine_factory.h"
 #include "engines/raw/raw_recovery_c.h"
@@ -138,12 +139,31 @@ void scan_session_c::start() {
     if (continuing_) raw->set_continue(true);
   }
   started_at_ = raw && continuing_ ? raw->scan_info().position : 0;
+  {
+    std::lock_guard<std::mutex> guard(found_lock_);
+    found_.clear();
+  }
+  // The engine's thread is not running yet: the rows of a continued scan's file go in unlocked.
+  const bool reported =
+      (collect_found_ || on_found_) && engine_->set_found_visitor([this](const scan_row_s& row) {
+        if (on_found_) on_found_(row);
+        if (!collect_found_) return;
+        std::lock_guard<std::mutex> guard(found_lock_);
+        found_.append(row);
+      });
+  if (reported && collect_found_ && continuing_)
+    engine_->for_each_row([this](const scan_row_s& row) { found_.append(row); });
   continuing_ = false;
   outcome_ = {};
   outcome_.run = ++run_;
   clock_.start();
   engine_->start(QThread::InheritPriority);
   ticker_.start(200);
+}
+
+QList<scan_row_s> scan_session_c::take_found() {
+  std::lock_guard<std::mutex> guard(found_lock_);
+  return std::exchange(found_, {});
 }
 
 void scan_session_c::pause(bool on) {

@@ -1,13 +1,16 @@
 #pragma once
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "devices/volume_item.h"
 #include "engines/engine_factory.h"
+#include "engines/scan_row.h"
 #include "results/scan_outcome.h"
 
 class recovery_base_c;
@@ -64,6 +67,14 @@ class scan_session_c : public QObject {
   const QString& scan_file() const { return scan_file_; }
   // The found items' name for folders no entry reaches any more, in the user's language.
   void set_lost_folders_name(const QString& name) { lost_folders_name_ = name; }
+  // For a front end that shows finds while the scan runs: from the next start(), the rows of
+  // engines that report each find (the deep scan's) are kept until take_found() hands them over.
+  // A continued scan hands over the rows of its file first.
+  void collect_found(bool on) { collect_found_ = on; }
+  QList<scan_row_s> take_found();
+  // From the next start(), called on the engine's thread with each find of engines that report
+  // them, before it is collected; empty for none.
+  void on_found(std::function<void(const scan_row_s&)> visit) { on_found_ = std::move(visit); }
 
  signals:
   // Every 200 ms while the scan runs, on the session's thread: the snapshot progress() gives.
@@ -89,4 +100,8 @@ class scan_session_c : public QObject {
   uint64_t started_at_ = 0;  // bytes already read when this run started (a continued scan)
   scan_outcome_s outcome_;
   QTimer ticker_;  // sends progressed() while the engine's thread runs
+  bool collect_found_ = false;
+  std::function<void(const scan_row_s&)> on_found_;
+  std::mutex found_lock_;  // the engine's thread adds, the caller's takes
+  QList<scan_row_s> found_;
 };

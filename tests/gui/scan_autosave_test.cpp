@@ -120,7 +120,7 @@ class scan_autosave_test : public QObject {
     recovery_base_c* engine = page->engine();
     constexpr uint64_t far = 400ULL << 20;
     std::atomic<int> near_finds{0}, far_finds{0};
-    engine->set_found_visitor([&](const scan_row_s& row) {
+    page->scan_session().on_found([&](const scan_row_s& row) {
       const int seen = row.offset < int64_t(far) ? ++near_finds : ++far_finds;
       if (seen == 1) engine->set_pause(1);  // the first near and the first far picture
     });
@@ -138,7 +138,7 @@ class scan_autosave_test : public QObject {
 
     button("btn_stop")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
-    engine->set_found_visitor({});
+    page->scan_session().on_found({});
     QVERIFY(scan_file::load(QFile::encodeName(path), &kept));
     QVERIFY(!kept.info.finished);
     QVERIFY(int(kept.records.size()) < whole.size());
@@ -174,14 +174,14 @@ class scan_autosave_test : public QObject {
       QVERIFY(answers.seen.isEmpty());  // finished: nothing to offer
     }
     std::atomic<bool> first{true};
-    engine->set_found_visitor([&](const scan_row_s&) {
+    page->scan_session().on_found([&](const scan_row_s&) {
       if (first.exchange(false)) engine->set_pause(1);
     });
     QCOMPARE(page->start_scan(volume, true), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!first.load(), 60000);
     button("btn_stop")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
-    engine->set_found_visitor({});
+    page->scan_session().on_found({});
     page->leave_page();
     {
       message_answerer answers({QMessageBox::No});

@@ -1,11 +1,14 @@
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTreeView>
 #include <QtTest>
 
 #include "engines/scan_row.h"
+#include "results/pages/my_table_view.h"
 #include "results/pages/recovery_item.h"
 #include "results/pages/recovery_model.h"
 #include "results/pages/recovery_order.h"
+#include "results/pages/result_browser.h"
 #include "results/pages/result_tree_model.h"
 #include "results/pages/result_view.h"
 #include "text/language.h"
@@ -158,6 +161,36 @@ class scan_models_test : public QObject {
     QVERIFY(order.index(1, 0).data().value<recovery_item_s>().checked);
     delete model;
     delete other;
+  }
+
+  // Finds shown while a scan runs: each batch adds to the tree, the folder the user looks at and
+  // what was ticked stay, and a click shows no preview (the engine is busy scanning).
+  void finds_shown_while_scanning_keep_folder_and_ticks() {
+    QWidget page;
+    auto* tree = new QTreeView(&page);
+    result_browser_c browser(tree, &page);
+    browser.add_found({file(1, "a.jpg", {"jpg"}), file(2, "b.jpg", {"jpg"})});
+    const QModelIndex root = tree->model()->index(0, 0);
+    QCOMPARE(tree->model()->rowCount(root), 1);
+    const QModelIndex jpg = tree->model()->index(0, 0, root);
+    tree->setCurrentIndex(jpg);
+    browser.on_tree_clicked(jpg);
+    QCOMPARE(browser.rows().size(), 2);
+    browser.on_list_clicked(browser.list()->model()->index(0, 0));  // ticks a.jpg
+    browser.add_found({file(3, "c.jpg", {"jpg"}), file(4, "d.pdf", {"pdf"})});
+    QCOMPARE(tree->model()->rowCount(tree->model()->index(0, 0)), 2);
+    QCOMPARE(tree->currentIndex().data().toString(), QString("jpg"));
+    const QList<recovery_item_s> shown = browser.rows();
+    QCOMPARE(shown.size(), 3);
+    QVERIFY(shown[0].checked && !shown[1].checked && !shown[2].checked);
+    QCOMPARE(browser.checked_rows().size(), 1);
+    QCOMPARE(browser.file_count(), uint64_t(4));
+    browser.on_list_clicked(browser.list()->model()->index(1, 1));
+    QTest::qWait(50);
+    QVERIFY(browser.previewer().content().empty());
+    browser.clear();
+    QCOMPARE(tree->model()->rowCount(), 0);
+    QVERIFY(browser.checked_rows().isEmpty());
   }
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "engines/recovery_base_c.h"
@@ -90,4 +91,38 @@ TEST_F(ScanSession, RefusalsSayWhyWithTheirKeys) {
   EXPECT_EQ(session.outcome().end, scan_end_e::finished);
   EXPECT_EQ(session.engine()->get_found_count(), first.engine()->get_found_count());
   EXPECT_EQ(session.load(dir.filePath("disk.img"), here).key, "recovery_scan_file_warning");
+}
+
+// A front end that shows finds while the scan runs gets every row once: a new scan's finds, and a
+// continued scan's earlier rows before its new ones.
+TEST_F(ScanSession, CollectedFindsAreHandedOverOnce) {
+  const QString kept = dir.filePath("kept.sav");
+  {
+    scan_session_c session;
+    ASSERT_FALSE(session.open(volume, true).failed());
+    session.keep_scan_file(kept);
+    session.engine()->set_found_visitor([&session](const scan_row_s&) { session.stop(); });
+    session.start();
+    ASSERT_TRUE(session.wait(60000));
+    ASSERT_EQ(session.outcome().end, scan_end_e::stopped);
+  }
+  for (const bool continued : {false, true}) {
+    SCOPED_TRACE(continued ? "continued" : "new");
+    scan_session_c session;
+    ASSERT_FALSE(session.open(volume, true).failed());
+    if (continued) {
+      const failure_s refused = session.continue_from(kept);
+      ASSERT_FALSE(refused.failed()) << refused.reason.toStdString();
+    }
+    session.collect_found(true);
+    session.start();
+    ASSERT_TRUE(session.wait(60000));
+    ASSERT_EQ(session.outcome().end, scan_end_e::finished);
+    const QList<scan_row_s> found = session.take_found();
+    QSet<int64_t> offsets;
+    for (const scan_row_s& row : found) offsets.insert(row.offset);
+    EXPECT_EQ(found.size(), 3);
+    EXPECT_EQ(offsets.size(), 3) << "no find handed over twice";
+    EXPECT_TRUE(session.take_found().isEmpty());
+  }
 }

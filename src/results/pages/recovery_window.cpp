@@ -136,6 +136,9 @@ void recovery_window_c::begin_scan(const QString& continued) {
     }
   }
   band.set_progress(0);
+  session.collect_found(scan_kind == 2);
+  found_clock.invalidate();
+  form->btn_recovery->setEnabled(false);  // the engine reads for the scan, not for writes
   scan_running = true;
   phase = scan_phase_e::running;
   files_listed = 0;
@@ -159,8 +162,10 @@ int recovery_window_c::restart_scan() {
 void recovery_window_c::abort_scan() {
   if (!scan_running) return;
   session.cancel();
+  clear_results();
   current()->reset();
   scan_running = false;
+  form->btn_recovery->setEnabled(true);
   animation.stop();
 }
 
@@ -209,7 +214,20 @@ void recovery_window_c::on_progress() {
   if (!scan_running) return;
   band.set_progress(current()->get_progress());
   scan_seconds = scan_clock.elapsed() / 1000;
+  if (scan_kind == 2) show_found();
   update();
+}
+
+// Deep-scan finds go into the tree while the scan runs. The tree is built anew from every row each
+// time, so at most once a second, and less often while building it takes long.
+void recovery_window_c::show_found() {
+  if (found_clock.isValid() && found_clock.elapsed() < found_every) return;
+  const QList<scan_row_s> found = session.take_found();
+  if (found.isEmpty()) return;
+  found_clock.start();
+  browser->add_found(found);
+  found_every = std::max<qint64>(1000, 5 * found_clock.elapsed());
+  found_clock.start();
 }
 
 void recovery_window_c::on_pause_clicked() {
@@ -246,6 +264,7 @@ void recovery_window_c::finish_scan(const scan_outcome_s& outcome) {
   const bool cancelled = outcome.end == scan_end_e::cancelled;
   bool found = false;
   if (cancelled) {
+    clear_results();
     current()->reset();
   } else {
     // A scan that stopped or broke off shows where it got to, not the volume's end.
@@ -254,6 +273,7 @@ void recovery_window_c::finish_scan(const scan_outcome_s& outcome) {
     if (scan_kind == 2) form->btn_filter->show();
   }
   scan_running = false;
+  form->btn_recovery->setEnabled(true);
   scan_seconds = scan_clock.elapsed() / 1000;
   animation.stop();
   update();
@@ -272,7 +292,7 @@ void recovery_window_c::finish_scan(const scan_outcome_s& outcome) {
 
 // A new scan's results come unfiltered, with no file checked.
 bool recovery_window_c::show_results() {
-  const bool found = browser->show_scan(*current());
+  const bool found = browser->show_scan(*current(), scan_kind == 2);
   files_listed = browser->file_count();
   const auto ranges = current()->unreadable_ranges();
   unreadable_line->setText(unreadable_line_text(ranges));
@@ -349,6 +369,7 @@ void recovery_window_c::resizeEvent(QResizeEvent* event) {
 
 // Writes every checked file of the scan, the ones a filter or another folder hides too.
 void recovery_window_c::on_recovery_clicked() {
+  if (scan_running) return;
   QList<scan_row_s> chosen = browser->checked_rows();
   if (browser->list_empty() && chosen.isEmpty()) return;
   if (chosen.isEmpty()) {

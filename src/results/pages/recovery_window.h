@@ -52,6 +52,7 @@ class recovery_window_c : public QWidget {
   QString status_line();
   scan_status_s status() const;
   recovery_base_c* engine() const { return current(); }
+  scan_session_c& scan_session() { return session; }
   write_flow_c* write_flow() const { return writes; }
   result_browser_c* results() const { return browser; }
   MyQTableView* list() const { return browser->list(); }
@@ -92,6 +93,7 @@ class recovery_window_c : public QWidget {
   void finish_scan(const scan_outcome_s& outcome);
   bool show_results();  // false when the scan found no file
   void clear_results();
+  void show_found();
   void reset_buttons();
   void set_button_text(const char* name, const char* key);
   void on_tree_menu(const QPoint& at);
@@ -107,6 +109,8 @@ class recovery_window_c : public QWidget {
   status_band_c band;
   QMovie animation;
   QElapsedTimer scan_clock;
+  QElapsedTimer found_clock;  // since the finds were last shown
+  qint64 found_every = 1000;  // milliseconds between showing finds
   qint64 scan_seconds = 0;
   write_flow_c* writes;  // the page's child; deleted first so that no write outlives the engine
 

@@ -1,6 +1,7 @@
 #include "results/pages/result_browser.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeView>
 #include <algorithm>
 #include <memory>
@@ -53,10 +54,11 @@ result_browser_c::result_browser_c(QTreeView* tree, QWidget* page)
 
 result_browser_c::~result_browser_c() { preview_.wait(); }
 
-bool result_browser_c::show_scan(recovery_base_c& engine) {
+bool result_browser_c::show_scan(recovery_base_c& engine, bool keep_ticks) {
   filter_bar_->clear();
   results_.set_filter({});
-  results_.set_rows(scan_table_c::of(engine));
+  results_.set_rows(scan_table_c::of(engine), keep_ticks);
+  found_.clear();
   if (std::unique_ptr<TreeModel>(results_.make_tree())->empty()) {
     clear();
     return false;
@@ -76,7 +78,40 @@ void result_browser_c::clear() {
   tree_->setModel(tree_model_);
   delete old;
   results_.set_rows(nullptr);
+  found_.clear();
   replace_list_model({});
+}
+
+void result_browser_c::add_found(const QList<scan_row_s>& rows) {
+  found_ += rows;
+  QStringList folder;
+  for (QModelIndex at = tree_->currentIndex(); at.isValid(); at = at.parent())
+    folder.prepend(at.data().toString());
+  const int scrolled = list_view_->verticalScrollBar()->value();
+  results_.set_rows(std::make_shared<scan_table_c>(found_), true);
+  show_tree();
+  const QModelIndex shown = folder_at(folder);
+  if (shown.isValid()) {
+    tree_->setCurrentIndex(shown);
+    replace_list_model(results_.items(tree_model_->node(shown)));
+  } else if (results_.filtering()) {
+    replace_list_model(results_.items(tree_model_->node(tree_model_->index(0, 0))));
+  } else {
+    replace_list_model({});
+  }
+  list_view_->verticalScrollBar()->setValue(scrolled);
+}
+
+QModelIndex result_browser_c::folder_at(const QStringList& path) const {
+  QModelIndex at;
+  for (const QString& name : path) {
+    QModelIndex next;
+    for (int row = 0; row < tree_model_->rowCount(at) && !next.isValid(); ++row)
+      if (tree_model_->index(row, 0, at).data().toString() == name) next = tree_model_->index(row, 0, at);
+    if (!next.isValid()) return {};
+    at = next;
+  }
+  return at;
 }
 
 uint64_t result_browser_c::file_count() const {

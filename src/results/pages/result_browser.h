@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 #include "results/pages/preview.h"
 #include "results/pages/recovery_item.h"
@@ -35,7 +36,12 @@ class result_browser_c : public QObject {
 
   // The rows `engine` found, unfiltered and with no file ticked; a click on a file previews it
   // from `engine` until clear(). False when the scan found no file.
-  bool show_scan(recovery_base_c& engine);
+  // `keep_ticks`: the scan was shown while it ran (show_found), and what was ticked stays ticked.
+  bool show_scan(recovery_base_c& engine, bool keep_ticks = false);
+  // While a scan runs: adds what it found since the last call and shows all it found so far,
+  // keeping the filter, the ticks, the folder shown and the list's scroll position. No preview:
+  // the engine is busy scanning.
+  void add_found(const QList<scan_row_s>& rows);
   // Empties tree and list and waits for the preview: the engine may be reset afterwards.
   void clear();
 
@@ -72,6 +78,7 @@ class result_browser_c : public QObject {
   void show_tree();
   void show_list(const QList<recovery_item_s>& items);
   void replace_list_model(QList<recovery_item_s> items);
+  QModelIndex folder_at(const QStringList& path) const;  // in the tree shown; invalid when gone
 
   QTreeView* tree_;
   TreeModel* tree_model_ = nullptr;
@@ -85,4 +92,5 @@ class result_browser_c : public QObject {
   ticked_line_c* ticked_line_;
   preview_c preview_;
   recovery_base_c* engine_ = nullptr;  // what a click previews from; none while nothing is shown
+  QList<scan_row_s> found_;            // add_found's rows so far
 };

@@ -1,9 +1,11 @@
 #include "results/pages/result_view.h"
 
-void result_view_c::set_rows(scan_snapshot rows) {
+void result_view_c::set_rows(scan_snapshot rows, bool keep_marks) {
   rows_ = std::move(rows);
-  checked_.clear();
-  damaged_.clear();
+  if (!keep_marks) {
+    checked_.clear();
+    damaged_.clear();
+  }
   set_filter(filter_);
 }
 

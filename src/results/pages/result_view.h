@@ -13,8 +13,9 @@
 // through sorts, filter changes and folder clicks; a new scan drops them.
 class result_view_c {
  public:
-  // A new scan's rows (null: none).
-  void set_rows(scan_snapshot rows);
+  // A new scan's rows (null: none). Checks and marks go with the old rows unless `keep_marks`
+  // (the same scan, further on: its files keep their ids).
+  void set_rows(scan_snapshot rows, bool keep_marks = false);
   const scan_snapshot& rows() const { return rows_; }
 
   void set_filter(const scan_filter_s& filter);
