@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
 
@@ -14,7 +15,9 @@
 #include "results/pages/my_table_view.h"
 #include "results/pages/preview_pane.h"
 #include "results/pages/recovery_file.h"
+#include "results/pages/result_browser.h"
 #include "results/pages/result_tree_model.h"
+#include "results/pages/thumbnail_view.h"
 #include "results/pages/ticked_line.h"
 #include "results/pages/write_flow.h"
 #include "scan_images.h"
@@ -364,6 +367,37 @@ class recovery_window_test : public QObject {
           answers.seen[0].text.contains(file[0] == 'b' ? QString("broken.sav") : QString("/dev/nothere")),
           qPrintable(answers.seen[0].text));
     }
+  }
+
+  // The view option shows the folder's pictures as thumbnails: one tile per picture, each gets
+  // its picture, a tick on a tile is the list's tick, a click previews, and the list comes back.
+  void thumbnails_show_the_folders_pictures() {
+    QREQUIRE_FIXTURE(images->deep_made);
+    scan(images->deep, true);
+    click_node("/png");
+    const int pictures = int(page->rows().size());
+    QVERIFY(pictures >= 1);
+    auto* toggle = page->filters()->findChild<QToolButton*>("tb_thumbnails");
+    QVERIFY(toggle && toggle->isVisible());
+    QSignalSpy made(const_cast<preview_c*>(&page->previewer()), &preview_c::thumbnail_ready);
+    toggle->click();
+    thumbnail_view_c* tiles = page->results()->thumbnails();
+    QVERIFY(tiles->isVisible() && !page->list()->isVisible());
+    QCOMPARE(tiles->count(), pictures);
+    QTRY_COMPARE(int(made.size()), pictures);
+    for (const QList<QVariant>& one : made) QVERIFY(!one[1].value<QImage>().isNull());
+    QListWidgetItem* first = tiles->item(0);
+    tiles->scrollToItem(first);
+    QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tiles->visualItemRect(first).center());
+    QTRY_VERIFY(!page->previewer().content().image.isNull());
+    first->setCheckState(Qt::Checked);
+    QCOMPARE(page->results()->checked_rows().size(), 1);
+    toggle->click();
+    QVERIFY(page->list()->isVisible());
+    const QList<recovery_item_s> listed = page->rows();
+    QCOMPARE(
+        std::count_if(listed.begin(), listed.end(), [](const recovery_item_s& item) { return item.checked; }),
+        1);
   }
 };
 

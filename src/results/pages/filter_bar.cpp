@@ -35,7 +35,8 @@ filter_bar_c::filter_bar_c(QWidget* parent)
       type_(new QComboBox(this)),
       condition_(new QComboBox(this)),
       more_(new QToolButton(this)),
-      save_(new QPushButton(language_text("btn_save_list"), this)) {
+      save_(new QPushButton(language_text("btn_save_list"), this)),
+      thumbnails_(new QToolButton(this)) {
   setFont(QFont("Arial", 9));
   setFixedHeight(row_height);
   search_->setObjectName("le_search");
@@ -62,6 +63,10 @@ filter_bar_c::filter_bar_c(QWidget* parent)
   menu->addAction(action);
   more_->setMenu(menu);
   save_->setObjectName("btn_save_list");
+  thumbnails_->setObjectName("tb_thumbnails");
+  thumbnails_->setCheckable(true);
+  thumbnails_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+  thumbnails_->setToolTip(language_text("filter_thumbnails"));
 
   // Ctrl+F (the desktop's find key) goes to the name search while the scan page shows.
   auto* find_key = new QShortcut(QKeySequence::Find, this);
@@ -77,6 +82,7 @@ filter_bar_c::filter_bar_c(QWidget* parent)
   }
   for (QLineEdit* edit : bounds_) connect(edit, &QLineEdit::textChanged, this, &filter_bar_c::on_edited);
   connect(save_, &QPushButton::clicked, this, &filter_bar_c::save_list_clicked);
+  connect(thumbnails_, &QToolButton::toggled, this, &filter_bar_c::thumbnails_toggled);
 }
 
 // Size from/to and modified from/to, in the drop-down of the ranges button.
@@ -118,7 +124,8 @@ void filter_bar_c::place() {
   const std::pair<QWidget*, int> rest[] = {{type_, box_width(type_)},
                                            {condition_, box_width(condition_)},
                                            {more_, more_->sizeHint().width()},
-                                           {save_, save_->sizeHint().width()}};
+                                           {save_, save_->sizeHint().width()},
+                                           {thumbnails_, row_height + 4}};
   int rest_w = 0;
   for (const auto& [widget, w] : rest) rest_w += w + gap;
   const int search_needs =

@@ -30,6 +30,7 @@ class filter_bar_c : public QWidget {
  signals:
   void changed();
   void save_list_clicked();
+  void thumbnails_toggled(bool on);  // the list's pictures as thumbnails, or the list
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -45,4 +46,5 @@ class filter_bar_c : public QWidget {
   QToolButton* more_;
   QLineEdit* bounds_[4];
   QPushButton* save_;
+  QToolButton* thumbnails_;
 };

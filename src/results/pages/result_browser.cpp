@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTreeView>
 #include <algorithm>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "results/pages/recovery_model.h"
 #include "results/pages/recovery_order.h"
 #include "results/pages/result_tree_model.h"
+#include "results/pages/thumbnail_view.h"
 #include "results/pages/ticked_line.h"
 #include "results/recovery_writer.h"
 #include "results/scan_table.h"
@@ -38,7 +40,11 @@ result_browser_c::result_browser_c(QTreeView* tree, QWidget* page)
   list_view_->setHorizontalHeader(header_);
   header_->setSectionsClickable(false);  // the browser sorts and sets the arrow itself
   filter_bar_->setObjectName("filter_bar");
-  split_ = new preview_split_c(filter_bar_, list_view_, page);
+  views_ = new QStackedWidget(page);
+  views_->addWidget(list_view_);
+  thumbs_ = new thumbnail_view_c(views_);
+  views_->addWidget(thumbs_);
+  split_ = new preview_split_c(filter_bar_, views_, page);
   ticked_line_ = new ticked_line_c(results_, order_, page);
   clear();
   header_->resizeSection(0, 33);
@@ -50,6 +56,11 @@ result_browser_c::result_browser_c(QTreeView* tree, QWidget* page)
   connect(header_, &MyHeaderView::sort_column, this, &result_browser_c::on_sort_column);
   connect(&preview_, &preview_c::changed, this, [this] { split_->pane()->show_content(preview_.content()); });
   connect(filter_bar_, &filter_bar_c::changed, this, &result_browser_c::on_filter_changed);
+  connect(filter_bar_, &filter_bar_c::thumbnails_toggled, this, &result_browser_c::on_thumbnails_toggled);
+  connect(&preview_, &preview_c::thumbnail_ready, thumbs_, &thumbnail_view_c::set_picture);
+  connect(thumbs_, &thumbnail_view_c::tile_clicked, this, &result_browser_c::preview_list_row);
+  connect(thumbs_, &thumbnail_view_c::tile_ticked, this,
+          [this](int row, bool checked) { list_model_->set_checked(row, checked); });
 }
 
 result_browser_c::~result_browser_c() { preview_.wait(); }
@@ -183,6 +194,7 @@ void result_browser_c::replace_list_model(QList<recovery_item_s> items) {
                                        ? std::max(100, widths[column] - wider)
                                        : std::max(widths[column], MyHeaderView::title_width(column)));
   header_->moveSection(header_->visualIndex(recovery_model_c::folder_column), 2);
+  show_thumbnails();
 }
 
 void result_browser_c::on_tree_clicked(const QModelIndex& index) {
@@ -195,9 +207,41 @@ void result_browser_c::on_list_clicked(const QModelIndex& index) {
   const recovery_item_s& item = list_model_->items().at(at.row());
   if (at.column() == recovery_model_c::check_column)
     list_model_->set_checked(at.row(), !results_.checked(item.location));
-  const int source = item.source;
+  preview_list_row(at.row());
+}
+
+void result_browser_c::preview_list_row(int row) {
+  if (row < 0 || row >= list_model_->items().size()) return;
+  const int source = list_model_->items().at(row).source;
   if (engine_ && tree_model_->rows() && source >= 0 && source < tree_model_->rows()->size())
     preview_.show(*engine_, tree_model_->rows()->at(source));
+}
+
+void result_browser_c::on_thumbnails_toggled(bool on) {
+  views_->setCurrentWidget(on ? static_cast<QWidget*>(thumbs_) : list_view_);
+  if (on)
+    show_thumbnails();
+  else
+    preview_.stop_thumbnails();
+}
+
+// Tiles in the list's order; the pictures are made behind any preview click, none while the
+// engine scans.
+void result_browser_c::show_thumbnails() {
+  if (views_->currentWidget() != thumbs_) return;
+  thumbs_->clear();
+  preview_.stop_thumbnails();
+  QList<scan_row_s> pictures;
+  for (int shown = 0; shown < order_->rowCount(); ++shown) {
+    const int row = order_->mapToSource(order_->index(shown, 0)).row();
+    const recovery_item_s& item = list_model_->items().at(row);
+    if (!preview_content_s::is_image_name(item.name) || !tree_model_->rows() || item.source < 0 ||
+        item.source >= tree_model_->rows()->size())
+      continue;
+    thumbs_->add_tile(item.name, results_.checked(item.location), row);
+    pictures << tree_model_->rows()->at(item.source);
+  }
+  if (engine_) preview_.make_thumbnails(*engine_, pictures, thumbnail_view_c::edge);
 }
 
 void result_browser_c::on_check_all(const bool& value) { list_model_->set_all_checked(value); }

@@ -19,6 +19,8 @@ class recovery_base_c;
 class recovery_model_c;
 class recovery_order_c;
 class ticked_line_c;
+class thumbnail_view_c;
+class QStackedWidget;
 struct file_result_s;
 
 // The scan page's view of one scan's results: the folder tree, the filter bar and the file list
@@ -66,6 +68,7 @@ class result_browser_c : public QObject {
   preview_split_c* splitter() const { return split_; }
   ticked_line_c* ticked() const { return ticked_line_; }
   const preview_c& previewer() const { return preview_; }
+  thumbnail_view_c* thumbnails() const { return thumbs_; }
 
  public slots:
   void on_tree_clicked(const QModelIndex& index);
@@ -73,12 +76,15 @@ class result_browser_c : public QObject {
   void on_check_all(const bool& value);
   void on_sort_column(int column);
   void on_filter_changed();
+  void on_thumbnails_toggled(bool on);
 
  private:
   void show_tree();
   void show_list(const QList<recovery_item_s>& items);
   void replace_list_model(QList<recovery_item_s> items);
   QModelIndex folder_at(const QStringList& path) const;  // in the tree shown; invalid when gone
+  void show_thumbnails();          // the pictures of the list shown, when the view option is on
+  void preview_list_row(int row);  // row of the list model
 
   QTreeView* tree_;
   TreeModel* tree_model_ = nullptr;
@@ -90,6 +96,8 @@ class result_browser_c : public QObject {
   filter_bar_c* filter_bar_;
   preview_split_c* split_;  // the preview above, the filter bar and list below
   ticked_line_c* ticked_line_;
+  QStackedWidget* views_;  // the list, or its pictures as thumbnails
+  thumbnail_view_c* thumbs_;
   preview_c preview_;
   recovery_base_c* engine_ = nullptr;  // what a click previews from; none while nothing is shown
   QList<scan_row_s> found_;            // add_found's rows so far
