@@ -5,7 +5,9 @@
 QString button_style(const QString& normal, const QString& hover, const QString& pressed) {
   return QString::asprintf(
       "QPushButton{ border-image: url(:%s); }QPushButton:hover{ border-image: url(:%s);}"
-      "QPushButton:pressed{  border-image: url(:%s);}",
+      "QPushButton:pressed{  border-image: url(:%s);}"
+      // The pictures have no focus frame: the keyboard's button is the one whose text is underlined.
+      "QPushButton:focus{ text-decoration: underline; }",
       normal.toLatin1().constData(), hover.toLatin1().constData(), pressed.toLatin1().constData());
 }
 

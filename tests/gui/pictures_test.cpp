@@ -80,7 +80,8 @@ class pictures_test : public QObject {
     language_index = 0;
     QCOMPARE(button_style("/a1.png", "/a2.png", "/a3.png"),
              QString("QPushButton{ border-image: url(:/a1.png); }QPushButton:hover{ border-image: "
-                     "url(:/a2.png);}QPushButton:pressed{  border-image: url(:/a3.png);}"));
+                     "url(:/a2.png);}QPushButton:pressed{  border-image: url(:/a3.png);}"
+                     "QPushButton:focus{ text-decoration: underline; }"));
   }
 };
 
