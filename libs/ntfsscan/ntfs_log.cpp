@@ -34,7 +34,9 @@ void ntfs_log_to_file(const std::string& message) {
 }
 
 void ntfs_log_line(const char* source_file, int line, const std::string& message) {
-  ntfs_log_to_file("[" + std::string(source_file) + ":" + std::to_string(line) + "] " + message);
+  std::string text(1, '[');  // appended, not "[" + ...: GCC 12 warns of an overlap there
+  text.append(source_file).append(1, ':').append(std::to_string(line)).append("] ").append(message);
+  ntfs_log_to_file(text);
   if (!echo.load()) return;
   std::fprintf(stderr, "ERROR: [%s:%d] %s\n", source_file, line, message.c_str());
   std::fflush(stderr);

@@ -49,7 +49,7 @@ bool image_volume(const QString& argument, volume_item_s* volume, QString* error
   int drive = platform::attach_image(image, &why);
   if (drive < 0) return fail(error, QString::fromStdString(why));
   std::string name = platform::canonical_path(image);
-  if (partition) name += "#" + std::to_string(number);
+  if (partition) name.append(1, '#').append(std::to_string(number));
   return pick_from_drive(drive, name, argument, volume, error);
 }
 

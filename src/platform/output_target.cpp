@@ -50,11 +50,15 @@ bool loop_backing(dev_t device, file_id* backing) {
 
 // `path`, or its nearest existing parent when it does not exist.
 bool stat_nearest(std::string path, struct stat* st) {
-  if (path.empty()) path = ".";
+  // Shortened in place: GCC 12 takes assignments of short literals here for overlapping copies.
+  if (path.empty()) path.assign(1, '.');
   while (stat(path.c_str(), st) != 0) {
     if (path == "." || path == "/") return false;
     const size_t slash = path.find_last_of('/');
-    path = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (slash == std::string::npos)
+      path.assign(1, '.');
+    else
+      path.erase(slash == 0 ? 1 : slash);
   }
   return true;
 }

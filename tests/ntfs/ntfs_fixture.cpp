@@ -63,7 +63,7 @@ std::string ntfs_record_path(const std::map<uint64_t, ntfs_record_s>& records, u
   while (number != 5) {
     auto it = records.find(number);
     if (it == records.end() || !seen.insert(number).second) return {};
-    path = "/" + utf8_name(it->second) + path;
+    path.insert(0, utf8_name(it->second)).insert(0, 1, '/');
     number = it->second.parent;
   }
   return path.empty() ? path : path.substr(1);
