@@ -70,13 +70,14 @@ bool result_browser_c::show_scan(recovery_base_c& engine, bool keep_ticks) {
   results_.set_filter({});
   results_.set_rows(scan_table_c::of(engine), keep_ticks);
   found_.clear();
-  if (std::unique_ptr<TreeModel>(results_.make_tree())->empty()) {
+  std::unique_ptr<TreeModel> tree(results_.make_tree(this));  // built once: a big scan's tree takes time
+  if (tree->empty()) {
     clear();
     return false;
   }
   engine_ = &engine;
   replace_list_model({});
-  show_tree();
+  install_tree(tree.release());
   return true;
 }
 
@@ -129,9 +130,11 @@ uint64_t result_browser_c::file_count() const {
   return results_.rows() ? uint64_t(results_.rows()->file_count()) : 0;
 }
 
-void result_browser_c::show_tree() {
+void result_browser_c::show_tree() { install_tree(results_.make_tree(this)); }
+
+void result_browser_c::install_tree(TreeModel* model) {
   TreeModel* old = tree_model_;
-  tree_model_ = results_.make_tree(this);
+  tree_model_ = model;
   tree_->setModel(tree_model_);
   tree_->expandToDepth(results_.filtering() ? 2 : 0);
   delete old;

@@ -80,6 +80,7 @@ class result_browser_c : public QObject {
 
  private:
   void show_tree();
+  void install_tree(TreeModel* model);  // takes the model; expanded as the filter wants
   void show_list(const QList<recovery_item_s>& items);
   void replace_list_model(QList<recovery_item_s> items);
   QModelIndex folder_at(const QStringList& path) const;  // in the tree shown; invalid when gone
