@@ -40,6 +40,12 @@ bool recovery_base_c::put_block(int fd, const void* data, size_t size, write_out
   return true;
 }
 
+bool recovery_base_c::count_copied(size_t size, write_outcome_s* outcome) {
+  outcome->bytes += size;
+  watch_->wrote(size);
+  return watch_->cancelled() ? (cancelled_write(outcome), false) : true;
+}
+
 std::vector<platform::unreadable_range_s> recovery_base_c::unreadable_ranges() const {
   if (read_source_.isEmpty()) return {};
   QString name = read_source_;

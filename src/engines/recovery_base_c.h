@@ -86,6 +86,9 @@ class recovery_base_c : public QThread {
   // Writes the next block of the item being written and counts it: false with the outcome's
   // reason when the destination refused it or the write was cancelled.
   bool put_block(int fd, const void* data, size_t size, write_outcome_s* outcome);
+  // Counts a block the kernel copied to the item's file by itself, as put_block counts a written
+  // one: false when the write was cancelled meanwhile.
+  bool count_copied(size_t size, write_outcome_s* outcome);
   // The watch of the item being written, for byte loops that do not go through put_block.
   const write_watch_c& watch() const { return *watch_; }
   // Marks the outcome of an item whose write was cancelled part-way; returns -1.

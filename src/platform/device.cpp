@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,24 @@ int64_t device::read_raw(uint64_t offset, void* buffer, size_t length) {
       return -1;
     }
     if (n == 0) break;  // the underlying file shrank
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t device::copy_to(uint64_t offset, int out_fd, size_t length) {
+  const device_user use(user_, user_depth_);
+  if (container_ || direct_ || offset >= length_) return 0;
+  if (length > length_ - offset) length = static_cast<size_t>(length_ - offset);
+  // Known bad sectors and a test's failing ranges take the read path, which knows what to do.
+  if (unreadable_->overlaps(offset_ + offset, length) || fault_of(offset_ + offset, length) != 0) return 0;
+  if (faults_.reads) ++*faults_.reads;
+  auto at = static_cast<off_t>(offset_ + offset);
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = sendfile(out_fd, fd_, &at, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // refused, failed or the file ended: the caller goes on by reading
     done += static_cast<size_t>(n);
   }
   return static_cast<int64_t>(done);

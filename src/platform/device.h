@@ -61,6 +61,13 @@ class device {
   // The same without the policy: one attempt, -1 on any error. For callers that keep their own
   // account of bad sectors (the imager) or must see every failure (a written sector read back).
   int64_t read_raw(uint64_t offset, void* buffer, size_t length);
+  // Copies up to `length` bytes at `offset` of the window to `out_fd` at its file position inside
+  // the kernel, without a trip through the program's memory (half the copying of read and
+  // write). Returns the bytes copied: fewer than asked, 0 included, where the kernel cannot copy
+  // this way (a container, unbuffered I/O, an output that takes no such copy), where a read or
+  // write fails, where sectors are known unreadable, or at the window's end. The caller reads and
+  // writes the rest itself, which applies the read policy and tells a write error's cause.
+  int64_t copy_to(uint64_t offset, int out_fd, size_t length);
   void set_read_policy(bool on) { policy_ = on; }
   // The unreadable ranges known within this window, in bytes of the window.
   std::vector<unreadable_range_s> unreadable() const;

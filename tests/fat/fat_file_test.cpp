@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QFile>
+#include <QTemporaryFile>
 #include <algorithm>
+#include <vector>
 
 #include "engines/fat/fat_dir_c.h"
 #include "engines/fat/fat_file_c.h"
@@ -22,6 +25,45 @@ QByteArray read_all(fat_file_c& file, uint32_t chunk, bool deleted, int* result)
     data.append(buffer.data(), done);
   } while (*result == fat_ok && done > 0);
   return data;
+}
+
+// Copies sectors to a file itself, as the disk layer has the kernel do, but at most `most` bytes
+// a call: short copies, part sectors among them, as a failing read leaves; 0 copies nothing.
+class copying_source_c : public fat_sector_source_i {
+ public:
+  copying_source_c(fat_sector_source_i& inner, size_t most) : inner_(inner), most_(most) {}
+  uint8_t refresh(uint8_t drive) override { return inner_.refresh(drive); }
+  int read(uint8_t drive, void* destination, uint32_t first_sector, uint8_t count) override {
+    return inner_.read(drive, destination, first_sector, count);
+  }
+  uint64_t copy_span(uint8_t drive, int out_fd, uint32_t first_sector, uint32_t count) override {
+    std::vector<char> bytes(size_t{count} * 512);
+    if (read_span(drive, bytes.data(), first_sector, count) != 0) return 0;
+    const size_t n = std::min(bytes.size(), most_);
+    return write(out_fd, bytes.data(), n) == static_cast<ssize_t>(n) ? n : 0;
+  }
+
+ private:
+  fat_sector_source_i& inner_;
+  size_t most_;
+};
+
+// Writes the whole file as the engine does: runs copied where the source can, the rest read in
+// pieces of 700 bytes and written.
+QByteArray copy_all(fat_file_c& file, bool deleted, int* result) {
+  QTemporaryFile out;
+  if (!out.open()) return "no temporary file";
+  char buffer[700];
+  uint32_t done = 0;
+  do {
+    *result = file.copy_to(out.handle(), 4096, &done, deleted);
+    if (done == 0 && *result == fat_ok) {
+      *result = file.read(buffer, sizeof buffer, &done, deleted);
+      if (write(out.handle(), buffer, done) != static_cast<ssize_t>(done)) return "write failed";
+    }
+  } while (*result == fat_ok && done > 0);
+  QFile written(out.fileName());
+  return written.open(QIODevice::ReadOnly) ? written.readAll() : "cannot read back";
 }
 
 QByteArray pattern(uint32_t clusters_of_512, char base) {
@@ -66,6 +108,8 @@ TEST(FatFile, DeletedFilesComeFromConsecutiveClustersWithoutTheFat) {
   }
 }
 
+// Copied runs and read pieces join up wherever a copy stops short: the file's clusters are
+// followed the same way, a live one's chain and a deleted one's next clusters.
 TEST(FatFile, LiveFilesFollowTheirChainAndDeletedOnesTheNextClusters) {
   fat_test_image image;
   for (uint32_t c = 2; c < 12; ++c) {
@@ -73,8 +117,6 @@ TEST(FatFile, LiveFilesFollowTheirChainAndDeletedOnesTheNextClusters) {
     std::copy(p.begin(), p.end(), image.cluster(c));
   }
   image.set_fat(5, 9), image.set_fat(9, 3), image.set_fat(3, 0xFFF);
-  fat_fs_c fs;
-  ASSERT_EQ(image.mount(fs), 0);
 
   const auto clusters = [&](std::initializer_list<uint32_t> list, uint32_t size) {
     QByteArray data;
@@ -90,13 +132,26 @@ TEST(FatFile, LiveFilesFollowTheirChainAndDeletedOnesTheNextClusters) {
       {false, 1300, clusters({5, 9, 3}, 1300), fat_ok},
       {true, 1300, clusters({5, 6, 7}, 1300), fat_ok},
       {false, 2000, clusters({5, 9, 3}, 2000), fat_broken},  // the chain ends before the size
+      {true, 3 * 512, clusters({5, 6, 7}, 3 * 512), fat_ok},
   };
-  for (const auto& c : cases) {
-    fat_file_c file;
-    file.open(fs, 5, c.size);
-    int result;
-    EXPECT_EQ(read_all(file, 700, c.deleted, &result), c.expected) << c.deleted << " " << c.size;
-    EXPECT_EQ(result, c.result);
+  // 0: every byte read; 1000: copies that stop inside a sector of the next cluster.
+  for (const size_t most : {size_t{0}, size_t{512}, size_t{1000}, size_t{1} << 20}) {
+    copying_source_c source(image.source, most);
+    fat_fs_c fs;
+    fs.attach(source, {});
+    ASSERT_EQ(fs.mount_if_needed(), 0);
+    for (const auto& c : cases) {
+      fat_file_c file;
+      file.open(fs, 5, c.size);
+      int result;
+      EXPECT_EQ(copy_all(file, c.deleted, &result), c.expected) << c.deleted << " " << c.size << " " << most;
+      EXPECT_EQ(result, c.result) << most;
+      if (most == 0) {
+        file.open(fs, 5, c.size);
+        EXPECT_EQ(read_all(file, 700, c.deleted, &result), c.expected) << c.deleted << " " << c.size;
+        EXPECT_EQ(result, c.result);
+      }
+    }
   }
 }
 

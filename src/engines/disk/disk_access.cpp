@@ -198,6 +198,16 @@ int disk_read_span(uint8_t drive, void* destination, uint32_t first_sector, uint
                                                                                    : disk_read_failed;
 }
 
+uint64_t disk_copy_span(uint8_t drive, int out_fd, uint32_t first_sector, uint32_t count) {
+  if (drive >= table.count || (table.drives[drive].status & disk_not_ready)) return 0;
+  std::lock_guard<std::timed_mutex> guard(disk_lock());
+  drive_entry_s& d = table.drives[drive];
+  if (!d.handle) return 0;
+  const int64_t n =
+      d.handle->copy_to(uint64_t{first_sector} * d.sector_size, out_fd, size_t{count} * d.sector_size);
+  return n > 0 ? static_cast<uint64_t>(n) : 0;
+}
+
 int locate_volume(const QString& device_name, int* disk_number, int* partition_number,
                   uint32_t* start_sector) {
   std::string name = device_name.toStdString();

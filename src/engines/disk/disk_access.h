@@ -24,6 +24,9 @@ int disk_read_sectors(uint8_t drive, void* destination, uint32_t first_sector, u
 // The same straight into `destination`, without the 64 KiB limit of one request: long runs of a
 // file's data in few reads.
 int disk_read_span(uint8_t drive, void* destination, uint32_t first_sector, uint32_t count);
+// Copies sectors to `out_fd` at its position inside the kernel; the bytes copied, fewer than
+// asked (0 included) where the drive cannot copy so or a read fails: the caller reads the rest.
+uint64_t disk_copy_span(uint8_t drive, int out_fd, uint32_t first_sector, uint32_t count);
 // Where a volume lies: its drive number, partition number and first 512-byte sector. 0 or -1.
 int locate_volume(const QString& device_name, int* disk_number, int* partition_number,
                   uint32_t* start_sector);

@@ -44,6 +44,10 @@ int fat_fs_c::read_sectors(void* destination, uint32_t sector, uint32_t count) {
   return source_->read_span(location_.drive, destination, sector, count) == 0 ? fat_ok : fat_disk_error;
 }
 
+uint64_t fat_fs_c::copy_sectors(int out_fd, uint32_t sector, uint32_t count) {
+  return source_->copy_span(location_.drive, out_fd, sector, count);
+}
+
 // Reads a candidate boot sector straight into the window and says what it holds.
 fat_fs_c::boot_e fat_fs_c::check_boot(uint32_t sector) {
   window_sector_ = 0;

@@ -27,6 +27,8 @@ class fat_fs_c {
   const uint8_t* window() const { return window_; }
   // Reads whole sectors past the window.
   int read_sectors(void* destination, uint32_t sector, uint32_t count);
+  // Copies sectors to `out_fd` inside the kernel where the source can; the bytes copied.
+  uint64_t copy_sectors(int out_fd, uint32_t sector, uint32_t count);
 
   // The FAT's next-cluster value: 1 for a cluster out of range, 0xFFFFFFFF on a disk error.
   uint32_t fat_entry(uint32_t cluster);

@@ -21,7 +21,8 @@ namespace {
 
 constexpr double reads_for_whole_scan = 2000.0;
 constexpr size_t max_name = 259;
-constexpr size_t copy_block = 256 * 1024;  // bytes of a file read and written at a time
+constexpr size_t copy_block = 256 * 1024;       // bytes of a file read and written at a time
+constexpr uint32_t copy_run = 4 * 1024 * 1024;  // bytes of a file the kernel copies at a time
 
 QString mount_failure(int result) {
   switch (result) {
@@ -269,16 +270,26 @@ int32_t fat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome
     return outcome->reason = QStringLiteral("a folder has no data of its own"), -1;
   fat_file_c file;
   file.open(fs_, it->start_cluster, it->size);
-  // Runs of clusters in one read: a deleted file's clusters, and a live file's runs, lie one after
-  // the other. 256 KiB a read: each block is written while it is still in the processor's cache,
-  // which copies twice as fast as blocks of 1 MiB and more (the device reads ahead all the same).
-  // The buffer is no larger than the file needs (small files are the many).
+  const bool deleted = it->attributes & fat_deleted;
+  // Runs of clusters are copied by the kernel from the volume to the file where it can (a disk or
+  // raw image to a file that takes it): a deleted file's clusters, and a live file's runs, lie one
+  // after the other. What it cannot copy (a container image, a part sector, a bad spot) is read
+  // and written here: 256 KiB a read, each block written while it is still in the processor's
+  // cache, which copies twice as fast as blocks of 1 MiB and more. The buffer is no larger than
+  // the file needs (small files are the many).
   const size_t buffer_size = std::min<size_t>(copy_block, (size_t{it->size} + 65535) / 65536 * 65536);
-  const auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
+  std::unique_ptr<char[]> buffer;
   int result = fat_ok;
   uint32_t done = 0;
   do {
-    result = file.read(buffer.get(), uint32_t(buffer_size), &done, it->attributes & fat_deleted);
+    result = file.copy_to(fd, copy_run, &done, deleted);
+    if (done > 0) {
+      if (!count_copied(done, outcome)) return -1;
+      continue;
+    }
+    if (result != fat_ok) break;
+    if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
+    result = file.read(buffer.get(), uint32_t(buffer_size), &done, deleted);
     if (done == 0) break;
     if (!put_block(fd, buffer.get(), done, outcome)) return -1;
   } while (result == fat_ok);

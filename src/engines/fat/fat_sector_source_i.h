@@ -24,4 +24,7 @@ class fat_sector_source_i {
     }
     return 0;
   }
+  // Copies `count` sectors to `out_fd` at its position without passing them through the caller;
+  // the bytes copied, fewer (by default none) where the source cannot: the caller reads the rest.
+  virtual uint64_t copy_span(uint8_t, int, uint32_t, uint32_t) { return 0; }
 };
