@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Time of `tovadrin-cli recover` writing one large deleted file of a FAT32 image against `cp` of
-# the same bytes, warm (everything in the page cache), with the peak memory of each: chosen by id
-# (the search through free space left out, as the file does not need it) and with --all (which
-# searches the free space, the deleted file's clusters among it, for lost folders). Not a test.
+# the same bytes, warm (everything in the page cache), the fastest of five runs, with the peak
+# memory: chosen by id (the search through free space left out, as the file does not need it) and
+# with --all (which searches the free space, the deleted file's clusters among it, for lost
+# folders). Not a test.
 #   bench/fat_recover.sh [BUILD_DIR] [MIB]    (defaults: build, 2048)
 # The image is made once and kept in BENCH_DIR (default /tmp); BEFORE=/path/to/another/tovadrin-cli
 # adds its row.
@@ -36,24 +37,37 @@ cat "$img" "$data" >/dev/null  # warm
 echo "FAT32 image with one deleted file of $mib MiB (4 KiB clusters), warm"
 id=$("$cli" --json scan "$img" | python3 -c 'import json, sys
 print(next(r["id"] for r in map(json.loads, sys.stdin) if not r["directory"]))')
-timed() {  # LABEL COMMAND...: peak's line, and its seconds in $took
-  local line
-  line=$(peak "$@")
-  echo "$line"
-  took=$(echo "$line" | awk '{ print $(NF - 11) }')
+# timed LABEL COMMAND...: the fastest of five runs (the line of peak), its seconds in $took. The
+# writeback of the 2 GiB an earlier run wrote can double any one run's time, cp's as much as ours.
+timed() {
+  local line best=
+  took=
+  for _ in 1 2 3 4 5; do
+    line=$(peak "$@")
+    local t
+    t=$(echo "$line" | awk '{ print $(NF - 11) }')
+    if [ -z "$took" ] || awk -v t="$t" -v b="$took" 'BEGIN { exit !(t < b) }'; then
+      took=$t best=$line
+    fi
+    [ "${*: -1}" = "$out/copy" ] && rm -f "$out/copy"
+    [ -d "$out/ours" ] && { written_once; rm -rf "$out/ours"; }
+  done
+  echo "$best"
 }
-written() { cmp "$out"/ours/* "$data" && echo "  (the written file equals the original)"; rm -rf "$out/ours"; }
+checked=
+# The first written file is compared with the original; later runs write the same bytes.
+written_once() {
+  [ -n "$checked" ] && return
+  cmp "$out"/ours/* "$data" && echo "  (the written file equals the original)" >&2
+  checked=1
+}
 timed "tovadrin-cli recover --id $id" 1 "$cli" recover "$img" --out "$out/ours" --id "$id"
 by_id=$took
-written
 timed "tovadrin-cli recover --all" 1 "$cli" recover "$img" --out "$out/ours" --all
 all=$took
-written
 if [ -n "${BEFORE:-}" ]; then
-  peak "before: recover --id $id" 1 "$BEFORE" recover "$img" --out "$out/ours" --id "$id"
-  rm -rf "$out/ours"
-  peak "before: recover --all" 1 "$BEFORE" recover "$img" --out "$out/ours" --all
-  rm -rf "$out/ours"
+  timed "before: recover --id $id" 1 "$BEFORE" recover "$img" --out "$out/ours" --id "$id"
+  timed "before: recover --all" 1 "$BEFORE" recover "$img" --out "$out/ours" --all
 fi
 timed "cp" 1 cp "$data" "$out/copy"
 awk -v i="$by_id" -v a="$all" -v c="$took" \
