@@ -15,6 +15,7 @@ class exfat_device_source_c : public exfat_source_i {
   bool open(const std::string& name, std::string* error);
   void close();
   int64_t read(uint64_t offset, void* destination, size_t length) override;
+  int64_t copy_to(uint64_t offset, int out_fd, size_t length) override;
   uint64_t size() const override;
 
  private:

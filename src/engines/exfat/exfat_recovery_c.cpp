@@ -14,6 +14,7 @@ namespace {
 
 // The largest directory the format allows; a longer length or chain is not read further.
 constexpr uint64_t max_directory_bytes = uint64_t{256} << 20;
+constexpr size_t copy_run = size_t{4} << 20;  // bytes of a file the kernel copies at a time
 
 }  // namespace
 
@@ -216,8 +217,15 @@ int32_t exfat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outco
   if (!volume_.is_mounted())
     return outcome->reason = QStringLiteral("the volume is not open (scan it first)"), -1;
   exfat_data_reader_c reader(volume_, it->data, it->valid_size);
-  std::vector<uint8_t> buffer(1 << 20);
+  // The kernel copies from the volume to the file where it can (a disk or raw image); what it
+  // cannot copy (a container image, a failing read) is read and written here.
+  std::vector<uint8_t> buffer;
   for (;;) {
+    if (const int64_t copied = reader.copy_next(fd, copy_run); copied > 0) {
+      if (!count_copied(size_t(copied), outcome)) return -1;
+      continue;
+    }
+    if (buffer.empty()) buffer.resize(1 << 20);
     const int64_t got = reader.next(buffer.data(), buffer.size());
     if (got < 0) return outcome->reason = QStringLiteral("read error on the source volume"), -1;
     if (got == 0) break;
@@ -230,7 +238,7 @@ int32_t exfat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outco
     return 0;
   }
   // Past the valid length the file holds nothing its owner wrote: it reads as zeros.
-  std::fill(buffer.begin(), buffer.end(), 0);
+  buffer.assign(1 << 20, 0);
   while (outcome->bytes < it->size) {
     const size_t n = size_t(std::min<uint64_t>(buffer.size(), it->size - outcome->bytes));
     if (!put_block(fd, buffer.data(), n, outcome)) return -1;

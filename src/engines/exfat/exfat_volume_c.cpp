@@ -61,3 +61,7 @@ uint32_t exfat_volume_c::fat_entry(uint32_t cluster) {
 int64_t exfat_volume_c::read(uint64_t offset, void* destination, size_t length) {
   return source_ ? source_->read(offset, destination, length) : -1;
 }
+
+int64_t exfat_volume_c::copy_to(uint64_t offset, int out_fd, size_t length) {
+  return source_ ? source_->copy_to(offset, out_fd, length) : 0;
+}

@@ -26,6 +26,8 @@ class exfat_volume_c {
   uint32_t fat_entry(uint32_t cluster);
   // Reads bytes of the volume: the count read (short at the end of the source), -1 on failure.
   int64_t read(uint64_t offset, void* destination, size_t length);
+  // Copies bytes of the volume to `out_fd` inside the kernel where the source can: the count.
+  int64_t copy_to(uint64_t offset, int out_fd, size_t length);
 
  private:
   exfat_source_i* source_ = nullptr;
