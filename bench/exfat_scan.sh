@@ -4,7 +4,8 @@
 # --all` and, when installed, from the Sleuth Kit's `tsk_recover`, in three groups: contiguous
 # files (no FAT chain), FAT-chained files in one run, and FAT-chained files in three pieces with
 # live files between them; and files named in 100 CJK characters (300 bytes in UTF-8, more than a
-# Linux file name holds). Then the scan's time against a sequential read of the image. Not a test.
+# Linux file name holds). Then the scan's time against a sequential read of the image, and its peak
+# memory and CPU per deleted file. Not a test.
 #   bench/exfat_scan.sh [BUILD_DIR] [FILES_PER_GROUP]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -109,3 +110,7 @@ fi
 
 echo "times (best of three):"
 timing_table "$img" "tovadrin-cli scan|$cli scan $img"
+echo "peak memory and CPU per deleted file:"
+deleted=$((3 * per_group + per_group / 10))
+peak "tovadrin-cli scan" "$deleted" "$cli" scan "$img"
+peak "tovadrin-cli --json scan" "$deleted" "$cli" --json scan "$img"
