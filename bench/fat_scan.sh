@@ -3,7 +3,7 @@
 # files, against the Sleuth Kit's `fls -rd` and a plain read of the image: per size, one run each,
 # with the peak memory and CPU per deleted file. Not a test: nothing passes or fails.
 #   bench/fat_scan.sh [BUILD_DIR] [FILES...]    (defaults: build, 100000 300000)
-# The images (FILES small files in 100 folders, all deleted) are made once and kept in BENCH_DIR
+# The images (FILES small files, 100 to a folder, all deleted) are made once and kept in BENCH_DIR
 # (default /tmp). BEFORE=/path/to/another/tovadrin-cli adds its rows, for a before/after table.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,22 +20,29 @@ for tool in mkfs.fat mcopy mdel; do
 done
 [ -x "$cli" ] || { echo "fat_scan: build tovadrin-cli first ($cli)" >&2; exit 1; }
 
-# make_image FILES IMAGE: FILES small files with long names in 100 folders, then every file deleted.
+# make_image FILES IMAGE: FILES small files with long names, 100 to a folder, then every file
+# deleted. Small folders keep mcopy quick: it searches a folder's entries for every name it adds,
+# which took hours for 300 000 files in 100 folders.
 make_image() {
-  local files=$1 img=$2 tree
+  local files=$1 img=$2 tree folders d
+  folders=$(((files + 99) / 100))
   tree=$(mktemp -d)
-  echo "making $img ($files files; once)..." >&2
-  for ((d = 0; d < 100; d++)); do
+  echo "making $img ($files files in $folders folders; once)..." >&2
+  for ((d = 0; d < folders; d++)); do
     mkdir -p "$tree/folder number $d"
-    for ((f = d; f < files; f += 100)); do
+    for ((f = d; f < files; f += folders)); do
       printf 'file %d of folder %d\n' "$f" "$d" > "$tree/folder number $d/a file with a long name $f.txt"
     done
   done
   # 512-byte clusters keep the image small; FAT32 needs at least 65,525 of them.
   rm -f "$img.tmp"
-  mkfs.fat -C -F 32 -s 1 "$img.tmp" $((files + 96 * 1024)) >/dev/null
+  mkfs.fat -C -F 32 -s 1 "$img.tmp" $((files + folders + 96 * 1024)) >/dev/null
   mcopy -s -i "$img.tmp" "$tree/"* ::/
-  for ((d = 0; d < 100; d++)); do mdel -i "$img.tmp" "::/folder number $d/*"; done
+  for ((d = 0; d < folders; d += 100)); do
+    local batch=()
+    for ((f = d; f < d + 100 && f < folders; f++)); do batch+=("::/folder number $f/*"); done
+    mdel -i "$img.tmp" "${batch[@]}"
+  done
   rm -rf "$tree"
   mv "$img.tmp" "$img"
 }
@@ -45,7 +52,7 @@ for files in "${sizes[@]}"; do
   [ -f "$img" ] || make_image "$files" "$img"
   cat "$img" >/dev/null  # warm: every run reads from the page cache
   rows=$("$cli" --json scan "$img" | wc -l)
-  echo "FAT32 image: $files files in 100 folders, all deleted; $rows rows listed ($(du -h --apparent-size "$img" | cut -f1))"
+  echo "FAT32 image: $files files, 100 to a folder, all deleted; $rows rows listed ($(du -h --apparent-size "$img" | cut -f1))"
   peak "tovadrin-cli scan" "$files" "$cli" scan "$img"
   peak "tovadrin-cli --json scan" "$files" "$cli" --json scan "$img"
   peak "tovadrin-cli scan --name 99" "$files" "$cli" scan "$img" --name 99
