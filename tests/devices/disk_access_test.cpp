@@ -167,6 +167,27 @@ TEST_F(disk_access, drives_past_the_tenth_read_like_the_first) {
   for (const std::string& file : more) std::filesystem::remove(file);
 }
 
+// A reopen asked for while a scan holds the table waits for the hold's end: the drives keep their
+// handles and numbers meanwhile (a drive attached since comes after).
+TEST_F(disk_access, a_held_table_is_reopened_when_the_hold_ends) {
+  set_trace_output(trace_output::off);
+  const std::string more = (test_files::get().folder() / "held.img").string();
+  std::ofstream(more, std::ios::binary).close();
+  std::filesystem::resize_file(more, 1 << 20);
+  char buffer[512];
+  {
+    const disk_table_hold_c hold;
+    ASSERT_EQ(platform::attach_image(more), 4);
+    EXPECT_EQ(disk_reopen_all(), 4);
+    EXPECT_EQ(disk_drive_path(4), "");
+    EXPECT_EQ(disk_drive_path(0), mbr_);
+    EXPECT_EQ(disk_read_sectors(0, buffer, 0, 1), disk_read_ok) << "the held drive stays open";
+  }
+  EXPECT_EQ(disk_drive_path(4), more) << "reopened when the hold ended";
+  EXPECT_EQ(disk_read_sectors(4, buffer, 0, 1), disk_read_ok);
+  std::filesystem::remove(more);
+}
+
 TEST_F(disk_access, locate_volume_on_images) {
   struct case_s {
     std::string name;

@@ -131,8 +131,11 @@ class recovery_window_test : public QObject {
     QCOMPARE(page->rows()[row_named("#eport.txt")].size, uint64_t(10000));
     QVERIFY(page->status_line().startsWith(language_text("recovery_reading")));
     message_answerer answerer;  // a failed second scan says why instead of waiting for a click
-    QCOMPARE(page->start_scan(image_volume(images->fat32), false), 0);   // ended: a new scan may start
-    QCOMPARE(page->start_scan(image_volume(images->fat32), false), -1);  // not while it runs
+    const volume_item_s again = image_volume(images->fat32);
+    QCOMPARE(page->start_scan(again, false), 0);   // ended: a new scan may start
+    QCOMPARE(page->start_scan(again, false), -1);  // not while it runs
+    // A refresh of the drives while it runs (the volume page's Refresh) waits for its end.
+    QVERIFY(!image_volume(images->fat32).device_name.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
     QVERIFY2(answerer.seen.isEmpty(), qPrintable(answerer.seen.value(0).text));
   }

@@ -38,7 +38,9 @@ struct disk_table_s {
   std::timed_mutex lock;
   std::array<drive_entry_s, max_drives> drives;
   std::atomic<int> count{0};
-  uint8_t* buffer = nullptr;  // page-aligned; every read lands here first
+  uint8_t* buffer = nullptr;    // page-aligned; every read lands here first
+  int holds = 0;                // disk_table_hold_c objects alive; under the lock
+  bool reopen_pending = false;  // a reopen asked for while held; under the lock
   std::thread poll;
   std::mutex poll_wait;
   std::condition_variable poll_wake;
@@ -151,8 +153,31 @@ int disk_open_all() {
 
 int disk_reopen_all() {
   std::lock_guard<std::timed_mutex> guard(disk_lock());
+  if (table.holds > 0) {
+    table.reopen_pending = true;
+    return table.count;
+  }
   close_drives();
   return open_drives();
+}
+
+disk_table_hold_c::disk_table_hold_c() {
+  std::lock_guard<std::timed_mutex> guard(disk_lock());
+  ++table.holds;
+}
+
+disk_table_hold_c::~disk_table_hold_c() {
+  std::lock_guard<std::timed_mutex> guard(disk_lock());
+  if (--table.holds > 0 || !table.reopen_pending) return;
+  table.reopen_pending = false;
+  if (table.count == 0) return;  // closed meanwhile (at exit)
+  close_drives();
+  open_drives();
+}
+
+std::string disk_drive_path(uint8_t drive) {
+  std::lock_guard<std::timed_mutex> guard(disk_lock());
+  return drive < table.count ? table.drives[drive].path : std::string();
 }
 
 void disk_close_all() {

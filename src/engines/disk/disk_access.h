@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <string>
 
 // Sector access to the drives of the drive table (disks, then attached images), for the FAT layer.
 // Process-wide; one lock serialises every read. Filled in by the devices work; these are the
@@ -16,8 +17,21 @@ enum disk_read_result_e {
   disk_read_too_large = 4
 };
 
-int disk_open_all();                  // opens the drive table and starts the media poll; number of drives
-int disk_reopen_all();                // closes and reopens every drive; number of drives
+int disk_open_all();  // opens the drive table and starts the media poll; number of drives
+// Closes and reopens every drive; number of drives. While the table is held (a FAT scan or write
+// reads by drive number) the reopen waits until the last hold ends, so a refresh of the volume
+// list neither cuts a scan off nor hands it another drive under the same number.
+int disk_reopen_all();
+// Holds the drive table's drives and numbers for the life of the object.
+class disk_table_hold_c {
+ public:
+  disk_table_hold_c();
+  ~disk_table_hold_c();
+  disk_table_hold_c(const disk_table_hold_c&) = delete;
+  disk_table_hold_c& operator=(const disk_table_hold_c&) = delete;
+};
+// The path of a drive of the table; empty for a number past its end.
+std::string disk_drive_path(uint8_t drive);
 void disk_close_all();                // stops the poll thread and closes the drives (at exit)
 uint8_t disk_refresh(uint8_t drive);  // status byte; 0x01 set = not usable
 int disk_read_sectors(uint8_t drive, void* destination, uint32_t first_sector, uint8_t count);

@@ -84,10 +84,13 @@ bool fat_recovery_c::locate() {
     return false;
   }
   fs_.attach(disk_source_, {uint8_t(disk), uint8_t(partition), start});
+  drive_ = uint8_t(disk);
+  drive_path_ = disk_drive_path(drive_);
   return true;
 }
 
 void fat_recovery_c::run() {
+  const disk_table_hold_c hold;  // the drives keep their numbers while the scan reads
   reset();
   walked_clusters_.clear();
   if (locate()) {
@@ -268,6 +271,11 @@ int32_t fat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome
   if (it == entries.constEnd() || it.key() == 0) return outcome->reason = QStringLiteral("no such item"), -1;
   if (it->attributes & fat_directory)
     return outcome->reason = QStringLiteral("a folder has no data of its own"), -1;
+  const disk_table_hold_c hold;
+  // The drive table was read again since the scan (a disk added or removed): the drive number
+  // may name another disk now, whose bytes must not be written as this file.
+  if (!source_override_ && disk_drive_path(drive_) != drive_path_)
+    return outcome->reason = QStringLiteral("the drives changed since the scan; scan the volume again"), -1;
   fat_file_c file;
   file.open(fs_, it->start_cluster, it->size);
   const bool deleted = it->attributes & fat_deleted;

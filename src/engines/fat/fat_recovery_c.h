@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -66,6 +67,9 @@ class fat_recovery_c : public recovery_engine_c {
   void report_start(const fat_entry_s& entry) const;
 
   fat_disk_source_c disk_source_;
+  // The drive table's drive the scan read and its path: a write reads the same drive or none.
+  uint8_t drive_ = 0;
+  std::string drive_path_;
   start_visitor start_visitor_;
   fat_sector_source_i* source_override_ = nullptr;
   fat_location_s location_override_;
