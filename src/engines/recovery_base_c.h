@@ -89,6 +89,9 @@ class recovery_base_c : public QThread {
   // Counts a block the kernel copied to the item's file by itself, as put_block counts a written
   // one: false when the write was cancelled meanwhile.
   bool count_copied(size_t size, write_outcome_s* outcome);
+  // Bytes of an item the kernel is asked to copy at a time: few calls, and a cancel still within
+  // a few milliseconds.
+  static constexpr size_t kernel_copy_bytes = size_t{4} << 20;
   // The watch of the item being written, for byte loops that do not go through put_block.
   const write_watch_c& watch() const { return *watch_; }
   // Marks the outcome of an item whose write was cancelled part-way; returns -1.

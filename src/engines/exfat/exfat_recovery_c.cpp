@@ -14,7 +14,6 @@ namespace {
 
 // The largest directory the format allows; a longer length or chain is not read further.
 constexpr uint64_t max_directory_bytes = uint64_t{256} << 20;
-constexpr size_t copy_run = size_t{4} << 20;  // bytes of a file the kernel copies at a time
 
 }  // namespace
 
@@ -220,10 +219,14 @@ int32_t exfat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outco
   // The kernel copies from the volume to the file where it can (a disk or raw image); what it
   // cannot copy (a container image, a failing read) is read and written here.
   std::vector<uint8_t> buffer;
+  bool copying = true;  // until a copy gives nothing: the source cannot, or the rest is read
   for (;;) {
-    if (const int64_t copied = reader.copy_next(fd, copy_run); copied > 0) {
-      if (!count_copied(size_t(copied), outcome)) return -1;
-      continue;
+    if (copying) {
+      if (const int64_t copied = reader.copy_next(fd, kernel_copy_bytes); copied > 0) {
+        if (!count_copied(size_t(copied), outcome)) return -1;
+        continue;
+      }
+      copying = false;
     }
     if (buffer.empty()) buffer.resize(1 << 20);
     const int64_t got = reader.next(buffer.data(), buffer.size());

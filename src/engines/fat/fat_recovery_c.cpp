@@ -21,8 +21,7 @@ namespace {
 
 constexpr double reads_for_whole_scan = 2000.0;
 constexpr size_t max_name = 259;
-constexpr size_t copy_block = 256 * 1024;       // bytes of a file read and written at a time
-constexpr uint32_t copy_run = 4 * 1024 * 1024;  // bytes of a file the kernel copies at a time
+constexpr size_t copy_block = 256 * 1024;  // bytes of a file read and written at a time
 
 QString mount_failure(int result) {
   switch (result) {
@@ -289,13 +288,17 @@ int32_t fat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome
   std::unique_ptr<char[]> buffer;
   int result = fat_ok;
   uint32_t done = 0;
+  bool copying = true;  // until a copy gives nothing: the source cannot, or the rest is read
   do {
-    result = file.copy_to(fd, copy_run, &done, deleted);
-    if (done > 0) {
-      if (!count_copied(done, outcome)) return -1;
-      continue;
+    if (copying) {
+      result = file.copy_to(fd, uint32_t(kernel_copy_bytes), &done, deleted);
+      if (done > 0) {
+        if (!count_copied(done, outcome)) return -1;
+        continue;
+      }
+      if (result != fat_ok) break;
+      copying = false;
     }
-    if (result != fat_ok) break;
     if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
     result = file.read(buffer.get(), uint32_t(buffer_size), &done, deleted);
     if (done == 0) break;
