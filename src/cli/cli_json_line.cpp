@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "text/bidi_control.h"
+
 namespace {
 
 char hex_digit(unsigned v) { return static_cast<char>(v < 10 ? '0' + v : 'a' + v - 10); }
@@ -27,7 +29,7 @@ void json_string_into(QByteArray& out, QStringView text) {
   const qsizetype n = text.size();
   for (qsizetype i = 0; i < n; ++i) {
     const char16_t u = text[i].unicode();
-    if (u >= 0x80) {
+    if (u >= 0x80 && !is_bidi_control(u)) {
       char32_t c = u;
       if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode()))
         c = QChar::surrogateToUcs4(u, text[++i].unicode());
@@ -36,7 +38,7 @@ void json_string_into(QByteArray& out, QStringView text) {
       utf8_into(out, c);
       continue;
     }
-    if (u >= 0x20 && u != '"' && u != '\\') {
+    if (u >= 0x20 && u < 0x80 && u != '"' && u != '\\') {
       out += static_cast<char>(u);
       continue;
     }
@@ -63,10 +65,9 @@ void json_string_into(QByteArray& out, QStringView text) {
       case '\t':
         out += 't';
         break;
-      default:
-        out += "u00";
-        out += hex_digit(u >> 4);
-        out += hex_digit(u & 0xF);
+      default:  // other control characters, and those that reorder the text around them
+        out += 'u';
+        for (int shift = 12; shift >= 0; shift -= 4) out += hex_digit((u >> shift) & 0xF);
     }
   }
   out += '"';

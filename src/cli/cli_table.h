@@ -16,5 +16,9 @@ class cli_table_c {
   int hidden_ = -1;
 };
 
+// A cell as the table shows it: control characters as \xNN, characters that reorder the text
+// around them as \uNNNN, so a name from a volume cannot act on the terminal or pose as another.
+QString cli_visible_cell(const QString& cell);
+
 // Prints rows as columns padded to their widest cell (the first row is the heading), on stdout.
 void cli_print_table(const QList<QStringList>& rows);

@@ -103,8 +103,14 @@ int cmd_recover(const cli_args_s& args) {
   if (o.deep)
     if (const int code = cli_prepare_deep("recover", &scan, o.save_scan, o.continue_from); code != cli_ok)
       return code;
-  // A scan that broke off still has its finds written; the command fails either way.
+  // A scan that broke off (a read error) still has its finds written; the command fails either
+  // way. One the user stopped writes nothing: stopping means "not now", not "write what you have".
   const int scanned = cli_run_scan(o.volume, args, &scan);
+  if (const scan_end_e end = scan.session.outcome().end;
+      end == scan_end_e::stopped || end == scan_end_e::cancelled) {
+    cli_error(QString("recover: nothing was written, since the scan was stopped"));
+    return scanned;
+  }
   if (scan.deep) {
     const int written = write_deep_rows(scan, o, args.json);
     return scanned != cli_ok ? scanned : written;

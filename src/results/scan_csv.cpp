@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/whole_file.h"
+#include "text/bidi_control.h"
 
 namespace {
 
@@ -13,6 +14,11 @@ namespace {
 // with separators, quotes or any control character are quoted.
 QString csv_field(QString text) {
   static const QString formula_starts = QStringLiteral("=+-@\t\r");
+  // A character that reorders the text around it would make a name read as another in the
+  // spreadsheet; it is written as the \uNNNN that --json writes for it.
+  for (qsizetype i = text.size() - 1; i >= 0; --i)
+    if (is_bidi_control(text[i].unicode()))
+      text.replace(i, 1, QString::asprintf("\\u%04x", text[i].unicode()));
   if (!text.isEmpty() && formula_starts.contains(text[0])) text.prepend(u'\'');
   bool quote = false;
   for (const QChar c : text)

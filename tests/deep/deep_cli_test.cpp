@@ -1,12 +1,14 @@
 // tovadrin-cli scan --deep, recover --deep --save-scan and resume, as a script would call them.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "cli_run.h"
 #include "engines/raw/raw_recovery_c.h"
@@ -227,6 +229,24 @@ TEST_F(DeepCli, ADeviceGoneMidwayIsABrokenOffScan) {
   qunsetenv(test_faults::device_gone_variable);
   EXPECT_EQ(gone.code, 1);
   EXPECT_TRUE(gone.err.contains("could not be read past byte")) << gone.err.toStdString();
+}
+
+// Ctrl-C while recover is still scanning: the user stopped it, so nothing is written and the
+// command says so; what a stop during the writing keeps is the writer's own test.
+TEST_F(DeepCli, AStopDuringTheScanWritesNothing) {
+  ASSERT_TRUE(QFile(image).resize(qint64{64} << 30));  // sparse: the scan runs far longer than the test
+  QProcess p;
+  p.start(TOVADRIN_BINARY_DIR "/bin/tovadrin-cli",
+          {"--progress", "recover", image, "--deep", "--all", "--out", path("out")});
+  p.setReadChannel(QProcess::StandardError);
+  ASSERT_TRUE(p.waitForReadyRead(60000)) << "the scan shows its progress";
+  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(err.contains("nothing was written")) << err.toStdString();
+  EXPECT_TRUE(QDir(path("out")).isEmpty());
 }
 
 }  // namespace

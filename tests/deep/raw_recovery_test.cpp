@@ -130,7 +130,8 @@ TEST_F(RawRecovery, LoadedRecordsAreNumberedByPositionWithSafeExtensions) {
   auto record = [&](uint64_t number, const char(&ext)[9]) {
     QByteArray r(32, '\0');
     for (int i = 0; i < 8; ++i) r[i] = static_cast<char>(number >> (8 * i));
-    r[16] = 1;  // one byte long
+    r[8] = static_cast<char>(file.size() / 32);  // each after the one before
+    r[16] = 1;                                   // one byte long
     r.replace(24, 8, QByteArray(ext, 8));
     file += r;
   };
@@ -363,11 +364,31 @@ TEST(ScanFile, RefusesDamagedVolumeDataAPositionOutsideTheVolumeAndTooManyRecord
     out.write(QByteArray("/dev/sdb1").leftJustified(scan_file::header_size, '\0'));
     ASSERT_TRUE(out.resize(scan_file::header_size + (qint64{1} << 30) + 32));  // sparse
   }
+  // Records and names as a scan never writes them: each would let a resume hold or write far
+  // more than the volume has.
+  auto records = [&](const char* name, std::vector<raw_record_s> list, int names_bytes = 0) {
+    const QByteArray file = QFile::encodeName(dir.filePath(name));
+    EXPECT_EQ(scan_file::save(file, "/dev/sdb1", {true, 1 << 20, 7, 1 << 20, true}, list), 0);
+    QFile out(QFile::decodeName(file));
+    EXPECT_TRUE(out.open(QIODevice::Append));
+    out.write(QByteArray(names_bytes, '\0'));
+    return file;
+  };
+  raw_record_s later = record;
+  later.offset += 512;
+  raw_record_s reaching = record;
+  reaching.size = (1 << 20) - 4095;
   const struct {
     const char* name;
     QByteArray file;
     const char* reason;  // empty: the file loads
   } cases[] = {
+      {"ascending records", records("two.sav", {record, later}), ""},
+      {"a record twice", records("twice.sav", {record, later, later}), "repeat or are out of order"},
+      {"records out of order", records("back.sav", {later, record}), "repeat or are out of order"},
+      {"a record past the volume's end", records("reach.sav", {reaching}), "reaches past the end"},
+      {"a names block too large for its records", records("names.sav", {record}, 1 << 20),
+       "larger than 1 records can have"},
       {"sound", sound, ""},
       {"damaged volume data", damaged, "its volume data is damaged"},
       {"position past the volume", saved("past.sav", (1 << 20) + 512, true), "outside the volume"},

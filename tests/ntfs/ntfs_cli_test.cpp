@@ -98,44 +98,51 @@ TEST(NtfsCli, ScanListsDeletedEntriesAndRecoverWritesThemUnderTheirPaths) {
 }
 
 // An image cut part-way: the scan says so and fails, still listing the rows, and no file whose
-// data lay past the cut is rated good; every file rated good comes back whole.
+// data lay past the cut is rated good; every file rated good comes back whole. Cut to a fifth the
+// table still opens; cut to a tenth it does not, and the record pass lists what it finds.
 TEST(NtfsCli, AVolumeCutShortIsReportedAndItsLostFilesAreNotGood) {
   ntfs_fixture_s fixture;
   std::string reason;
   if (!load_ntfs_fixture(fixture, reason)) GTEST_SKIP() << reason;
-  QTemporaryDir dir;
-  const QString cut = dir.filePath("cut.img");
-  ASSERT_TRUE(QFile::copy(QString::fromStdString(fixture.image), cut));
-  QFile file(cut);
-  ASSERT_TRUE(file.resize(file.size() / 5));
-  int code = 0;
-  QString errors;
-  const QString out = cli({"--json", "scan", cut}, &code, TOVADRIN_BINARY_DIR "/bin/tovadrin-cli", &errors);
-  EXPECT_EQ(code, 1);
-  EXPECT_TRUE(errors.contains("boot sector says")) << errors.toStdString();
-  EXPECT_FALSE(errors.contains("/dev/hd")) << "messages name the image: " << errors.toStdString();
-  int good = 0, rows = 0;
-  for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
-    const QJsonObject row = QJsonDocument::fromJson(line.toUtf8()).object();
-    ++rows;
-    if (row["condition"].toString() != "good" || row["directory"].toBool()) continue;
-    ++good;
-    const QString path = row["path"].toString();
-    SCOPED_TRACE(path.toStdString());
-    QTemporaryDir written;
-    cli({"recover", cut, "--id", QString::number(row["id"].toInteger()), "--out", written.path(), "--json"},
-        &code);
-    QDirIterator files(written.path(), QDir::Files, QDirIterator::Subdirectories);
-    ASSERT_TRUE(files.hasNext()) << "a good file is written";
-    const std::string got = read_file(files.next().toStdString());
-    EXPECT_EQ(qint64(got.size()), row["size"].toInteger());
-    const std::string expected = fixture.dir + "/expected" + path.toStdString();
-    if (path.startsWith('/') && QFileInfo(QString::fromStdString(expected)).isFile()) {
-      EXPECT_EQ(got, read_file(expected));
+  for (const int part : {5, 10}) {
+    SCOPED_TRACE(part);
+    QTemporaryDir dir;
+    const QString cut = dir.filePath("cut.img");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(fixture.image), cut));
+    QFile file(cut);
+    ASSERT_TRUE(file.resize(file.size() / part));
+    int code = 0;
+    QString errors;
+    const QString out = cli({"--json", "scan", cut}, &code, TOVADRIN_BINARY_DIR "/bin/tovadrin-cli", &errors);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(errors.contains("boot sector says")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("/dev/hd")) << "messages name the image: " << errors.toStdString();
+    int good = 0, rows = 0;
+    for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+      const QJsonObject row = QJsonDocument::fromJson(line.toUtf8()).object();
+      ++rows;
+      if (row["size"].toInteger() > file.size()) {
+        EXPECT_NE(row["condition"].toString(), "good") << line.toStdString();
+      }
+      if (row["condition"].toString() != "good" || row["directory"].toBool()) continue;
+      ++good;
+      const QString path = row["path"].toString();
+      SCOPED_TRACE(path.toStdString());
+      QTemporaryDir written;
+      cli({"recover", cut, "--id", QString::number(row["id"].toInteger()), "--out", written.path(), "--json"},
+          &code);
+      QDirIterator files(written.path(), QDir::Files, QDirIterator::Subdirectories);
+      ASSERT_TRUE(files.hasNext()) << "a good file is written";
+      const std::string got = read_file(files.next().toStdString());
+      EXPECT_EQ(qint64(got.size()), row["size"].toInteger());
+      const std::string expected = fixture.dir + "/expected" + path.toStdString();
+      if (path.startsWith('/') && QFileInfo(QString::fromStdString(expected)).isFile()) {
+        EXPECT_EQ(got, read_file(expected));
+      }
     }
+    EXPECT_GT(rows, 0) << "the rows are still listed";
+    EXPECT_LT(good, rows);
   }
-  EXPECT_GT(rows, 0) << "the rows are still listed";
-  EXPECT_LT(good, rows);
 }
 
 }  // namespace

@@ -104,6 +104,7 @@ TEST(ScanCsv, CellsThatLookLikeFormulasStayText) {
       {"\r=1", "\"'\r=1\""},
       {"/a=b", "/a=b"},
       {"/bell\x07.txt", "\"/bell\x07.txt\""},
+      {QString::fromUtf16(u"/photo\u202egpj.exe"), "/photo\\u202egpj.exe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.toStdString());

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include "cli/cli_output.h"
+#include "cli/cli_table.h"
 
 namespace {
 
@@ -33,6 +36,32 @@ TEST(CliJsonLine, StringsAsQJsonDocumentWritesThem) {
     line.field("k", text);
     const QByteArray ours = line.end();
     EXPECT_EQ(ours, cli_json_text(QJsonObject{{"k", text}})) << text.toStdString();
+  }
+}
+
+// Characters that reorder the text around them (a right-to-left override makes "gpj.exe" read as
+// "exe.jpg") are written escaped, in JSON as \uNNNN that readers take back as the same text, and
+// in the table as the same escape.
+TEST(CliJsonLine, TextReorderingCharactersAreEscapedInJsonAndTable) {
+  const struct {
+    QString text;
+    QByteArray json;
+    QString cell;
+  } cases[] = {
+      {QString::fromUtf16(u"photo\u202egpj.exe"), "\"photo\\u202egpj.exe\"", "photo\\u202egpj.exe"},
+      {QString::fromUtf16(u"\u2066a\u2069\u200f\u061c"), "\"\\u2066a\\u2069\\u200f\\u061c\"",
+       "\\u2066a\\u2069\\u200f\\u061c"},
+      {QString::fromUtf16(u"tab\tesc\u001b"), "\"tab\\tesc\\u001b\"", "tab\\x09esc\\x1b"},
+      {QString::fromUtf16(u"Überweisung – 数据"), "\"Überweisung – 数据\"",
+       QString::fromUtf16(u"Überweisung – 数据")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    QByteArray json;
+    json_string_into(json, c.text);
+    EXPECT_EQ(json, c.json);
+    EXPECT_EQ(QJsonDocument::fromJson("[" + json + "]").array().at(0).toString(), c.text);
+    EXPECT_EQ(cli_visible_cell(c.text), c.cell);
   }
 }
 

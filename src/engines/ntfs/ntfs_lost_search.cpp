@@ -76,9 +76,15 @@ bool ntfs_recovery_c::find_lost_records(bool table_listed) {
 }
 
 // A lost file's data is good while none of its clusters is in use in the file system now, partly
-// when a later one is, overwritten when its first one is. Unrated without a bitmap.
+// when a later one is, overwritten when its first one is. A cluster past the end of the device is
+// gone whatever the bitmap says, so a volume cut short rates its files without one; otherwise they
+// stay unrated without a bitmap. Runs are taken whole where they lie past the end, so a crafted
+// length costs no walk.
 void ntfs_recovery_c::rate_lost_records() {
-  if (layout_.bitmap.empty()) return;
+  const uint64_t cluster = layout_.cluster_bytes;
+  if (cluster == 0) return;
+  const uint64_t held = layout_.clusters_held();
+  const bool mapped = !layout_.bitmap.empty();
   for (auto it = entries.begin(); it != entries.end(); ++it) {
     const ntfs_lost_data_s* data = lost_.data(it.key());
     if (!data) continue;
@@ -86,18 +92,24 @@ void ntfs_recovery_c::rate_lost_records() {
       it->condition = scan_condition_e::good;
       continue;
     }
-    const uint64_t clusters = (data->size + layout_.cluster_bytes - 1) / layout_.cluster_bytes;
-    bool first = true, hit_first = false, hit_later = false;
+    const uint64_t clusters = (data->size - 1) / cluster + 1;
+    bool first = true, hit_first = false, hit_later = false, unknown = false;
     for (const ntfs_run_s& run : data->runs) {
-      if (run.sparse) continue;
-      for (uint64_t c = 0; c < run.length && run.vcn + c < clusters; ++c) {
-        const bool used = layout_.in_use(run.lcn + c);
-        (first ? hit_first : hit_later) |= used;
+      if (run.sparse || run.vcn >= clusters || hit_later) continue;
+      const uint64_t length = std::min(run.length, clusters - run.vcn);
+      // Clusters [lcn, lcn + inside) lie on the device; the rest of the run is gone.
+      const uint64_t inside = run.lcn >= held ? 0 : std::min(length, held - run.lcn);
+      if (!mapped && inside > 0) unknown = true, first = false;
+      for (uint64_t c = 0; mapped && c < inside && !hit_later; ++c) {
+        (first ? hit_first : hit_later) |= layout_.in_use(run.lcn + c);
         first = false;
       }
+      if (inside < length) (first ? hit_first : hit_later) = true;
+      first = false;
     }
     it->condition = hit_first   ? scan_condition_e::overwritten
                     : hit_later ? scan_condition_e::partly
+                    : unknown   ? scan_condition_e::unknown
                                 : scan_condition_e::good;
   }
 }

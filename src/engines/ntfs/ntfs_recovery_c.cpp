@@ -71,6 +71,7 @@ void ntfs_recovery_c::run() {
     // No file system to open: what is left of its records may still be.
     if (started == ntfs_error_not_ntfs && find_lost_records(false) && lost_.size() > 0) {
       build_tree();
+      report_cut_short();
       return;
     }
     if (!failure().failed()) set_failure(startup_failure(started));

@@ -48,8 +48,13 @@ bool ntfs_volume_layout_s::in_use(uint64_t lcn) const {
   return lcn / 8 < bitmap.size() && (bitmap[lcn / 8] >> (lcn % 8)) & 1;
 }
 
+uint64_t ntfs_volume_layout_s::clusters_held() const {
+  return cluster_bytes == 0 || device_bytes <= start ? 0 : (device_bytes - start) / cluster_bytes;
+}
+
 ntfs_volume_layout_s read_ntfs_volume_layout(platform::device& volume) {
   ntfs_volume_layout_s layout;
+  layout.device_bytes = volume.size();
   uint8_t boot[512];
   if (volume.read(0, boot, sizeof boot) != sizeof boot) return layout;
   if (!platform::ntfs_boot_sound(boot)) {

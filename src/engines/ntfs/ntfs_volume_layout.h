@@ -16,10 +16,14 @@ struct ntfs_volume_layout_s {
   uint64_t start = 0;                                     // byte offset of cluster 0 in the device
   std::vector<std::pair<uint64_t, uint64_t>> mft_ranges;  // [begin, end) in bytes
   std::vector<uint8_t> bitmap;  // one bit per cluster, set while in use; empty when unreadable
+  uint64_t device_bytes = 0;    // what the device under the volume really holds
 
   bool inside_mft(uint64_t offset) const;
   // Whether cluster `lcn` is in use now; false when the bitmap does not tell.
   bool in_use(uint64_t lcn) const;
+  // The clusters from cluster 0 that the device holds whole: a volume cut short (an image that
+  // stops part-way) holds nothing past them, whatever its boot sector says.
+  uint64_t clusters_held() const;
 };
 
 ntfs_volume_layout_s read_ntfs_volume_layout(platform::device& volume);

@@ -88,7 +88,12 @@ bool read_info(const char* in, qint64 room, scan_file_info_s* info, int64_t* rec
   return true;
 }
 
-bool check_record(const raw_record_s& r, const scan_file_info_s& info, QString* reason) {
+// A scan finds files in the order of their first bytes, each inside the volume; a record that
+// repeats or goes back before the one before it, or reaches past the volume's end, was not written
+// by a scan. Holding records to that bounds what a crafted file can make a resume hold in memory
+// and write out by the size of the volume.
+bool check_record(const raw_record_s& r, const raw_record_s* before, const scan_file_info_s& info,
+                  QString* reason) {
   if (r.size == 0) return *reason = QStringLiteral("record %1 has size 0").arg(r.number), false;
   if (info.has_info && r.offset >= info.volume_size)
     return *reason = QStringLiteral("record %1 starts at byte %2, past the end of the volume (%3 bytes)")
@@ -96,8 +101,30 @@ bool check_record(const raw_record_s& r, const scan_file_info_s& info, QString* 
                          .arg(r.offset)
                          .arg(info.volume_size),
            false;
+  if (info.has_info && r.size > info.volume_size - r.offset)
+    return *reason = QStringLiteral(
+                         "record %1 (%2 bytes from byte %3) reaches past the end of the volume "
+                         "(%4 bytes)")
+                         .arg(r.number)
+                         .arg(r.size)
+                         .arg(r.offset)
+                         .arg(info.volume_size),
+           false;
+  if (before && r.offset <= before->offset)
+    return *reason = QStringLiteral(
+                         "record %1 starts at byte %2, not after record %3 (byte %4): its "
+                         "records repeat or are out of order")
+                         .arg(r.number)
+                         .arg(r.offset)
+                         .arg(before->number)
+                         .arg(before->offset),
+           false;
   return true;
 }
+
+// The most bytes one names entry takes: its fixed part, then the name and each folder behind its
+// length. A names block longer than this for each record names something twice or is not one.
+constexpr qint64 max_name_entry = name_entry_size + (1 + max_folders) * (2 + max_name_bytes);
 
 bool fail(QString* reason, const QString& text) {
   if (reason) *reason = text;
@@ -168,7 +195,7 @@ bool read_names(const QByteArray& block, uint64_t count, QHash<uint32_t, carved_
       ok = take_text(block, &at, &folder);
       name.folders << folder;
     }
-    if (!ok) return *reason = QStringLiteral("its list of names is damaged"), false;
+    if (!ok || names->contains(index)) return *reason = QStringLiteral("its list of names is damaged"), false;
     name.source = static_cast<name_source_e>(source);
     names->insert(index, name);
   }
@@ -254,9 +281,14 @@ bool load(const QByteArray& path, contents_s* contents, QString* reason, const h
     if (chunk.size() != 32 * n) return fail(reason, QStringLiteral("cannot be read"));
     for (qint64 k = 0; k < n; ++k) {
       loaded.records.push_back(from_disk(chunk.constData() + 32 * k, static_cast<uint64_t>(i + k)));
-      if (!check_record(loaded.records.back(), loaded.info, &why)) return fail(reason, why);
+      const auto& records = loaded.records;
+      if (!check_record(records.back(), records.size() > 1 ? &records[records.size() - 2] : nullptr,
+                        loaded.info, &why))
+        return fail(reason, why);
     }
   }
+  if (body - 32 * count > count * max_name_entry + 31)
+    return fail(reason, QStringLiteral("its list of names is larger than %1 records can have").arg(count));
   if (count < body / 32 &&
       !read_names(file.read(body - 32 * count), static_cast<uint64_t>(count), &loaded.names, &why))
     return fail(reason, why);

@@ -58,8 +58,9 @@ using header_check =
 
 // True when `path` is a valid scan file; then fills *contents. Each record's number is set to its
 // position and its extension is made a safe file-name part. An empty device path, a record of
-// size 0, or one starting past the end of the volume the file describes, makes the file invalid;
-// so does a names block that does not fit its records. Names are made safe path parts. False with
+// size 0, one not wholly inside the volume the file describes, or one that does not start after
+// the record before it, makes the file invalid; so does a names block that does not fit its
+// records or names one twice. Names are made safe path parts. False with
 // *reason, which never quotes the file's bytes.
 bool load(const QByteArray& path, contents_s* contents, QString* reason = nullptr,
           const header_check& check = {});
