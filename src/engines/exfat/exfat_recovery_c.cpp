@@ -141,6 +141,10 @@ void exfat_recovery_c::walk_one(const pending_s& dir, std::vector<pending_s>& st
     if (!load_bitmap(bytes)) trace_printf("exFAT: no allocation bitmap; conditions stay unknown.\n");
   }
   const size_t slot_count = bytes.size() / exfat_slot;
+  // The sets come in order: the run holding each is found by stepping on from the last one's.
+  const std::vector<exfat_run_s>& runs = dir.data.runs;
+  size_t run = 0;
+  uint64_t run_start = 0;  // the index among the directory's clusters of the first of `run`
   for (size_t i = 0; i < slot_count;) {
     exfat_set_s set;
     if (!read_exfat_entry_set(bytes.data() + i * exfat_slot, slot_count - i, &set)) {
@@ -148,7 +152,9 @@ void exfat_recovery_c::walk_one(const pending_s& dir, std::vector<pending_s>& st
       continue;
     }
     const uint64_t logical = i * exfat_slot;
-    const uint32_t cluster = dir.data.cluster_at(logical / g.cluster_bytes());
+    const uint64_t index = logical / g.cluster_bytes();
+    while (run + 1 < runs.size() && index >= run_start + runs[run].count) run_start += runs[run++].count;
+    const uint32_t cluster = static_cast<uint32_t>(runs[run].first + (index - run_start));
     record(set, g.cluster_offset(cluster) + logical % g.cluster_bytes(), dir, stack, deferred);
     i += set.entries;
   }
