@@ -221,7 +221,14 @@ int32_t exfat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outco
   if (it->directory()) return outcome->reason = QStringLiteral("a folder has no data of its own"), -1;
   if (!volume_.is_mounted())
     return outcome->reason = QStringLiteral("the volume is not open (scan it first)"), -1;
-  exfat_data_reader_c reader(volume_, it->data, it->valid_size);
+  // The runs stop at the end of the cluster heap: a length or an extent past it names bytes the
+  // volume does not hold. Only the part inside the heap is written, and the file marked.
+  const uint64_t in_heap = std::min(it->size, it->data.cluster_count() * volume_.geometry().cluster_bytes());
+  if (in_heap == 0 && it->size > 0)
+    return outcome->reason =
+               QStringLiteral("none of its %1 bytes can lie in the volume's cluster heap").arg(it->size),
+           -1;
+  exfat_data_reader_c reader(volume_, it->data, std::min(it->valid_size, in_heap));
   // The kernel copies from the volume to the file where it can (a disk or raw image); what it
   // cannot copy (a container image, a failing read) is read and written here.
   std::vector<uint8_t> buffer;
@@ -240,6 +247,7 @@ int32_t exfat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outco
     if (got == 0) break;
     if (!put_block(fd, buffer.data(), size_t(got), outcome)) return -1;
   }
+  // The runs hold what is read: only the source can end before it.
   if (reader.ended_early()) {
     outcome->truncated = true;
     outcome->note =
@@ -248,10 +256,16 @@ int32_t exfat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outco
   }
   // Past the valid length the file holds nothing its owner wrote: it reads as zeros.
   buffer.assign(1 << 20, 0);
-  while (outcome->bytes < it->size) {
-    const size_t n = size_t(std::min<uint64_t>(buffer.size(), it->size - outcome->bytes));
+  while (outcome->bytes < in_heap) {
+    const size_t n = size_t(std::min<uint64_t>(buffer.size(), in_heap - outcome->bytes));
     if (!put_block(fd, buffer.data(), n, outcome)) return -1;
   }
+  if (in_heap < it->size)
+    outcome->damage = QStringLiteral(
+                          "its length of %1 bytes runs past the end of the volume's cluster heap: "
+                          "only the first %2 bytes are written")
+                          .arg(it->size)
+                          .arg(in_heap);
   return 0;
 }
 
