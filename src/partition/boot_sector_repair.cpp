@@ -6,11 +6,13 @@
 #include <memory>
 
 #include "devices/drive_item.h"
+#include "engines/exfat/exfat_boot.h"
 #include "partition/sector_backup.h"
 #include "partition/table_drive.h"
 #include "platform/backup_boot.h"
 #include "platform/device.h"
 #include "platform/device_name.h"
+#include "platform/le_bytes.h"
 
 namespace {
 
@@ -25,6 +27,37 @@ rewrite_result_s result(rewrite_status_e status, const QString& detail = {}, con
 }
 
 QString system_error() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// Why a backup that passes its own checks still cannot be this volume's boot area, or empty. A FAT32
+// copy must name an information sector inside its reserved sectors other than its own and the
+// boot sector (0 and 0xFFFF name none); an exFAT copy must describe a FAT and a cluster heap that
+// fit the volume, and a volume that fits the space it lies in.
+QString implausible_backup(const platform::backup_boot_s& backup, uint64_t volume_bytes) {
+  const uint8_t* boot = backup.bytes.data();
+  const uint64_t sector = backup.offset / 512;
+  if (backup.kind == platform::boot_kind_e::fat32) {
+    const uint32_t info = platform::le16(boot + 48), reserved = platform::le16(boot + 14);
+    if (info == 0 || info >= reserved || info == sector)
+      return QString(
+                 "the FAT32 backup at sector %1 is implausible: it names sector %2 as the information "
+                 "sector, where one of the reserved sectors 1 to %3 other than %1 belongs")
+          .arg(sector)
+          .arg(info)
+          .arg(reserved - 1);
+  } else if (backup.kind == platform::boot_kind_e::exfat) {
+    const exfat_geometry_s g = exfat_geometry_of(boot);
+    if (const char* fault = exfat_geometry_fault(g))
+      return QString("the exFAT backup boot region at sector %1 is implausible: %2").arg(sector).arg(fault);
+    if (g.volume_sectors > volume_bytes >> g.sector_shift)
+      return QString(
+                 "the exFAT backup boot region at sector %1 is implausible: it counts %2 sectors where "
+                 "the volume has %3")
+          .arg(sector)
+          .arg(g.volume_sectors)
+          .arg(volume_bytes >> g.sector_shift);
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -52,6 +85,8 @@ rewrite_result_s repair_boot_sector_at(const drive_item_s& drive, uint64_t start
   if (state.main != platform::boot_kind_e::none)
     return result(st::boot_sound, QString("%1 boot sector").arg(platform::boot_kind_name(state.main)));
   if (!state.backup) return result(st::no_backup);
+  if (const QString implausible = implausible_backup(state.backup, volume->size()); !implausible.isEmpty())
+    return result(st::no_backup, implausible);
   const std::vector<uint8_t>& copy = state.backup.bytes;
 
   rewrite_result_s refused;

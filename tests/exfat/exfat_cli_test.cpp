@@ -87,6 +87,28 @@ TEST(ExfatCli, RecoverWritesTheTree) {
   EXPECT_EQ(written.size(), compared);
 }
 
+// Lengths and extents past the cluster heap: the command line writes no more than the heap holds,
+// names each file it cut or left out with the reason, and does not end as a whole recovery.
+TEST(ExfatCli, RecoverSaysWhichFilesTheHeapCannotHold) {
+  REQUIRE_EXFAT_FIXTURE();
+  QTemporaryDir out;
+  run_s r;
+  r.code = run_shell(
+      QString("'%1/bin/tovadrin-cli' recover %2 --all --out %3")
+          .arg(TOVADRIN_BINARY_DIR, quoted(exfat_fixture().dir + "/hostile.img"), quoted(out.path())),
+      &r.out);
+  EXPECT_EQ(r.code, 1) << r.out.toStdString();
+  for (const char* line :
+       {"/len2p63.bin \\(id \\d+\\) not written: .*cluster heap",
+        "/noclusters.bin \\(id \\d+\\) not written: .*cluster heap",
+        "/past_heap.txt \\(id \\d+\\) damaged: .*cluster heap",
+        "/huge_chain.bin \\(id \\d+\\) damaged: .*cluster heap", "2 of \\d+ files not written"})
+    EXPECT_TRUE(r.out.contains(QRegularExpression(line))) << line << "\n" << r.out.toStdString();
+  qint64 bytes = 0;
+  for (const auto& [path, data] : tree(out.path())) bytes += data.size();
+  EXPECT_LT(bytes, 1 << 20) << "more than the 1 MiB volume";
+}
+
 // The table wiped: both volumes are found at their exact place, the second from its backup boot
 // region, and the rewritten table gives them type 0x07.
 TEST(ExfatCli, PartitionSearchFindsExfatVolumesAndTheRewriteTypesThem) {

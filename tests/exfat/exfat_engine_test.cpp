@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -163,4 +165,48 @@ TEST_F(ExfatEngine, AFileRunningPastTheEndOfAShortImageIsTruncated) {
   EXPECT_EQ(written(*cut.engine, row.id, &short_outcome), bytes.left(10000));
   EXPECT_TRUE(short_outcome.truncated);
   EXPECT_TRUE(short_outcome.note.contains("10000 of its")) << short_outcome.note.toStdString();
+}
+
+// Entries no driver writes (hostile.json): a length or extent past the cluster heap gives only the
+// bytes inside it, marked damaged with the reason; one with nothing inside the heap is not
+// written; a folder whose chain loops is read once, its files listed once. None is rated good
+// unless all of it can be there.
+TEST_F(ExfatEngine, LengthsExtentsAndChainsTheHeapCannotHoldAreCutToIt) {
+  REQUIRE_EXFAT_FIXTURE();
+  scan_s s = scan(exfat_fixture().dir + "/hostile.img");
+  ASSERT_FALSE(s.engine->failure().failed()) << s.engine->failure().reason.toStdString();
+  QFile table(exfat_fixture().dir + "/hostile.json");
+  ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+  const QJsonArray files = QJsonDocument::fromJson(table.readAll()).object()["files"].toArray();
+  ASSERT_GE(files.size(), 8);
+  for (const QJsonValue& v : files) {
+    const QJsonObject e = v.toObject();
+    const QString path = e["path"].toString();
+    SCOPED_TRACE(path.toStdString());
+    ASSERT_EQ(s.rows.count(path), 1u);
+    const scan_row_s& row = s.rows[path];
+    EXPECT_EQ(condition_name(row.condition), e["condition"].toString());
+    if (e.contains("id")) {
+      EXPECT_EQ(row.id, uint64_t(e["id"].toInteger())) << "the entry's place on the volume";
+    }
+    write_outcome_s outcome;
+    if (!e["written"].toBool()) {
+      QTemporaryFile out;
+      ASSERT_TRUE(out.open());
+      EXPECT_EQ(s.engine->write_item(row.id, out.handle(), &outcome), -1);
+      EXPECT_TRUE(outcome.reason.contains("cluster heap")) << outcome.reason.toStdString();
+      EXPECT_EQ(outcome.bytes, 0u);
+      continue;
+    }
+    EXPECT_EQ(written(*s.engine, row.id, &outcome), fixture_file(e["file"].toString()));
+    EXPECT_FALSE(outcome.truncated);
+    EXPECT_EQ(outcome.is_damaged(), e["damaged"].toBool()) << outcome.damage.toStdString();
+    if (e["damaged"].toBool()) {
+      EXPECT_TRUE(outcome.damage.contains("cluster heap")) << outcome.damage.toStdString();
+    }
+  }
+  // Every file the scan lists is one of the table's.
+  size_t listed_files = 0;
+  for (const auto& [path, row] : s.rows) listed_files += !row.directory;
+  EXPECT_EQ(listed_files, size_t(files.size()));
 }

@@ -149,6 +149,13 @@ TEST(ExfatDataRuns, FollowsOnlyAnIntactChainOfTheRightLength) {
       for (int i = 0; i < 4; ++i) source.bytes[fat + cluster * 4 + i] = uint8_t(next >> (8 * i));
     volume.mount(source);  // drops the FAT block it holds
   };
+  // First clusters of the runs, then their counts.
+  auto runs_of = [](const exfat_data_s& data) {
+    std::vector<uint32_t> runs;
+    for (const exfat_run_s& r : data.runs) runs.push_back(r.first);
+    for (const exfat_run_s& r : data.runs) runs.push_back(r.count);
+    return runs;
+  };
   const uint32_t a = 3000, b = 3100, c = 3200;
   const uint32_t last = g.cluster_count + 1;
   struct case_s {
@@ -192,10 +199,35 @@ TEST(ExfatDataRuns, FollowsOnlyAnIntactChainOfTheRightLength) {
     set_fat(k.fat);
     const exfat_data_s data = deleted_data(volume, k.first, k.no_fat_chain, k.length);
     EXPECT_EQ(data.layout, k.layout) << k.what;
-    std::vector<uint32_t> runs;
-    for (const exfat_run_s& r : data.runs) runs.push_back(r.first);
-    for (const exfat_run_s& r : data.runs) runs.push_back(r.count);
-    EXPECT_EQ(runs, k.clusters) << k.what;
+    EXPECT_EQ(runs_of(data), k.clusters) << k.what;
+    for (auto [cluster, next] : k.fat) set_fat({{cluster, 0}});
+  }
+  // A live folder's chain that comes back to a cluster is cut before the first one it repeats:
+  // each cluster is read once, not again up to the largest folder there can be.
+  const struct {
+    const char* what;
+    std::vector<std::pair<uint32_t, uint32_t>> fat;
+    std::vector<uint32_t> clusters;
+  } loops[] = {
+      {"its own next", {{a, a}}, {a, 1}},
+      {"back behind a tail", {{a, c}, {c, b}, {b, c}}, {a, c, b, 1, 1, 1}},
+      {"back to the first after ten",
+       {{a, a + 1},
+        {a + 1, a + 2},
+        {a + 2, a + 3},
+        {a + 3, a + 4},
+        {a + 4, a + 5},
+        {a + 5, a + 6},
+        {a + 6, a + 7},
+        {a + 7, a + 8},
+        {a + 8, a + 9},
+        {a + 9, a}},
+       {a, 10}},
+  };
+  for (const auto& k : loops) {
+    set_fat(k.fat);
+    const exfat_data_s data = live_data(volume, a, false, cb, uint64_t{256} << 20 >> 12);
+    EXPECT_EQ(runs_of(data), k.clusters) << k.what;
     for (auto [cluster, next] : k.fat) set_fat({{cluster, 0}});
   }
 }

@@ -39,6 +39,11 @@ uint32_t exfat_sector_bytes(const uint8_t* sector);
 // The checksum of sectors 0 to 10 of a boot region, the volume flags and the in-use percentage
 // (which change while the volume is used) left out.
 uint32_t exfat_boot_checksum(const uint8_t* region, uint32_t sector_bytes);
+// The geometry fields of a boot sector, unchecked.
+exfat_geometry_s exfat_geometry_of(const uint8_t* sector);
+// Why a geometry cannot be that of a volume ("its cluster heap starts past the end of the
+// volume"); null when it can: its FAT and cluster heap fit the volume, in that order.
+const char* exfat_geometry_fault(const exfat_geometry_s& geometry);
 // Checks a whole boot region of `bytes` bytes (its marks, the checksum sector and a geometry whose
 // FAT and cluster heap fit the volume) and reads the geometry: false when it is not sound.
 bool read_exfat_boot_region(const uint8_t* region, size_t bytes, exfat_geometry_s* geometry);

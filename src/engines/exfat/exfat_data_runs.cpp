@@ -24,14 +24,50 @@ std::vector<exfat_run_s> one_run(const exfat_geometry_s& g, uint32_t first, uint
   return {{first, static_cast<uint32_t>(std::min(count, room))}};
 }
 
+// Cuts `runs` to their first `count` clusters.
+void keep_first(std::vector<exfat_run_s>& runs, uint64_t count) {
+  size_t kept = 0;
+  while (kept < runs.size() && count > 0) {
+    exfat_run_s& run = runs[kept++];
+    if (run.count >= count) run.count = static_cast<uint32_t>(count);
+    count -= run.count;
+  }
+  runs.resize(kept);
+}
+
+// `runs` hold a chain that came back, after its last cluster, to the one `loop` clusters before:
+// cuts them behind the first cluster the loop repeats, so that each cluster is held once.
+void cut_loop(std::vector<exfat_run_s>& runs, uint64_t loop) {
+  std::vector<uint32_t> passed;
+  for (const exfat_run_s& run : runs)
+    for (uint32_t i = 0; i < run.count; ++i) passed.push_back(run.first + i);
+  uint64_t repeated = 0;  // the first place whose cluster comes again `loop` places on
+  while (repeated + loop < passed.size() && passed[repeated] != passed[repeated + loop]) ++repeated;
+  keep_first(runs, repeated + loop);
+}
+
 // Follows the chain from `first` for at most `limit` clusters. Returns true when it ends with the
-// end mark within the limit; the clusters it passed are in `runs` either way.
+// end mark within the limit; the clusters it passed are in `runs` either way, each once. A chain
+// that comes back to a cluster it passed is broken there: each cluster is compared with one
+// passed earlier, taken afresh after 1, 2, 4, ... steps (Brent's method), which meets a loop
+// within a few times its length and needs no record of every cluster passed.
 bool follow_chain(exfat_volume_c& volume, uint32_t first, uint64_t limit, std::vector<exfat_run_s>& runs) {
   const exfat_geometry_s& g = volume.geometry();
   uint32_t cluster = first;
+  uint32_t mark = 0;  // the cluster compared with; 0 is none of the heap
+  uint64_t mark_at = 0, step = 1;
   for (uint64_t n = 0; n < limit; ++n) {
     if (!g.valid_cluster(cluster)) return false;
+    if (cluster == mark) {
+      cut_loop(runs, n - mark_at);
+      return false;
+    }
     append(runs, cluster);
+    if (n == 0 || n - mark_at == step) {
+      if (n > 0) step *= 2;
+      mark = cluster;
+      mark_at = n;
+    }
     const uint32_t next = volume.fat_entry(cluster);
     if (next == exfat_volume_c::fat_end) return true;
     cluster = next;
@@ -58,14 +94,6 @@ uint64_t exfat_data_s::cluster_count() const {
   uint64_t n = 0;
   for (const exfat_run_s& run : runs) n += run.count;
   return n;
-}
-
-uint32_t exfat_data_s::cluster_at(uint64_t index) const {
-  for (const exfat_run_s& run : runs) {
-    if (index < run.count) return static_cast<uint32_t>(run.first + index);
-    index -= run.count;
-  }
-  return 0;
 }
 
 exfat_data_s live_data(exfat_volume_c& volume, uint32_t first, bool no_fat_chain, uint64_t length,

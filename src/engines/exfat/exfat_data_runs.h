@@ -26,12 +26,11 @@ struct exfat_data_s {
   exfat_layout_e layout = exfat_layout_e::none;
 
   uint64_t cluster_count() const;
-  // The cluster that holds the `index`-th cluster of the data; 0 past the end.
-  uint32_t cluster_at(uint64_t index) const;
 };
 
 // The clusters of a live file or directory of `length` bytes: one run with `no_fat_chain`, else
-// its FAT chain up to its end (or up to where the chain breaks, or `max_clusters`).
+// its FAT chain up to its end (or up to where the chain breaks or comes back to a cluster it
+// passed, or `max_clusters`).
 exfat_data_s live_data(exfat_volume_c& volume, uint32_t first, bool no_fat_chain, uint64_t length,
                        uint64_t max_clusters);
 // The clusters of a deleted file or directory. With `no_fat_chain` one run; else the FAT chain

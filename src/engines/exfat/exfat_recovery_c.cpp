@@ -141,6 +141,10 @@ void exfat_recovery_c::walk_one(const pending_s& dir, std::vector<pending_s>& st
     if (!load_bitmap(bytes)) trace_printf("exFAT: no allocation bitmap; conditions stay unknown.\n");
   }
   const size_t slot_count = bytes.size() / exfat_slot;
+  // The sets come in order: the run holding each is found by stepping on from the last one's.
+  const std::vector<exfat_run_s>& runs = dir.data.runs;
+  size_t run = 0;
+  uint64_t run_start = 0;  // the index among the directory's clusters of the first of `run`
   for (size_t i = 0; i < slot_count;) {
     exfat_set_s set;
     if (!read_exfat_entry_set(bytes.data() + i * exfat_slot, slot_count - i, &set)) {
@@ -148,7 +152,9 @@ void exfat_recovery_c::walk_one(const pending_s& dir, std::vector<pending_s>& st
       continue;
     }
     const uint64_t logical = i * exfat_slot;
-    const uint32_t cluster = dir.data.cluster_at(logical / g.cluster_bytes());
+    const uint64_t index = logical / g.cluster_bytes();
+    while (run + 1 < runs.size() && index >= run_start + runs[run].count) run_start += runs[run++].count;
+    const uint32_t cluster = static_cast<uint32_t>(runs[run].first + (index - run_start));
     record(set, g.cluster_offset(cluster) + logical % g.cluster_bytes(), dir, stack, deferred);
     i += set.entries;
   }
@@ -215,7 +221,14 @@ int32_t exfat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outco
   if (it->directory()) return outcome->reason = QStringLiteral("a folder has no data of its own"), -1;
   if (!volume_.is_mounted())
     return outcome->reason = QStringLiteral("the volume is not open (scan it first)"), -1;
-  exfat_data_reader_c reader(volume_, it->data, it->valid_size);
+  // The runs stop at the end of the cluster heap: a length or an extent past it names bytes the
+  // volume does not hold. Only the part inside the heap is written, and the file marked.
+  const uint64_t in_heap = std::min(it->size, it->data.cluster_count() * volume_.geometry().cluster_bytes());
+  if (in_heap == 0 && it->size > 0)
+    return outcome->reason =
+               QStringLiteral("none of its %1 bytes can lie in the volume's cluster heap").arg(it->size),
+           -1;
+  exfat_data_reader_c reader(volume_, it->data, std::min(it->valid_size, in_heap));
   // The kernel copies from the volume to the file where it can (a disk or raw image); what it
   // cannot copy (a container image, a failing read) is read and written here.
   std::vector<uint8_t> buffer;
@@ -234,6 +247,7 @@ int32_t exfat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outco
     if (got == 0) break;
     if (!put_block(fd, buffer.data(), size_t(got), outcome)) return -1;
   }
+  // The runs hold what is read: only the source can end before it.
   if (reader.ended_early()) {
     outcome->truncated = true;
     outcome->note =
@@ -242,10 +256,16 @@ int32_t exfat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outco
   }
   // Past the valid length the file holds nothing its owner wrote: it reads as zeros.
   buffer.assign(1 << 20, 0);
-  while (outcome->bytes < it->size) {
-    const size_t n = size_t(std::min<uint64_t>(buffer.size(), it->size - outcome->bytes));
+  while (outcome->bytes < in_heap) {
+    const size_t n = size_t(std::min<uint64_t>(buffer.size(), in_heap - outcome->bytes));
     if (!put_block(fd, buffer.data(), n, outcome)) return -1;
   }
+  if (in_heap < it->size)
+    outcome->damage = QStringLiteral(
+                          "its length of %1 bytes runs past the end of the volume's cluster heap: "
+                          "only the first %2 bytes are written")
+                          .arg(it->size)
+                          .arg(in_heap);
   return 0;
 }
 
