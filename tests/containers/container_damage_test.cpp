@@ -1,7 +1,7 @@
 // Containers as they come from the field, damaged or set up in ways the readers must survive: cut
-// off, a backing file that is a FIFO or a folder, a QCOW2 over a raw backing file. Made at test
-// time with qemu-img, truncate and mkfifo; read behind tovadrin-cli, with qemu-img as the oracle of
-// what a disk holds.
+// off, a backing file or extent that is a FIFO or a folder, a QCOW2 over a raw backing file, VMDK
+// extents named with a folder. Made at test time with qemu-img, truncate and mkfifo; read behind
+// tovadrin-cli, with qemu-img as the oracle of what a disk holds.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -56,6 +56,16 @@ QByteArray qemu_disk(const QString& container, const QString& scratch) {
   QFile::remove(scratch);
   tool("qemu-img", {"convert", "-O", "raw", container, scratch});
   return cli_test::read(scratch);
+}
+
+// A VMDK descriptor of one flat extent of 1 MiB, named `extent` as written.
+bool write_flat_descriptor(const QString& path, const QString& extent) {
+  QFile out(path);
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  QTextStream(&out) << "# Disk DescriptorFile\nversion=1\nCID=94f6b8ea\nparentCID=ffffffff\n"
+                       "createType=\"monolithicFlat\"\n\n# Extent description\nRW 2048 FLAT \""
+                    << extent << "\" 0\n\n# The Disk Data Base\n#DDB\n\nddb.virtualHWVersion = \"4\"\n";
+  return true;
 }
 
 struct imaged_s {
@@ -145,6 +155,10 @@ TEST(container_damage, a_backing_file_or_extent_that_is_no_disk_image_is_refused
   const QString raw = dir.filePath("base.raw");
   ASSERT_TRUE(cli_test::write(raw, disk_bytes(1 << 20)));
   tool("qemu-img", {"create", "-q", "-f", "qcow2", "-b", "base.raw", "-F", "raw", dir.filePath("top.qcow2")});
+  tool("qemu-img", {"convert", "-f", "raw", "-O", "vmdk", raw, dir.filePath("parent.vmdk")});
+  tool("qemu-img",
+       {"create", "-q", "-f", "vmdk", "-b", "parent.vmdk", "-F", "vmdk", dir.filePath("child.vmdk")});
+  ASSERT_TRUE(write_flat_descriptor(dir.filePath("flat.vmdk"), "extent.raw"));
   const struct {
     const char* file;
     const char* replaced;  // made a FIFO, or a folder
@@ -152,6 +166,8 @@ TEST(container_damage, a_backing_file_or_extent_that_is_no_disk_image_is_refused
     const char* what;
   } cases[] = {
       {"top.qcow2", "base.raw", false, "its backing file base.raw"},
+      {"child.vmdk", "parent.vmdk", false, "its parent image parent.vmdk"},
+      {"flat.vmdk", "extent.raw", false, "its extent extent.raw"},
       {"top.qcow2", "base.raw", true, "its backing file base.raw"},
   };
   for (const auto& c : cases) {
@@ -206,4 +222,27 @@ TEST(container_damage, a_qcow2_reads_through_its_raw_backing_file) {
     EXPECT_EQ(r.unreadable, 0);
     EXPECT_TRUE(r.image == want);
   }
+}
+
+// Extents named with a folder, or by a long name, are found and named whole in messages.
+TEST(container_damage, vmdk_extents_are_found_and_named_whole) {
+  QTemporaryDir dir;
+  const QByteArray disk = disk_bytes(1 << 20);
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("extents")));
+  const QString name =
+      "extents/a-flat-extent-with-a-long-name-that-goes-on-well-past-sixty-four-characters.raw";
+  ASSERT_TRUE(cli_test::write(dir.filePath(name), disk));
+  ASSERT_TRUE(write_flat_descriptor(dir.filePath("relative.vmdk"), name));
+  ASSERT_TRUE(write_flat_descriptor(dir.filePath("absolute.vmdk"), dir.filePath(name)));
+  for (const char* file : {"relative.vmdk", "absolute.vmdk"}) {
+    SCOPED_TRACE(file);
+    const imaged_s r = image_of(dir.filePath(file), dir.filePath("out"));
+    EXPECT_EQ(r.run.code, 0) << r.run.err.toStdString();
+    EXPECT_TRUE(r.image == disk);
+  }
+  const QString gone = name + "-gone";
+  ASSERT_TRUE(write_flat_descriptor(dir.filePath("missing.vmdk"), gone));
+  const cli_test::run_s r = cli({"volumes", dir.filePath("missing.vmdk")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.contains("its extent " + gone + " is missing")) << r.err.toStdString();
 }
