@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the imaging map reader as a mapfile for sources of a few sizes; a map it
-// takes must cover the source exactly, and setting an area on it must keep it so.
+// takes must cover the source exactly, and setting an area on it must keep it so; the text it
+// writes must read back as the same map, with the same record of the source disk.
 #include <QByteArray>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       at += b.size;
     }
     if (at != source) std::abort();
+    rescue_map_c again;
+    if (!again.parse(map.text("again"), source, &error) || again.source() != map.source()) std::abort();
+    const std::vector<rescue_map_c::block_s> blocks = map.blocks(), reread = again.blocks();
+    if (blocks.size() != reread.size()) std::abort();
+    for (size_t i = 0; i < blocks.size(); ++i)
+      if (blocks[i].pos != reread[i].pos || blocks[i].size != reread[i].size ||
+          blocks[i].state != reread[i].state)
+        std::abort();
   }
   return 0;
 }

@@ -2,12 +2,18 @@
 
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 #include "platform/device.h"
+#include "platform/drive_identity.h"
 #include "platform/whole_file.h"
 #include "results/output_check.h"
 
@@ -18,6 +24,25 @@ using namespace std::chrono_literals;
 
 // The jump after a failed read in the first pass starts at one chunk and doubles up to this.
 constexpr uint64_t largest_skip = 1ull << 30;
+// How much of each end of the source the map's record hashes, and of the copied areas a continued
+// run compares with the image.
+constexpr uint64_t compared = 1u << 20;
+
+// The first and the last MiB (or less) of the areas of `map` in `state`, at most two areas.
+std::vector<rescue_map_c::block_s> ends_in(const rescue_map_c& map, state state_wanted) {
+  std::vector<rescue_map_c::block_s> found;
+  const std::vector<rescue_map_c::block_s> blocks = map.blocks();
+  const auto first =
+      std::find_if(blocks.begin(), blocks.end(), [&](const auto& b) { return b.state == state_wanted; });
+  if (first == blocks.end()) return found;
+  const auto last =
+      std::find_if(blocks.rbegin(), blocks.rend(), [&](const auto& b) { return b.state == state_wanted; });
+  found.push_back({first->pos, std::min(first->size, compared), state_wanted});
+  const uint64_t tail = std::min(last->size, compared);
+  if (last->pos + last->size - tail > first->pos)
+    found.push_back({last->pos + last->size - tail, tail, state_wanted});
+  return found;
+}
 
 }  // namespace
 
@@ -71,6 +96,7 @@ bool disk_imager_c::open(const QString& source, const QString& image, const QStr
       return false;
     }
     distrust_past(static_cast<uint64_t>(QFileInfo(image).size()));
+    if (!same_source(source, image, map, error)) return false;
   } else {
     if (QFileInfo(image).exists() && QFileInfo(image).size() > 0) {
       *error =
@@ -79,6 +105,7 @@ bool disk_imager_c::open(const QString& source, const QString& image, const QStr
       return false;
     }
     map_.reset(source_->size());
+    map_.set_source(identify_source());
   }
   if (!image_.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
     *error = QString("%1: %2").arg(image, image_.errorString());
@@ -101,6 +128,92 @@ void disk_imager_c::distrust_past(uint64_t image_size) {
     map_.set(block.pos, block.size, state::non_tried);
     reread_ += block.size;
   }
+}
+
+QByteArray disk_imager_c::source_hash(uint64_t pos, uint64_t length) const {
+  std::vector<char> bytes(length);
+  if (source_->read_raw(pos, bytes.data(), bytes.size()) != static_cast<int64_t>(length)) return {};
+  return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(length)),
+                                  QCryptographicHash::Sha256)
+      .toHex();
+}
+
+rescue_map_c::source_s disk_imager_c::identify_source() const {
+  rescue_map_c::source_s id;
+  id.size = source_->size();
+  const platform::drive_identity_s drive = platform::drive_identity(source_->path());
+  id.model = QString::fromStdString(drive.model);
+  id.serial = QString::fromStdString(drive.serial);
+  const uint64_t span = std::min(id.size, compared);
+  id.first_mib_hash = source_hash(0, span);
+  id.last_mib_hash = source_hash(id.size - span, span);
+  return id;
+}
+
+bool disk_imager_c::same_source(const QString& source, const QString& image, const QString& map,
+                                QString* error) {
+  rescue_map_c::source_s now = identify_source();
+  const QString advice = "continue it from the disk it was made from, or give a new image and map";
+  if (const std::optional<rescue_map_c::source_s>& was = map_.source()) {
+    if (was->size != now.size) {
+      *error = QString("%1 was made from a disk of %2 bytes; %3 has %4")
+                   .arg(map)
+                   .arg(was->size)
+                   .arg(source)
+                   .arg(now.size);
+      return false;
+    }
+    // The same drive behind another adapter may give another serial number; the record line can be
+    // removed from the map then, and the copied areas are still compared with the image below.
+    if (!was->serial.isEmpty() && !now.serial.isEmpty() &&
+        (was->serial != now.serial || was->model != now.model)) {
+      *error = QString(
+                   "%1 was made from drive %2 (serial %3); %4 is %5 (serial %6): %7. If it is the same "
+                   "drive behind another adapter, remove the \"# Source:\" line from %1")
+                   .arg(map, was->model, was->serial, source, now.model, now.serial, advice);
+      return false;
+    }
+    for (const auto& [recorded, read, end] : {std::tuple{was->first_mib_hash, now.first_mib_hash, "first"},
+                                              std::tuple{was->last_mib_hash, now.last_mib_hash, "last"}}) {
+      if (recorded.isEmpty() || read.isEmpty() || recorded == read) continue;
+      *error = QString(
+                   "%1 was made from another disk: the %2 MiB of %3 is not what it was when the map was "
+                   "made (the disk was replaced, or written to since); %4")
+                   .arg(map, end, source, advice);
+      return false;
+    }
+    // A part unreadable now keeps what was recorded of it, for later runs.
+    if (now.first_mib_hash.isEmpty()) now.first_mib_hash = was->first_mib_hash;
+    if (now.last_mib_hash.isEmpty()) now.last_mib_hash = was->last_mib_hash;
+  }
+  // Where the map says bytes were copied, the image must hold the source's bytes: the first and
+  // the last copied MiB are compared (an area the source cannot read now is not). This is all a map
+  // without the record (an older one, or one another tool wrote) can be checked by; when nothing
+  // was copied, nothing in the image is trusted and every byte is read from this source.
+  QFile held(image);
+  if (!held.open(QIODevice::ReadOnly)) {
+    *error = QString("%1: %2").arg(image, held.errorString());
+    return false;
+  }
+  std::vector<char> from_source(compared);
+  for (const rescue_map_c::block_s& area : ends_in(map_, state::finished)) {
+    const qsizetype length = static_cast<qsizetype>(area.size);
+    if (source_->read_raw(area.pos, from_source.data(), area.size) != static_cast<int64_t>(area.size))
+      continue;
+    if (!held.seek(static_cast<qint64>(area.pos)) ||
+        held.read(length) != QByteArrayView(from_source.data(), length)) {
+      *error = QString(
+                   "%1 does not hold what %2 has at bytes %3 to %4, where the map %5 says they were copied: "
+                   "the image and map belong to another disk (or the disk was written to since); %6")
+                   .arg(image, source)
+                   .arg(area.pos)
+                   .arg(area.pos + area.size)
+                   .arg(map, advice);
+      return false;
+    }
+  }
+  map_.set_source(now);
+  return true;
 }
 
 bool disk_imager_c::run(const std::function<void(const imaging_progress_s&)>& progress, QString* error) {

@@ -35,6 +35,7 @@ class disk_imager_c {
 
   // Opens the source (any drive or volume name), and the image and map: both are made when the
   // map does not exist (an image that already holds data is refused), or continued from the map.
+  // The map records which disk it belongs to; a map or image of another disk is refused.
   // False with *error naming the input and what is wrong.
   bool open(const QString& source, const QString& image, const QString& map, QString* error);
   // Runs the passes that are left; false with *error when the image or map cannot be written or
@@ -55,6 +56,13 @@ class disk_imager_c {
   bool copy(uint64_t pos, size_t size);
   bool save_map(bool now);
   void distrust_past(uint64_t image_size);
+  // The source's size, its drive's model and serial, and hashes of its first and last MiB.
+  rescue_map_c::source_s identify_source() const;
+  // SHA-256 (hex) of [pos, pos + length) of the source; empty when it cannot be read.
+  QByteArray source_hash(uint64_t pos, uint64_t length) const;
+  // Whether a continued map and its image belong to the source: false with *error saying what
+  // differs. Records the source in the map.
+  bool same_source(const QString& source, const QString& image, const QString& map, QString* error);
   void report();
 
   std::unique_ptr<platform::device> source_;

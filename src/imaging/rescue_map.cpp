@@ -13,6 +13,46 @@ bool number(const QByteArray& text, uint64_t* value) {
   return ok;
 }
 
+// The comment line that records the source disk: "# Source: size=... model=... serial=...
+// first_mib_sha256=... last_mib_sha256=...", values percent-encoded, a hash "unreadable" when the
+// area could not be read.
+constexpr char source_tag[] = "# Source:";
+constexpr char unreadable_hash[] = "unreadable";
+
+QByteArray hash_text(const QByteArray& hash) { return hash.isEmpty() ? QByteArray(unreadable_hash) : hash; }
+
+bool hash_value(const QByteArray& text, QByteArray* hash) {
+  hash->clear();
+  if (text == unreadable_hash) return true;
+  if (text.size() != 64) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  *hash = text;
+  return true;
+}
+
+bool parse_source(const QByteArray& line, rescue_map_c::source_s* source) {
+  bool sized = false;
+  for (const QByteArray& field : line.mid(sizeof source_tag - 1).simplified().split(' ')) {
+    const qsizetype eq = field.indexOf('=');
+    if (eq <= 0) return false;
+    const QByteArray key = field.left(eq), value = QByteArray::fromPercentEncoding(field.mid(eq + 1));
+    if (key == "size") {
+      if (!number(value, &source->size)) return false;
+      sized = true;
+    } else if (key == "model") {
+      source->model = QString::fromUtf8(value);
+    } else if (key == "serial") {
+      source->serial = QString::fromUtf8(value);
+    } else if (key == "first_mib_sha256") {
+      if (!hash_value(value, &source->first_mib_hash)) return false;
+    } else if (key == "last_mib_sha256") {
+      if (!hash_value(value, &source->last_mib_hash)) return false;
+    }  // other keys: a later version's, skipped
+  }
+  return sized;
+}
+
 }  // namespace
 
 size_t rescue_map_c::index(state_e state) {
@@ -98,6 +138,13 @@ bool rescue_map_c::next(state_e state, uint64_t from, block_s* block) const {
 
 QByteArray rescue_map_c::text(const QString& comment) const {
   QByteArray out = "# Mapfile. " + comment.toUtf8() + "\n";
+  if (source_) {
+    out += QByteArray(source_tag) + " size=" + QByteArray::number(qulonglong(source_->size));
+    if (!source_->model.isEmpty()) out += " model=" + source_->model.toUtf8().toPercentEncoding();
+    if (!source_->serial.isEmpty()) out += " serial=" + source_->serial.toUtf8().toPercentEncoding();
+    out += " first_mib_sha256=" + hash_text(source_->first_mib_hash) +
+           " last_mib_sha256=" + hash_text(source_->last_mib_hash) + "\n";
+  }
   out += "# current_pos  current_status  current_pass\n";
   out += QByteArray("0x") + QByteArray::number(qulonglong(current_pos_), 16).toUpper() + "     " + phase_ +
          "               1\n";
@@ -112,11 +159,21 @@ QByteArray rescue_map_c::text(const QString& comment) const {
 
 bool rescue_map_c::parse(const QByteArray& text, uint64_t size, QString* error) {
   std::vector<block_s> blocks;
+  std::optional<source_s> source;
   bool status_line = true;  // the first data line is the current position and phase
   int line_number = 0;
   for (const QByteArray& raw : text.split('\n')) {
     ++line_number;
     const QByteArray line = raw.simplified();
+    if (line.startsWith(source_tag)) {
+      source_s record;
+      if (source || !parse_source(line, &record)) {
+        *error = QString("line %1: not a record of the source disk, or a second one").arg(line_number);
+        return false;
+      }
+      source = record;
+      continue;
+    }
     if (line.isEmpty() || line.startsWith('#')) continue;
     const QList<QByteArray> fields = line.split(' ');
     if (status_line) {
@@ -153,5 +210,6 @@ bool rescue_map_c::parse(const QByteArray& text, uint64_t size, QString* error) 
   }
   reset(size);
   for (const block_s& b : blocks) set(b.pos, b.size, b.state);
+  source_ = source;
   return true;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 // What an imaging run knows about every byte of the source, kept in the mapfile format of GNU
@@ -22,6 +23,14 @@ class rescue_map_c {
     uint64_t size = 0;
     state_e state = non_tried;
   };
+  // Which disk the map belongs to, kept on a comment line of the map (other tools skip it and
+  // drop it when they rewrite the map).
+  struct source_s {
+    uint64_t size = 0;
+    QString model, serial;                     // empty where the drive gives none
+    QByteArray first_mib_hash, last_mib_hash;  // SHA-256 as hex; empty: unreadable when recorded
+    bool operator==(const source_s&) const = default;
+  };
 
   // Everything non-tried.
   void reset(uint64_t size);
@@ -37,10 +46,15 @@ class rescue_map_c {
   bool next(state_e state, uint64_t from, block_s* block) const;
 
   void set_position(uint64_t pos, char phase) { current_pos_ = pos, phase_ = phase; }
+  void set_source(const source_s& source) { source_ = source; }
+  // The disk the map records it belongs to; none in a map without the record (an older one, or
+  // one another tool wrote).
+  const std::optional<source_s>& source() const { return source_; }
   // The file's text; `comment` goes on a comment line at the top.
   QByteArray text(const QString& comment) const;
   // Reads a mapfile made for a source of `size` bytes. False with *error saying what is wrong:
-  // unreadable lines, blocks that overlap, leave gaps or do not cover the source.
+  // unreadable lines, blocks that overlap, leave gaps or do not cover the source, a damaged record
+  // of the source disk.
   bool parse(const QByteArray& text, uint64_t size, QString* error);
 
  private:
@@ -54,4 +68,5 @@ class rescue_map_c {
   uint64_t size_ = 0;
   uint64_t current_pos_ = 0;
   char phase_ = '?';
+  std::optional<source_s> source_;
 };

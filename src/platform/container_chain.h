@@ -1,7 +1,7 @@
 #pragma once
-// A container that may read through parents (a QCOW2 backing file, a VMDK or VHD/VHDX parent of a
-// differential image). The libraries read one file each; the chain is opened here, parents found
-// beside the image when their recorded path does not lead to them.
+// A container that may read through parents (the parent of a differential VMDK, VHD or VHDX image).
+// The libraries read one file each; the chain is opened here, parents found beside the image when
+// their recorded path does not lead to them.
 #include <sys/stat.h>
 
 #include <string>
@@ -60,6 +60,10 @@ class chained_image final : public container_image {
       if (stat(next.c_str(), &st) != 0)
         return fail(error, path + ": its " + Family::parent_word + " " + parent + " is missing (looked for " +
                                next + ")");
+      // Looked at before the library opens it: opening a FIFO would wait for ever.
+      if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
+        return fail(error, path + ": its " + Family::parent_word + " " + parent + " (" + next + ") is " +
+                               file_type_text(st.st_mode) + ", not a disk image");
       at = next;
     }
     return fail(error, path + ": its chain of " + Family::parent_word + "s does not end");

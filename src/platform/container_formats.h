@@ -13,9 +13,14 @@ std::unique_ptr<container_image> open_qcow(const std::string& path, std::string*
 std::unique_ptr<container_image> open_vmdk(const std::string& path, std::string* error);
 std::unique_ptr<container_image> open_vhdi(const std::string& path, container_kind kind, std::string* error);
 
-// Where a parent or backing file named inside a container lies: as named when absolute and present,
-// else beside the container (Windows paths and relative names are reduced to their last part).
+// Where a parent, backing file or extent named inside a container lies: as named when absolute and
+// present, or relative to the container's folder when present there; else beside the container
+// (Windows paths and other names reduced to their last part).
 std::string locate_parent(const std::string& container_path, const std::string& named);
+
+// What kind of file a stat mode names when it is neither a regular file nor a block device ("a
+// FIFO", "a folder"), for the messages that refuse it as a disk image.
+std::string file_type_text(unsigned mode);
 
 // The innermost cause of a library error ("no such file", "invalid signature"), from the text the
 // library prints: one message per line, the last naming where it went wrong first.

@@ -96,14 +96,17 @@ std::unique_ptr<container_image> open_kind(const std::string& path, container_ki
 // The libraries open a container from its headers and tables; a cut-off file often opens all the
 // same and fails only where its data ends. Its first and last sectors must read, or it is
 // refused here, with its reason, instead of showing an empty disk. Damage further in reads as
-// unreadable sectors, as on a failing drive, so what remains can still be recovered.
+// unreadable sectors, as on a failing drive, so what remains can still be recovered. A reader that
+// knows from the container's tables what is gone needs no probe: its lost parts, at the ends too,
+// read as unreadable sectors.
 bool ends_readable(container_image& image, const std::string& path, std::string* error) {
   constexpr size_t probe = 4096;
   char bytes[probe];
   const uint64_t size = image.size();
   const uint64_t last = size > probe ? size - probe : 0;
   for (uint64_t at : {uint64_t{0}, last}) {
-    if (size == 0 || image.read(at, bytes, static_cast<size_t>(std::min<uint64_t>(probe, size))) >= 0)
+    if (size == 0 || image.knows_missing_parts() ||
+        image.read(at, bytes, static_cast<size_t>(std::min<uint64_t>(probe, size))) >= 0)
       continue;
     if (error)
       *error = path + ": the " + container_name(image.kind()) + " image is truncated or damaged (byte " +
@@ -127,11 +130,31 @@ std::unique_ptr<container_image> open_container(const std::string& path, contain
 std::string locate_parent(const std::string& container_path, const std::string& named) {
   struct stat st {};
   if (!named.empty() && named[0] == '/' && stat(named.c_str(), &st) == 0) return named;
-  const size_t cut = named.find_last_of("/\\");
-  const std::string last = cut == std::string::npos ? named : named.substr(cut + 1);
   const size_t slash = container_path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : container_path.substr(0, slash);
-  return folder + "/" + last;
+  // A relative path is taken from the container's folder, as the tools that make them do.
+  if (!named.empty() && named[0] != '/' && named.find('\\') == std::string::npos &&
+      stat((folder + "/" + named).c_str(), &st) == 0)
+    return folder + "/" + named;
+  const size_t cut = named.find_last_of("/\\");
+  return folder + "/" + (cut == std::string::npos ? named : named.substr(cut + 1));
+}
+
+std::string file_type_text(unsigned mode) {
+  switch (mode & S_IFMT) {
+    case S_IFIFO:
+      return "a FIFO";
+    case S_IFSOCK:
+      return "a socket";
+    case S_IFCHR:
+      return "a character device";
+    case S_IFDIR:
+      return "a folder";
+    case S_IFLNK:
+      return "a symbolic link";
+    default:
+      return "not a regular file";
+  }
 }
 
 std::string library_reason(const std::string& printed) {

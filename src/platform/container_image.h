@@ -32,6 +32,10 @@ class container_image {
   virtual std::string stored_md5() const { return {}; }
   virtual std::string stored_sha1() const { return {}; }
   virtual uint32_t checksum_errors() const { return 0; }
+  // Whether the reader knows from the container's own tables which parts of the disk are gone
+  // (and fails exactly their reads), rather than trusting a library that may read a cut-off file
+  // as zeros or a shorter disk.
+  virtual bool knows_missing_parts() const { return false; }
 
  protected:
   explicit container_image(container_kind kind) : kind_(kind) {}

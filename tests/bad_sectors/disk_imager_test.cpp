@@ -70,17 +70,70 @@ TEST_F(DiskImager, CopiesAroundBadSectorsAndTheMapListsExactlyThem) {
 }
 
 TEST_F(DiskImager, ASecondRunContinuesFromTheMapWithoutReadingWhatWasCopied) {
-  bad_sectors_c bad(source, {{700, 2}});
   QString error;
-  ASSERT_TRUE(run(&error, 4)) << error.toStdString();
+  {
+    bad_sectors_c bad(source, {{700, 2}});
+    ASSERT_TRUE(run(&error, 4)) << error.toStdString();
+  }
   ASSERT_GT(map.bytes_in(rescue_map_c::non_tried), 0u) << "the first run was to stop part-way";
-  // What the first run copied changes on the source: a second run must not copy it again.
-  QByteArray changed = bytes;
-  changed.replace(0, 4096, QByteArray(4096, 'C'));
-  ASSERT_TRUE(write_file(source, changed));
+  ASSERT_EQ(map.bytes_in(rescue_map_c::finished), 4u * 64 * 1024);
+  // What the first run copied fails to read now: a second run that read it again would mark it bad.
+  bad_sectors_c bad(source, {{0, 8}, {300, 8}, {700, 2}});
   ASSERT_TRUE(run(&error)) << error.toStdString();
   EXPECT_EQ(read_file(path("out.img")), with_zeros({{700, 2}}));
   EXPECT_EQ(bad_blocks(), "700+2-");
+}
+
+// A map and image left from one disk are not continued from another of the same size, whether the
+// map records its disk or is an older one without the record; the same disk continues either way.
+TEST_F(DiskImager, AMapOrImageOfAnotherDiskIsRefused) {
+  const QString other = path("other.img");
+  QByteArray other_bytes = bytes;
+  other_bytes.replace(3 * 512, 512, QByteArray(512, 'B'));  // the same but one sector
+  ASSERT_TRUE(write_file(other, other_bytes));
+  const auto strip_record = [](const QByteArray& text) {
+    QByteArray out;
+    for (const QByteArray& line : text.split('\n'))
+      if (!line.startsWith("# Source:")) out += line + "\n";
+    return out;
+  };
+  const struct {
+    const char* name;
+    bool record;        // the map keeps its record of the disk
+    QString continued;  // the disk the second run reads
+    const char* why;    // empty: continued
+  } cases[] = {
+      {"another disk", true, other, "was made from another disk"},
+      {"another disk, older map", false, other, "does not hold what"},
+      {"the same disk", true, source, ""},
+      {"the same disk, older map", false, source, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path("out.img"));
+    QFile::remove(path("out.map"));
+    QString error;
+    ASSERT_TRUE(run(&error, 4)) << error.toStdString();  // stopped part-way
+    ASSERT_TRUE(read_file(path("out.map")).contains("# Source: size=2097152 first_mib_sha256="));
+    if (!c.record) {
+      ASSERT_TRUE(write_file(path("out.map"), strip_record(read_file(path("out.map")))));
+    }
+    const QByteArray image_before = read_file(path("out.img")), map_before = read_file(path("out.map"));
+    disk_imager_c imager;
+    const bool opened = imager.open(c.continued, path("out.img"), path("out.map"), &error);
+    if (*c.why) {
+      EXPECT_FALSE(opened);
+      EXPECT_TRUE(error.contains(c.why)) << error.toStdString();
+      EXPECT_TRUE(error.contains(c.continued)) << error.toStdString();
+      EXPECT_EQ(read_file(path("out.img")), image_before);
+      EXPECT_EQ(read_file(path("out.map")), map_before);
+      continue;
+    }
+    ASSERT_TRUE(opened) << error.toStdString();
+    ASSERT_TRUE(imager.run({}, &error)) << error.toStdString();
+    EXPECT_EQ(read_file(path("out.img")), bytes);
+    EXPECT_TRUE(read_file(path("out.map")).contains("# Source: size=2097152")) << "the record is (re)written";
+  }
 }
 
 TEST_F(DiskImager, RefusesToWriteOntoTheSourceOrOverAnImageItDidNotMake) {

@@ -58,6 +58,35 @@ TEST(RescueMap, TextReadsBackAsTheSameMap) {
   EXPECT_EQ(blocks_text(back), blocks_text(map));
 }
 
+// The record of the source disk rides on a comment line, so other tools still read the map.
+TEST(RescueMap, TheRecordOfTheSourceDiskReadsBack) {
+  const QByteArray hash(64, 'a');
+  const struct {
+    rescue_map_c::source_s source;
+    const char* line;  // what the map says
+  } cases[] = {
+      {{0x400, "WDC WD10 EZEX", "WD-WCC6Y7 =%", hash, {}},
+       "# Source: size=1024 model=WDC%20WD10%20EZEX serial=WD-WCC6Y7%20%3D%25 first_mib_sha256=aaaa"},
+      {{0x400, {}, {}, {}, hash}, "# Source: size=1024 first_mib_sha256=unreadable last_mib_sha256=aaaa"},
+  };
+  for (const auto& c : cases) {
+    rescue_map_c map;
+    map.reset(0x400);
+    map.set_source(c.source);
+    const QByteArray text = map.text("test");
+    EXPECT_TRUE(text.contains(c.line)) << text.constData();
+    rescue_map_c back;
+    QString error;
+    ASSERT_TRUE(back.parse(text, 0x400, &error)) << error.toStdString();
+    ASSERT_TRUE(back.source().has_value());
+    EXPECT_TRUE(*back.source() == c.source) << text.constData();
+  }
+  rescue_map_c old;
+  QString error;
+  ASSERT_TRUE(old.parse("# Mapfile\n0x0 + 1\n0x0 0x400 +\n", 0x400, &error)) << error.toStdString();
+  EXPECT_FALSE(old.source().has_value()) << "a map without the record";
+}
+
 TEST(RescueMap, MapsThatDoNotDescribeTheSourceAreRefused) {
   const char* head = "# Mapfile\n0x0 + 1\n";
   const struct {
@@ -72,6 +101,9 @@ TEST(RescueMap, MapsThatDoNotDescribeTheSourceAreRefused) {
       {"0x0 0x0 +\n0x0 0x400 +\n", "empty block"},
       {"zero four hundred +\n", "not numbers"},
       {"0x0 0xFFFFFFFFFFFFFFFF +\n0xFFFFFFFFFFFFFFFF 0x401 +\n", "wraps around"},
+      {"# Source: model=x first_mib_sha256=unreadable\n0x0 0x400 +\n", "a record without a size"},
+      {"# Source: size=1024 first_mib_sha256=12ab\n0x0 0x400 +\n", "a record with a short hash"},
+      {"# Source: size=1024\n# Source: size=1024\n0x0 0x400 +\n", "two records"},
   };
   for (const auto& c : cases) {
     rescue_map_c map;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <string>
 
@@ -54,12 +55,16 @@ TEST(container_image, a_parent_is_found_as_named_or_beside_the_image) {
   QTemporaryDir dir;
   const std::string folder = dir.path().toStdString(), present = folder + "/base.img";
   close(open(present.c_str(), O_WRONLY | O_CREAT, 0600));
+  ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+  close(open((folder + "/sub/deep.img").c_str(), O_WRONLY | O_CREAT, 0600));
   const struct {
     std::string named, found;
   } cases[] = {
       {present, present},                                     // absolute and there
       {"/elsewhere/gone/base.img", folder + "/base.img"},     // absolute, moved with the image
       {"base.img", folder + "/base.img"},                     // relative
+      {"sub/deep.img", folder + "/sub/deep.img"},             // relative, in a folder of its own
+      {"gone/deep.img", folder + "/deep.img"},                // a folder not there
       {"C:\\VMs\\disk\\parent.vhd", folder + "/parent.vhd"},  // a Windows path
       {"..\\parent.vhdx", folder + "/parent.vhdx"},
   };
