@@ -10,11 +10,15 @@
 
 namespace {
 
+constexpr auto drop_flag = "--drop-entries";
+
 QString outcome_text(const rewrite_result_s& outcome) {
   QString text = language_text(gpt_status_key(outcome.status));
   if (text.isEmpty()) text = QString::fromLatin1(gpt_status_key(outcome.status));
   if (text.contains("%1")) text = text.arg(outcome.backup_path);
   if (!outcome.detail.isEmpty()) text += " (" + QString(outcome.detail).replace('\n', "; ") + ")";
+  if (outcome.status == rewrite_status_e::drops_entries)
+    text += QString("; add %1 to write the table without them").arg(drop_flag);
   return text;
 }
 
@@ -22,17 +26,22 @@ void print_stderr(const QString& text) { std::fprintf(stderr, "%s\n", text.toUtf
 
 }  // namespace
 
-// Rebuilds a damaged copy of the GPT from the sound one, or, when neither is sound, writes a new
-// GPT from a partition search. What the disk holds and the table to be written go to stderr first.
+// Rebuilds a damaged copy of the GPT from the sound one; when neither is sound, rebuilds both
+// headers around an intact entry array, or else writes a new GPT from a partition search and the
+// entries of damaged arrays. What the disk holds, what the repair keeps and the table to be written
+// go to stderr first. Entries of an old array are left out only with --drop-entries (--yes confirms
+// the write, not the loss).
 int cmd_repair_gpt(const cli_args_s& args) {
+  cli_args_s repair_args = args;
+  const bool drop_entries = repair_args.args.removeAll(drop_flag) > 0;
   cli_repair_args_s a;
-  if (const int code = cli_repair_args("repair-gpt", args, "the GUID partition table", false, &a);
+  if (const int code = cli_repair_args("repair-gpt", repair_args, "the GUID partition table", false, &a);
       code != cli_ok)
     return code;
   const QString& drive_name = a.drive_name;
   const QString& backup = a.backup;
   drive_item_s& drive = a.drive;
-  gpt_preview_s preview = preview_gpt_repair(drive, {});
+  gpt_preview_s preview = preview_gpt_repair(drive, {}, drop_entries);
   if (!preview.error.isEmpty()) {
     cli_error("repair-gpt: " + preview.error);
     return cli_failed;
@@ -45,7 +54,7 @@ int cmd_repair_gpt(const cli_args_s& args) {
     search.set_drive(&drive);
     if (cli_run_partition_search(search, args.json) != cli_ok) return cli_failed;  // never from half a search
     finds = search.found_partitions();
-    preview = preview_gpt_repair(drive, finds);
+    preview = preview_gpt_repair(drive, finds, drop_entries);
     for (const planned_find_s& p : preview.plan.plan)
       if (p.skip != skip_reason_e::none)
         print_stderr(QString("repair-gpt: left out: %1 at %2-%3: %4")
@@ -56,7 +65,7 @@ int cmd_repair_gpt(const cli_args_s& args) {
   }
   const QString plan_text = describe_gpt_plan(preview);
   if (!plan_text.isEmpty()) print_stderr(plan_text);
-  const rewrite_result_s outcome = write_gpt_repair(drive, finds, backup);
+  const rewrite_result_s outcome = write_gpt_repair(drive, finds, backup, drop_entries);
   const QString text = "repair-gpt: " + drive_name + ": " + outcome_text(outcome);
   if (outcome.status == rewrite_status_e::unchanged) {
     print_stderr(text);

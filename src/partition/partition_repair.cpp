@@ -68,7 +68,7 @@ rewrite_result_s partition_repair_c::rewrite_partition_table(const QString& back
   return write_partition_table(*drive_, found_partitions(), backup_path, replace_valid);
 }
 
-rewrite_result_s partition_repair_c::repair_gpt(const QString& backup_path) {
+rewrite_result_s partition_repair_c::repair_gpt(const QString& backup_path, bool drop_entries) {
   if (!drive_ || isRunning()) return {};
-  return write_gpt_repair(*drive_, found_partitions(), backup_path);
+  return write_gpt_repair(*drive_, found_partitions(), backup_path, drop_entries);
 }

@@ -41,9 +41,9 @@ class partition_repair_c : public QThread {
   // Rewrites sector 0 of the drive from the finds (see write_partition_table); refused while the
   // search runs or when no drive is set.
   rewrite_result_s rewrite_partition_table(const QString& backup_path = {}, bool replace_valid = false);
-  // Repairs the drive's GPT, from the finds when neither copy is sound (see write_gpt_repair); refused
-  // alike.
-  rewrite_result_s repair_gpt(const QString& backup_path = {});
+  // Repairs the drive's GPT, from the finds when no copy is sound and no array intact (see
+  // write_gpt_repair); refused alike.
+  rewrite_result_s repair_gpt(const QString& backup_path = {}, bool drop_entries = false);
 
  signals:
   // Emitted on the search thread after each find is appended.

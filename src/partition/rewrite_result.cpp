@@ -40,6 +40,8 @@ QByteArray rewrite_status_key(rewrite_status_e status) {
       return "boot_sound_warning";
     case rewrite_status_e::no_backup:
       return "boot_no_backup_warning";
+    case rewrite_status_e::drops_entries:
+      return "gpt_drops_entries_warning";
   }
   return "partition_write_failed_warning";
 }

@@ -23,6 +23,7 @@ enum class rewrite_status_e {
   verify_failed,  // the sector read back differs from what was written
   boot_sound,     // a boot-sector repair on a volume whose boot sector is sound
   no_backup,      // a boot-sector repair on a volume without a sound backup boot sector
+  drops_entries,  // a GPT repair would leave out entries of an old array, and the user did not allow it
 };
 
 struct rewrite_result_s {

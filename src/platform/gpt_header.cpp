@@ -43,13 +43,8 @@ std::string layout_problem(const gpt_header_s& h, uint64_t disk_sectors, uint32_
     return "its usable area does not lie on the disk";
   auto usable = [&h](uint64_t sector) { return sector >= h.first_usable && sector <= h.last_usable; };
   if (usable(0) || usable(lba) || usable(h.alternate_lba)) return "its usable area covers a header";
-  if (h.entry_size < 128 || h.entry_size % 8 != 0 || h.entry_size > 4096 || h.entry_count > max_entries ||
-      h.array_bytes() > max_array_bytes)
-    return "it claims " + std::to_string(h.entry_count) + " entries of " + std::to_string(h.entry_size) +
-           " bytes";
+  if (std::string problem = gpt_array_problem(h, disk_sectors, sector_size); !problem.empty()) return problem;
   const uint64_t array_sectors = h.array_sectors(sector_size);
-  if (h.entries_lba < 1 || h.entries_lba >= disk_sectors || array_sectors > disk_sectors - h.entries_lba)
-    return "its entry array does not lie on the disk";
   const uint64_t array_end = h.entries_lba + array_sectors;  // first sector past the array
   if (h.entries_lba <= h.last_usable && array_end > h.first_usable)
     return "its entry array lies in the usable area";
@@ -58,6 +53,17 @@ std::string layout_problem(const gpt_header_s& h, uint64_t disk_sectors, uint32_
 }
 
 }  // namespace
+
+std::string gpt_array_problem(const gpt_header_s& h, uint64_t disk_sectors, uint32_t sector_size) {
+  if (h.entry_size < 128 || h.entry_size % 8 != 0 || h.entry_size > 4096 || h.entry_count > max_entries ||
+      h.array_bytes() > max_array_bytes)
+    return "it claims " + std::to_string(h.entry_count) + " entries of " + std::to_string(h.entry_size) +
+           " bytes";
+  const uint64_t array_sectors = h.array_sectors(sector_size);
+  if (h.entries_lba < 1 || h.entries_lba >= disk_sectors || array_sectors > disk_sectors - h.entries_lba)
+    return "its entry array does not lie on the disk";
+  return {};
+}
 
 std::string gpt_guid_text(const uint8_t* g) {
   char text[40];
@@ -94,20 +100,19 @@ gpt_copy_s read_gpt_copy(const byte_reader& read, uint64_t disk_sectors, uint32_
     copy.problem = "it says it stands at LBA " + std::to_string(h.my_lba);
     return copy;
   }
+  copy.header_sound = true;
   copy.problem = layout_problem(h, disk_sectors, sector_size, lba);
-  if (!copy.problem.empty()) return copy;
+  if (!gpt_array_problem(h, disk_sectors, sector_size).empty()) return copy;  // the layout said why
   std::vector<uint8_t> array(h.array_sectors(sector_size) * sector_size);
   if (!read(h.entries_lba * sector_size, array.data(), array.size())) {
-    copy.problem = "its entry array cannot be read";
+    if (copy.problem.empty()) copy.problem = "its entry array cannot be read";
     return copy;
   }
   array.resize(h.array_bytes());
-  if (crc32(array.data(), array.size()) != h.entries_crc) {
-    copy.problem = "its entry array CRC does not match";
-    return copy;
-  }
+  copy.array_crc_ok = crc32(array.data(), array.size()) == h.entries_crc;
   copy.entries = std::move(array);
-  copy.valid = true;
+  if (copy.problem.empty() && !copy.array_crc_ok) copy.problem = "its entry array CRC does not match";
+  copy.valid = copy.problem.empty();
   return copy;
 }
 
