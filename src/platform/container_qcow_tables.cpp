@@ -205,8 +205,9 @@ qcow_tables::cluster_s qcow_tables::entry_place(uint64_t entry) const {
   if (version_ == 1) {
     if (entry & v1_compressed_flag) {
       const uint32_t shift = 63 - cluster_bits_;
-      return stored(place::compressed, entry & ((uint64_t{1} << shift) - 1),
-                    (entry >> shift) & (cluster_size() - 1));
+      const uint64_t length = (entry >> shift) & (cluster_size() - 1);
+      if (length == 0) return {place::missing};  // no stream to inflate
+      return stored(place::compressed, entry & ((uint64_t{1} << shift) - 1), length);
     }
     if (entry == 0) return {place::absent};
     return stored(place::data, entry, cluster_size());

@@ -194,4 +194,10 @@ TEST(qcow_tables, version_1_images_are_placed_too) {
     EXPECT_EQ(opened.tables.locate(1).where, place::absent);
     EXPECT_EQ(opened.tables.locate(last).where, cut ? place::missing : place::data);
   }
+  // A compressed cluster of no bytes (bit 63 alone over an offset) is no stream: libqcow crashed on it.
+  QByteArray empty_stream = image;
+  put64(empty_stream, l2_entry_at(empty_stream, 0), 1ULL << 63 | 0x1000);
+  opened_s opened(empty_stream);
+  ASSERT_TRUE(opened.ok) << opened.reason;
+  EXPECT_EQ(opened.tables.locate(0).where, place::missing);
 }

@@ -202,6 +202,19 @@ TEST(ExfatDataRuns, FollowsOnlyAnIntactChainOfTheRightLength) {
     EXPECT_EQ(runs_of(data), k.clusters) << k.what;
     for (auto [cluster, next] : k.fat) set_fat({{cluster, 0}});
   }
+  // With a count of links left, a chain needing more is not followed: entries naming one long
+  // chain over and over cost the scan no more than the count.
+  set_fat({{a, a + 1}, {a + 1, b}, {b, 0xFFFFFFFF}});
+  for (const uint64_t left : {uint64_t{2}, uint64_t{3}}) {
+    uint64_t links_left = left;
+    const exfat_data_s data = deleted_data(volume, a, false, 3 * cb, &links_left);
+    EXPECT_EQ(data.layout, left == 3 ? exfat_layout_e::fat_chain : exfat_layout_e::assumed_contiguous);
+    const std::vector<uint32_t> expected =
+        left == 3 ? std::vector<uint32_t>{a, b, 2, 1} : std::vector<uint32_t>{a, 3};
+    EXPECT_EQ(runs_of(data), expected);
+    EXPECT_EQ(links_left, left == 3 ? 0u : 2u) << "the links read are taken off";
+  }
+  set_fat({{a, 0}, {a + 1, 0}, {b, 0}});
   // A live folder's chain that comes back to a cluster is cut before the first one it repeats:
   // each cluster is read once, not again up to the largest folder there can be.
   const struct {

@@ -1,6 +1,7 @@
 #include "engines/exfat/exfat_bitmap_c.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engines/exfat/exfat_data_reader_c.h"
 #include "engines/exfat/exfat_volume_c.h"
@@ -33,4 +34,23 @@ int exfat_bitmap_c::in_use(uint64_t cluster) const {
   const uint64_t bit = cluster - 2;
   if (bit / 8 >= bits_.size()) return -1;
   return (bits_[bit / 8] >> (bit % 8)) & 1;
+}
+
+uint64_t exfat_bitmap_c::first_not_free(uint64_t first, uint64_t count, int* state) const {
+  for (uint64_t i = 0; i < count;) {
+    const uint64_t cluster = first + i;
+    const uint64_t bit = cluster - 2;
+    if (cluster >= 2 && bit % 64 == 0 && count - i >= 64 && bit + 64 <= cluster_count_ &&
+        (bit + 64) / 8 <= bits_.size()) {
+      uint64_t word = 0;
+      std::memcpy(&word, bits_.data() + bit / 8, sizeof word);
+      if (word == 0) {
+        i += 64;
+        continue;
+      }
+    }
+    if (const int used = in_use(cluster); used != 0) return *state = used, i;
+    ++i;
+  }
+  return count;
 }

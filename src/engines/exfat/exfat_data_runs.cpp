@@ -47,16 +47,19 @@ void cut_loop(std::vector<exfat_run_s>& runs, uint64_t loop) {
 }
 
 // Follows the chain from `first` for at most `limit` clusters. Returns true when it ends with the
-// end mark within the limit; the clusters it passed are in `runs` either way, each once. A chain
-// that comes back to a cluster it passed is broken there: each cluster is compared with one
-// passed earlier, taken afresh after 1, 2, 4, ... steps (Brent's method), which meets a loop
-// within a few times its length and needs no record of every cluster passed.
-bool follow_chain(exfat_volume_c& volume, uint32_t first, uint64_t limit, std::vector<exfat_run_s>& runs) {
+// end mark within the limit; the clusters it passed are in `runs` either way, each once, and
+// `*followed` counts them (repeats included). A chain that comes back to a cluster it passed is
+// broken there: each cluster is compared with one passed earlier, taken afresh after 1, 2, 4, ...
+// steps (Brent's method), which meets a loop within a few times its length and needs no record of
+// every cluster passed.
+bool follow_chain(exfat_volume_c& volume, uint32_t first, uint64_t limit, std::vector<exfat_run_s>& runs,
+                  uint64_t* followed) {
   const exfat_geometry_s& g = volume.geometry();
   uint32_t cluster = first;
   uint32_t mark = 0;  // the cluster compared with; 0 is none of the heap
   uint64_t mark_at = 0, step = 1;
   for (uint64_t n = 0; n < limit; ++n) {
+    ++*followed;
     if (!g.valid_cluster(cluster)) return false;
     if (cluster == mark) {
       cut_loop(runs, n - mark_at);
@@ -105,19 +108,24 @@ exfat_data_s live_data(exfat_volume_c& volume, uint32_t first, bool no_fat_chain
     data.runs = one_run(g, first, std::min(clusters_for(g, length), max_clusters));
     data.layout = exfat_layout_e::contiguous;
   } else {
-    follow_chain(volume, first, max_clusters, data.runs);
+    uint64_t followed = 0;
+    follow_chain(volume, first, max_clusters, data.runs, &followed);
     data.layout = exfat_layout_e::fat_chain;
   }
   return data;
 }
 
-exfat_data_s deleted_data(exfat_volume_c& volume, uint32_t first, bool no_fat_chain, uint64_t length) {
+exfat_data_s deleted_data(exfat_volume_c& volume, uint32_t first, bool no_fat_chain, uint64_t length,
+                          uint64_t* links_left) {
   const exfat_geometry_s& g = volume.geometry();
   exfat_data_s data;
   const uint64_t wanted = clusters_for(g, length);
   if (wanted == 0 || !g.valid_cluster(first)) return data;
-  if (!no_fat_chain && wanted <= g.cluster_count) {
-    if (follow_chain(volume, first, wanted, data.runs) && data.cluster_count() == wanted) {
+  if (!no_fat_chain && wanted <= g.cluster_count && (!links_left || wanted <= *links_left)) {
+    uint64_t followed = 0;
+    const bool ended = follow_chain(volume, first, wanted, data.runs, &followed);
+    if (links_left) *links_left -= followed;
+    if (ended && data.cluster_count() == wanted) {
       data.layout = exfat_layout_e::fat_chain;
       return data;
     }

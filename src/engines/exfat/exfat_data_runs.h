@@ -36,4 +36,8 @@ exfat_data_s live_data(exfat_volume_c& volume, uint32_t first, bool no_fat_chain
 // The clusters of a deleted file or directory. With `no_fat_chain` one run; else the FAT chain
 // while it is intact (each link a heap cluster, no loop, the end mark right after as many clusters
 // as the length needs); else one run from the first cluster. Runs stop at the end of the heap.
-exfat_data_s deleted_data(exfat_volume_c& volume, uint32_t first, bool no_fat_chain, uint64_t length);
+// With `links_left`, the chain is followed only when it needs no more links than are left, and
+// the links read are taken from them: what a scan reads of the FAT for its deleted files stays
+// in proportion to the volume, however many entries name one long chain.
+exfat_data_s deleted_data(exfat_volume_c& volume, uint32_t first, bool no_fat_chain, uint64_t length,
+                          uint64_t* links_left = nullptr);

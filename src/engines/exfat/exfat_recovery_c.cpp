@@ -61,6 +61,9 @@ void exfat_recovery_c::run() {
   if (open_volume()) {
     trace_printf("Start exFAT Scan.\n");
     const exfat_geometry_s& g = volume_.geometry();
+    // Far more than the chains of a volume's deleted files take, even where they share clusters;
+    // entries that name one long chain over and over find it used up.
+    chain_links_left_ = uint64_t{4} * g.cluster_count + (uint64_t{1} << 20);
     std::vector<pending_s> stack(1);
     stack[0].data = live_data(volume_, g.root_cluster, false, 0, max_directory_bytes / g.cluster_bytes());
     // Live directories first, so that a deleted directory whose clusters were given to a live
@@ -181,9 +184,9 @@ void exfat_recovery_c::record(const exfat_set_s& set, uint64_t key, const pendin
   entry.deleted = deleted;
   if (set.has_data()) {
     const uint64_t max_clusters = max_directory_bytes / volume_.geometry().cluster_bytes();
-    entry.data = deleted
-                     ? deleted_data(volume_, set.first_cluster, set.no_fat_chain(), set.length)
-                     : live_data(volume_, set.first_cluster, set.no_fat_chain(), set.length, max_clusters);
+    entry.data =
+        deleted ? deleted_data(volume_, set.first_cluster, set.no_fat_chain(), set.length, &chain_links_left_)
+                : live_data(volume_, set.first_cluster, set.no_fat_chain(), set.length, max_clusters);
   }
   if (set.directory()) {
     pending_s child{key, entry.data, deleted};
@@ -196,20 +199,29 @@ void exfat_recovery_c::record(const exfat_set_s& set, uint64_t key, const pendin
   count_found();
 }
 
+// Rated as condition_of_clusters rates the clusters in order, a run at a time: a file that names
+// the whole heap costs a pass over the bitmap's words, not a question per cluster.
 void exfat_recovery_c::rate_entries() {
   const uint64_t cluster_bytes = volume_.geometry().cluster_bytes();
   for (auto it = entries.begin(); it != entries.end(); ++it) {
     exfat_entry_s& e = it.value();
     if (e.directory() || !e.deleted) continue;
     const uint64_t needed = e.size / cluster_bytes + (e.size % cluster_bytes != 0);
-    size_t run = 0;
-    uint64_t in_run = 0;
-    e.condition = condition_of_clusters(needed, [&](uint64_t) {
-      // Asked in order: step through the runs; clusters past them are not there to read.
-      while (run < e.data.runs.size() && in_run >= e.data.runs[run].count) ++run, in_run = 0;
-      if (run == e.data.runs.size()) return 1;
-      return bitmap_.in_use(uint64_t{e.data.runs[run].first} + in_run++);
-    });
+    uint64_t rated = 0;  // clusters found free, in order
+    int state = 1;       // of the first one that is not: clusters past the runs are not there to read
+    for (const exfat_run_s& run : e.data.runs) {
+      if (rated == needed) break;
+      const uint64_t take = std::min<uint64_t>(run.count, needed - rated);
+      const uint64_t free = bitmap_.first_not_free(run.first, take, &state);
+      rated += free;
+      if (free < take) break;
+    }
+    if (rated == needed)
+      e.condition = scan_condition_e::good;
+    else if (state < 0)
+      e.condition = scan_condition_e::unknown;
+    else
+      e.condition = rated == 0 ? scan_condition_e::overwritten : scan_condition_e::partly;
   }
 }
 

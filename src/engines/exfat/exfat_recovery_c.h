@@ -73,5 +73,6 @@ class exfat_recovery_c : public recovery_engine_c {
   exfat_bitmap_c bitmap_;
   QString lost_folders_name_ = QStringLiteral("Lost folders");
   std::unordered_set<uint32_t> walked_clusters_;  // every cluster a directory walk read
+  uint64_t chain_links_left_ = 0;                 // FAT links deleted entries may still follow
   uint64_t walked_directories_ = 0;
 };
