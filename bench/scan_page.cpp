@@ -20,7 +20,6 @@
 #include <string>
 
 #include "devices/volume_discovery.h"
-#include "engines/disk/disk_access.h"
 #include "platform/drive_list.h"
 #include "results/pages/recovery_item.h"
 #include "results/pages/recovery_model.h"
@@ -151,7 +150,6 @@ int models(int files) {
 std::optional<volume_item_s> image_volume(const QString& image) {
   platform::attach_image(image.toStdString());
   enumerate_volumes();
-  disk_open_all();
   for (const volume_item_s& item : *volume_items())
     if (item.device_name == image) return item;
   std::fprintf(stderr, "bench_scan_page: %s holds no volume\n", qPrintable(image));

@@ -9,7 +9,6 @@
 #include "cli/cli_progress.h"
 #include "cli/cli_rows.h"
 #include "devices/device_argument.h"
-#include "engines/disk/disk_access.h"
 
 namespace {
 
@@ -20,10 +19,7 @@ void on_signal(int) { interrupted = 1; }
 
 }  // namespace
 
-cli_scan_s::~cli_scan_s() {
-  session.cancel();
-  disk_close_all();
-}
+cli_scan_s::~cli_scan_s() { session.cancel(); }
 
 int cli_find_volume(const QString& argument, bool deep, cli_scan_s* scan) {
   QString error;
@@ -54,7 +50,6 @@ int cli_prepare_deep(const QString& command, cli_scan_s* scan, const QString& sa
 }
 
 int cli_run_scan(const QString& argument, const cli_args_s& args, cli_scan_s* scan, bool print_rows) {
-  disk_open_all();
   scan_session_c& session = scan->session;
   recovery_base_c& engine = *scan->engine;
   const bool on = args.progress > 0 || (args.progress < 0 && isatty(STDERR_FILENO));

@@ -7,8 +7,8 @@
 
 struct cli_args_s;
 
-// A scan of the volume a command line names, through the scan session the window uses too. Keeps
-// the drive table open for writing files out, and closes it when it goes.
+// A scan of the volume a command line names, through the scan session the window uses too. Its
+// engine keeps the volume open for writing files out; going, it cancels what still runs.
 struct cli_scan_s {
   volume_item_s volume;
   scan_session_c session;

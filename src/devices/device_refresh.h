@@ -4,7 +4,7 @@
 
 class QThread;
 
-// Runs one piece of device work (discovery, the disk table's reopen, attaching an image) on a
+// Runs one piece of device work (discovery, attaching an image) on a
 // thread of its own, so the window stays responsive however slow the disks answer. One job at a
 // time; finished() arrives in the thread that owns this object once the job has ended, so its
 // results are visible there. Destroying the object waits for a running job.

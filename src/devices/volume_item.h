@@ -14,7 +14,7 @@ struct volume_item_s {
   uint64_t total_bytes = 0;
   uint64_t free_bytes = 0;
   int32_t partition_number = 0;   // 0 for a whole-disk file system
-  int32_t disk_number = 0;        // index in the drive table
+  int32_t disk_number = 0;        // index in the drive list
   bool boot_from_backup = false;  // its boot sector is broken: known, and read, by its backup
   bool readable = true;           // the user may open it for reading
   QString read_error;             // why not, when not ("Permission denied")

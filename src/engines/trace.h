@@ -1,6 +1,6 @@
 #pragma once
 
-// Trace lines of the disk table and the FAT walk: for whoever watches the console, never the
+// Trace lines of the drives found at start-up and of the FAT walk: for whoever watches the console, never the
 // user's. The GUI keeps the default, standard output; tovadrin-cli sends them to standard error
 // with --verbose and drops them otherwise, so its standard output stays clean.
 enum class trace_output { standard_output, standard_error, off };

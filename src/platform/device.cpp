@@ -97,6 +97,7 @@ int64_t device::read_raw(uint64_t offset, void* buffer, size_t length) {
   if (offset >= length_) return 0;
   if (length > length_ - offset) length = static_cast<size_t>(length_ - offset);
   if (faults_.reads) ++*faults_.reads;
+  if (faults_.before_read) faults_.before_read();
   if (const int error = fault_of(offset_ + offset, length)) {
     errno = error;
     return -1;
@@ -123,6 +124,7 @@ int64_t device::copy_to(uint64_t offset, int out_fd, size_t length) {
   // Known bad sectors and a test's failing ranges take the read path, which knows what to do.
   if (unreadable_->overlaps(offset_ + offset, length) || fault_of(offset_ + offset, length) != 0) return 0;
   if (faults_.reads) ++*faults_.reads;
+  if (faults_.before_read) faults_.before_read();
   auto at = static_cast<off_t>(offset_ + offset);
   size_t done = 0;
   while (done < length) {

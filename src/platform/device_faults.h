@@ -23,6 +23,7 @@ struct device_faults_s {
   bool writes_lost = false;         // writes report success but leave the medium as it was
   int reread_error = 0;             // asking the kernel to re-read the partition table fails so
   std::shared_ptr<std::atomic<uint64_t>> reads;  // when set, counts every read of the medium
+  std::function<void()> before_read;             // when set, called before every read: a busy disk
 };
 
 // Makes the faults of a device from the path of the file or block device underneath it.

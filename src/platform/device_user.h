@@ -7,8 +7,8 @@ namespace platform {
 
 // Marks one use of a device (a read or a write) for the thread rule: a device is used by one
 // thread at a time, since the read policy keeps per-device state (the failing run, the skip
-// ahead) that two threads at once would corrupt. Callers that share a device take turns (the
-// drive table under its lock). Nested uses on the same thread are fine; debug builds stop at the
+// ahead) that two threads at once would corrupt. Callers that share a device take turns (an
+// engine's scan, then its writes). Nested uses on the same thread are fine; debug builds stop at the
 // first use from a second thread, so a test names the caller that broke the rule.
 class device_user {
  public:

@@ -5,8 +5,8 @@
 namespace platform {
 
 // The numbered drive list of the process: whole-disk block devices from sysfs in natural name
-// order, then attached image files. The index is the drive number everywhere (the disk access
-// layer's table, a volume's disk_number, the NTFS library's "/dev/hd…" names). Thread-safe.
+// order, then attached image files. The index is the drive number everywhere (a volume's
+// disk_number, the NTFS library's "/dev/hd…" names). Thread-safe.
 
 struct drive_s {
   std::string path;      // device node ("/dev/sdb") or the image's absolute path

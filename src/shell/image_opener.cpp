@@ -7,7 +7,6 @@
 #include "devices/pages/drive_window.h"
 #include "devices/pages/volume_window.h"
 #include "devices/volume_discovery.h"
-#include "engines/disk/disk_access.h"
 #include "platform/drive_list.h"
 #include "shell/home_window.h"
 #include "shell/main_window.h"
@@ -45,11 +44,10 @@ bool image_opener_c::open(const QString& path) {
     }
     drive_number = platform::attach_image(file, &error);
     if (drive_number < 0) return;
-    // Discovery first: it re-reads the drive list that the disk table is then opened from. A
-    // disk that came or went meanwhile renumbers the images, so the number is asked again.
+    // A disk that came or went meanwhile renumbers the images, so the number is asked again
+    // after discovery.
     enumerate_volumes();
     enumerate_drives();
-    disk_reopen_all();
     drive_number = platform::find_drive(drive_path);
   });
 }

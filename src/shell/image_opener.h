@@ -7,8 +7,8 @@
 
 class main_window_c;
 
-// "Open disk image…": asks for an image file, attaches it as a drive off the GUI thread,
-// reopens the disk table and lists volumes and drives again; then both pages show the new lists
+// "Open disk image…": asks for an image file, attaches it as a drive off the GUI thread and
+// lists volumes and drives again; then both pages show the new lists
 // with the image's first volume and the image's drive current. A file that cannot be attached
 // gets a message with the reason.
 class image_opener_c : public QObject {

@@ -6,8 +6,8 @@
 // with acquire, so a reader that sees true also sees the lists.
 extern std::atomic<bool> init_done;
 
-// The start-up thread: discovers volumes and drives and opens the disk access layer while the
-// window is already up, then sets init_done and says so with init_finished().
+// The start-up thread: discovers volumes and drives while the window is already up, then sets
+// init_done and says so with init_finished().
 class init_c : public QThread {
   Q_OBJECT
 

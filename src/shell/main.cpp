@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "devices/volume_discovery.h"
-#include "engines/disk/disk_access.h"
 #include "platform/drive_list.h"
 #include "platform/single_instance.h"
 #include "shell/init.h"
@@ -89,7 +88,6 @@ int main(int argc, char* argv[]) {
     init.wait();
     restart = window.restart_wanted();
   }
-  disk_close_all();  // stops the media poll thread before static destruction
   if (restart) platform::restart_program(argv);
   return result;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A real block device with unreadable sectors: a loop device behind a device-mapper table whose
 # middle is an `error` target. The image command must copy everything else and map exactly the
-# failing sectors (device-mapper nodes are not in the drive table, so no scan runs on them here).
+# failing sectors (device-mapper nodes are not in the drive list, so no scan runs on them here).
 # Needs root, losetup and dmsetup.
 # usage: dm_error_test.sh TOVADRIN_CLI   (exit 77: skipped)
 set -euo pipefail

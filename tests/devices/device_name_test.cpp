@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/device.h"
 #include "platform/drive_list.h"
@@ -113,4 +116,26 @@ TEST(device_name, a_file_named_with_a_hash_is_a_whole_image) {
   std::unique_ptr<platform::device> dev = platform::device::open(odd.string());
   ASSERT_TRUE(dev);
   EXPECT_EQ(dev->size(), 1024u);
+}
+
+// Drives past the tenth, and past the 26th (where the NTFS library's names take a second letter),
+// open like the first: 28 small images make drives 0 to 27, each with its number in sector 1.
+TEST(device_name, drives_past_the_26th_open_by_their_library_names) {
+  platform::set_system_roots("/nonexistent-sys", "/dev");
+  std::vector<std::string> more;
+  for (int n = 0; n < 28; ++n) {
+    more.push_back((test_files::get().folder() / ("drive" + std::to_string(n) + ".img")).string());
+    std::ofstream(more.back(), std::ios::binary).close();
+    std::filesystem::resize_file(more.back(), 1 << 20);
+    std::fstream(more.back(), std::ios::in | std::ios::out | std::ios::binary).seekp(512) << "drive " << n;
+    ASSERT_EQ(platform::attach_image(more.back()), n);
+  }
+  for (int n : {10, 11, 26, 27}) {
+    const std::string name = platform::library_device_name(n, 0);
+    SCOPED_TRACE(name);
+    std::unique_ptr<platform::device> dev = platform::device::open(name);
+    ASSERT_TRUE(dev);
+    EXPECT_EQ(read_text(*dev, 512, 8), "drive " + std::to_string(n));
+  }
+  for (const std::string& file : more) std::filesystem::remove(file);
 }

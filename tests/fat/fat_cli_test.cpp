@@ -331,3 +331,36 @@ TEST_F(FatCli, RecoverByIdWritesWhatTheScanListedWithOrWithoutTheLostFolderSearc
     EXPECT_EQ(tree(out), (std::map<QString, QByteArray>{{listed[c.id].mid(1), c.bytes}})) << c.id;
   }
 }
+
+// A FAT32 partition 2.5 TiB into its disk, past where 32-bit sector numbers reach, is scanned and
+// gives its deleted file back byte for byte, as a partition at the start of a disk does.
+TEST(FatCliFarPartition, IsScannedAndItsDeletedFileRecovered) {
+  REQUIRE_FIXTURE(fat_far_partition_fixture().run);
+  const QString dir = fat_far_partition_fixture().dir;
+  const QString volume = "'" + dir + "/far.img#1'";
+  QString errors;
+  const run_s scan = cli("--json scan " + volume);
+  if (scan.code != 0)
+    run_shell(QString("'%1/bin/tovadrin-cli' scan %2 2>&1").arg(TOVADRIN_BINARY_DIR, volume), &errors);
+  ASSERT_EQ(scan.code, 0) << errors.toStdString();
+  std::map<QString, QJsonObject> rows;
+  for (const QString& line : scan.out.split('\n', Qt::SkipEmptyParts)) {
+    const QJsonObject row = QJsonDocument::fromJson(line.toUtf8()).object();
+    rows[row["path"].toString()] = row;
+  }
+  ASSERT_EQ(rows.count("/far away file.bin"), 1u) << scan.out.toStdString();
+  EXPECT_TRUE(rows["/far away file.bin"]["deleted"].toBool());
+  EXPECT_EQ(rows["/far away file.bin"]["size"].toInteger(), 300000);
+  EXPECT_EQ(rows.count("/keep.txt"), 0u) << "live files are not listed";
+
+  QTemporaryDir out;
+  const int code = run_shell(QString("'%1/bin/tovadrin-cli' recover %2 --out '%3' --all 2>&1 >/dev/null")
+                                 .arg(TOVADRIN_BINARY_DIR, volume, out.path()),
+                             &errors);
+  ASSERT_EQ(code, 0) << errors.toStdString();
+  QFile original(dir + "/files/far away file.bin");
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const auto written = tree(out.path());
+  ASSERT_EQ(written.count("far away file.bin"), 1u);
+  EXPECT_EQ(written.at("far away file.bin"), original.readAll());
+}

@@ -27,18 +27,18 @@ QByteArray read_all(fat_file_c& file, uint32_t chunk, bool deleted, int* result)
   return data;
 }
 
-// Copies sectors to a file itself, as the disk layer has the kernel do, but at most `most` bytes
+// Copies sectors to a file itself, as the volume's device has the kernel do, but at most `most` bytes
 // a call: short copies, part sectors among them, as a failing read leaves; 0 copies nothing.
 class copying_source_c : public fat_sector_source_i {
  public:
   copying_source_c(fat_sector_source_i& inner, size_t most) : inner_(inner), most_(most) {}
-  uint8_t refresh(uint8_t drive) override { return inner_.refresh(drive); }
-  int read(uint8_t drive, void* destination, uint32_t first_sector, uint8_t count) override {
-    return inner_.read(drive, destination, first_sector, count);
+  bool ready() override { return inner_.ready(); }
+  int read(void* destination, uint64_t first_sector, uint32_t count) override {
+    return inner_.read(destination, first_sector, count);
   }
-  uint64_t copy_span(uint8_t drive, int out_fd, uint32_t first_sector, uint32_t count) override {
+  uint64_t copy(int out_fd, uint64_t first_sector, uint32_t count) override {
     std::vector<char> bytes(size_t{count} * 512);
-    if (read_span(drive, bytes.data(), first_sector, count) != 0) return 0;
+    if (read(bytes.data(), first_sector, count) != 0) return 0;
     const size_t n = std::min(bytes.size(), most_);
     return write(out_fd, bytes.data(), n) == static_cast<ssize_t>(n) ? n : 0;
   }
@@ -103,7 +103,7 @@ TEST(FatFile, DeletedFilesComeFromConsecutiveClustersWithoutTheFat) {
     int result;
     EXPECT_EQ(read_all(file, chunk, true, &result), expected) << chunk;
     EXPECT_EQ(result, fat_ok);
-    for (const uint32_t sector : source.sectors_read)
+    for (const uint64_t sector : source.sectors_read)
       EXPECT_GE(sector, fs.data_start) << "read a system sector with chunks of " << chunk;
   }
 }

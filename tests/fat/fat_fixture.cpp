@@ -41,6 +41,11 @@ const script_fixture_s& fat_long_names_fixture() {
   return made;
 }
 
+const script_fixture_s& fat_far_partition_fixture() {
+  static const script_fixture_s made = made_by("make_fat_far_partition.sh");
+  return made;
+}
+
 image_source_c::image_source_c(const QString& path) {
   fd_ = ::open(path.toLocal8Bit().constData(), O_RDONLY);
 }
@@ -49,9 +54,9 @@ image_source_c::~image_source_c() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int image_source_c::read(uint8_t drive, void* destination, uint32_t first_sector, uint8_t count) {
+int image_source_c::read(void* destination, uint64_t first_sector, uint32_t count) {
   sectors_read.push_back(first_sector);
   const size_t length = size_t{count} * 512;
-  if (drive != 0 || fd_ < 0 || length > 65536) return 1;
-  return ::pread(fd_, destination, length, off_t{first_sector} * 512) == ssize_t(length) ? 0 : 1;
+  if (fd_ < 0 || first_sector > uint64_t{INT64_MAX} / 512) return 1;
+  return ::pread(fd_, destination, length, off_t(first_sector * 512)) == ssize_t(length) ? 0 : 1;
 }

@@ -101,43 +101,62 @@ TEST(FatFs, FindsTheVolumeBehindAPartitionTable) {
   disk[510] = 0x55, disk[511] = 0xAA;  // a partition table, no FAT boot sector
   std::copy(volume.begin(), volume.end(), disk.begin() + 63 * 512);
   fat_fs_c fs;
-  ASSERT_EQ(mount(disk, fs, {0, 1, 63}), fat_ok);
+  ASSERT_EQ(mount(disk, fs, {1, 63}), fat_ok);
   EXPECT_EQ(fs.fat_start, 64u);
 
   // A FAT boot sector at sector 0 is used as it is for a whole-disk volume, and passed over for a
   // partition.
   std::copy(volume.begin(), volume.end(), disk.begin());
   put::put16(&disk[14], 2);
-  ASSERT_EQ(mount(disk, fs, {0, 0, 63}), fat_ok);
+  ASSERT_EQ(mount(disk, fs, {0, 63}), fat_ok);
   EXPECT_EQ(fs.fat_start, 2u);
-  ASSERT_EQ(mount(disk, fs, {0, 1, 63}), fat_ok);
+  ASSERT_EQ(mount(disk, fs, {1, 63}), fat_ok);
   EXPECT_EQ(fs.fat_start, 64u);
 }
 
-TEST(FatFs, ReportsUnreadableAndUnreadyDrives) {
+TEST(FatFs, ReportsUnreadableAndUnreadySources) {
   fat_fs_c fs;
   EXPECT_EQ(mount({}, fs), fat_disk_error);
-  EXPECT_EQ(mount(boot_sector(5000, false), fs, {3, 0, 0}), fat_not_ready);
+  fat_memory_source_c gone;  // a medium taken out
+  gone.bytes = boot_sector(5000, false);
+  gone.present = false;
+  fs.attach(gone, {});
+  EXPECT_EQ(fs.mount_if_needed(), fat_not_ready);
   fat_fs_c never_attached;
   EXPECT_EQ(never_attached.mount_if_needed(), fat_not_ready);
 }
 
-TEST(FatFs, VolumeMustEndWithin32BitSectors) {
-  // A partition table in sector 0 and the same boot sector wherever else one looks.
+// Sector numbers are 64 bits wide: a volume that starts or ends past sector 2^32 - 1 (2 TiB into
+// a disk) is mounted and read where it lies, not at its start cut to 32 bits.
+TEST(FatFs, VolumesPastTwoTebibytesAreReadWhereTheyLie) {
+  // A partition table in sector 0, the boot sector at the volume's start, zeros elsewhere.
   struct source_c : fat_sector_source_i {
     std::vector<uint8_t> table = std::vector<uint8_t>(512, 0), boot = boot_sector(5000, false);
-    uint8_t refresh(uint8_t) override { return 0; }
-    int read(uint8_t, void* d, uint32_t s, uint8_t) override {
-      std::memcpy(d, (s == 0 ? table : boot).data(), 512);
+    uint64_t start = 0;
+    std::vector<uint64_t> reads;
+    bool ready() override { return true; }
+    int read(void* d, uint64_t s, uint32_t n) override {
+      reads.push_back(s);
+      std::memset(d, 0, size_t{n} * 512);
+      if (s == 0 || s == start) std::memcpy(d, (s == 0 ? table : boot).data(), 512);
       return 0;
     }
   } source;
   source.table[510] = 0x55, source.table[511] = 0xAA;
-  fat_fs_c fs;
-  fs.attach(source, {0, 1, 2048});
-  EXPECT_EQ(fs.mount_if_needed(), fat_ok);
-  fs.attach(source, {0, 1, 0xFFFFF000});  // would run past sector 2^32 - 1
-  EXPECT_EQ(fs.mount_if_needed(), fat_not_fat);
+  const uint32_t per_fat = (5002 * 4 + 511) / 512, root_sectors = 512 / 16;
+  for (const uint64_t start : {uint64_t{2048}, uint64_t{0xFFFFF000}, uint64_t{5} << 30}) {
+    source.start = start;
+    fat_fs_c fs;
+    fs.attach(source, {1, start});
+    ASSERT_EQ(fs.mount_if_needed(), fat_ok) << start;
+    EXPECT_EQ(fs.fat_start, start + 1);
+    EXPECT_EQ(fs.root_start, start + 1 + per_fat);
+    EXPECT_EQ(fs.cluster_sector(2), start + 1 + per_fat + root_sectors);
+    EXPECT_EQ(fs.cluster_sector(5001), start + 1 + per_fat + root_sectors + 4999);
+    source.reads.clear();
+    EXPECT_EQ(fs.fat_entry(300), 0u);
+    EXPECT_EQ(source.reads, std::vector<uint64_t>{start + 1 + 300 / 256}) << start;
+  }
 }
 
 TEST(FatFs, FatEntriesOfEachWidth) {

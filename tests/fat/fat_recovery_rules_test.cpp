@@ -280,13 +280,13 @@ TEST_F(FatRules, StopWhilePausedKeepsWhatWasFound) {
     fat_sector_source_i* inner = nullptr;
     std::atomic<int> reads{0};
     std::atomic<bool> held{false}, open{false};
-    uint8_t refresh(uint8_t drive) override { return inner->refresh(drive); }
-    int read(uint8_t drive, void* d, uint32_t s, uint8_t n) override {
+    bool ready() override { return inner->ready(); }
+    int read(void* d, uint64_t s, uint32_t n) override {
       if (++reads == 10) {
         held = true;
         while (!open) QThread::msleep(1);
       }
-      return inner->read(drive, d, s, n);
+      return inner->read(d, s, n);
     }
   } gate;
   gate.inner = &image.source;

@@ -5,9 +5,14 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <cstdio>
 
+#include "devices/volume_item.h"
 #include "engines/fat/fat_recovery_c.h"
 #include "engines/fat/fat_time.h"
+#include "engines/trace.h"
+#include "engines/write_outcome.h"
 #include "fat_engine_run.h"
 #include "fat_fixture.h"
 
@@ -168,3 +173,56 @@ TEST_P(FatScanFixture, RowsComeInTreeOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, FatScanFixture, ::testing::Values("fat12.img", "fat16.img", "fat32.img"));
+
+// A write reads the volume its scan read, through the device the scan opened: an image replaced
+// under the same name since is not read for it, and a volume cut short since (a medium changed,
+// an image truncated) is refused with the reason rather than read as the scanned one.
+TEST(FatVolumeDevice, AWriteReadsTheVolumeItsScanRead) {
+  REQUIRE_FIXTURE(fat_fixture().run);
+  use_utc();
+  set_trace_output(trace_output::off);
+  QTemporaryDir dir;
+  const QString image = dir.filePath("volume.img"), other = dir.filePath("other.img");
+  QFile original(fat_fixture_dir() + "/files/docs/report.txt");
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QByteArray report = original.readAll();
+  for (const bool replaced : {true, false}) {
+    SCOPED_TRACE(replaced ? "replaced" : "cut short");
+    QFile::remove(image);
+    ASSERT_TRUE(QFile::copy(fat_fixture_dir() + "/fat32.img", image));
+    fat_recovery_c engine;
+    volume_item_s volume;
+    volume.device_name = volume.volume_guid_path = image;
+    volume.display_path = "/media/stick";  // where entries_by_path takes the paths from
+    engine.reset();
+    engine.set_volume(volume);
+    engine.start();
+    ASSERT_TRUE(engine.wait(60000));
+    ASSERT_FALSE(engine.failure().failed()) << engine.failure().reason.toStdString();
+    const auto table = entries_by_path(engine);
+    ASSERT_EQ(table.count("docs/#eport.txt"), 1u);
+    const uint32_t id = table.find("docs/#eport.txt")->second->start_cluster;
+    if (replaced) {
+      // Another file as long under the scanned one's name, zeros where the file lay.
+      QFile zeros(other);
+      ASSERT_TRUE(zeros.open(QIODevice::WriteOnly) && zeros.resize(QFileInfo(image).size()));
+      zeros.close();
+      ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(image).constData()), 0);
+    } else {
+      ASSERT_TRUE(QFile::resize(image, 1 << 20));
+    }
+    QTemporaryFile target;
+    ASSERT_TRUE(target.open());
+    write_outcome_s outcome;
+    const int32_t result = engine.write_item(id, target.handle(), &outcome);
+    if (replaced) {
+      ASSERT_EQ(result, 0) << outcome.reason.toStdString();
+      QFile written(target.fileName());
+      ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(written.readAll() == report);
+    } else {
+      EXPECT_EQ(result, -1);
+      EXPECT_TRUE(outcome.reason.contains("changed since the scan")) << outcome.reason.toStdString();
+    }
+  }
+}

@@ -48,7 +48,7 @@ std::vector<summary_s> scan_image(const QString& image) {
       for (int i = 0; i < 4; ++i) {
         const auto* p = reinterpret_cast<const uint8_t*>(s0.constData()) + 446 + 16 * i;
         const uint32_t start = p[8] | p[9] << 8 | p[10] << 16 | uint32_t(p[11]) << 24;
-        if (p[4] != 0 && start != 0) places.push_back({0, uint8_t(i + 1), start});
+        if (p[4] != 0 && start != 0) places.push_back({uint8_t(i + 1), start});
       }
   }
   std::vector<summary_s> out;

@@ -15,7 +15,6 @@
 #include "devices/pages/volume_model.h"
 #include "devices/pages/volume_window.h"
 #include "devices/volume_discovery.h"
-#include "engines/disk/disk_access.h"
 #include "message_answerer.h"
 #include "page_images.h"
 #include "shell/home_window.h"
@@ -136,7 +135,6 @@ class device_pages_test : public QObject {
     QVERIFY(images->attach());
     enumerate_volumes();
     enumerate_drives();
-    disk_open_all();
   }
   void init() {
     flow = new page_flow;
@@ -147,7 +145,6 @@ class device_pages_test : public QObject {
     init_done.store(false);
   }
   void cleanupTestCase() {
-    disk_close_all();
     delete images;
     delete cwd;
   }

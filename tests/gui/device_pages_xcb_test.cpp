@@ -18,7 +18,6 @@
 #include "devices/pages/drive_window.h"
 #include "devices/pages/volume_model.h"
 #include "devices/pages/volume_window.h"
-#include "engines/disk/disk_access.h"
 #include "message_answerer.h"
 #include "page_images.h"
 #include "partition/pages/partition_window_c.h"
@@ -94,7 +93,6 @@ class device_pages_xcb_test : public QObject {
     if (init) init->wait();
     delete window;
     delete init;
-    disk_close_all();
     delete images;
     delete cwd;
   }

@@ -44,7 +44,7 @@ class image_creator_test : public QObject {
     for (int i = 0; i < bytes.size(); i += 512) std::snprintf(bytes.data() + i, 16, "sector %d", i / 512);
     cwd->write("source.img", bytes);
     source = canonical(cwd->path() + "/source.img");
-    image_volume(source);  // attaches it and opens the disk table
+    image_volume(source);  // attaches it and lists its volumes
     enumerate_drives();
     QVERIFY(listed(source));
   }

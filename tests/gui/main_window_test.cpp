@@ -12,7 +12,6 @@
 #include "../text/temp_cwd.h"
 #include "devices/pages/drive_window.h"
 #include "devices/pages/volume_window.h"
-#include "engines/disk/disk_access.h"
 #include "message_answerer.h"
 #include "partition/pages/partition_window_c.h"
 #include "results/pages/recovery_window.h"
@@ -408,7 +407,6 @@ class main_window_test : public QObject {
     auto* view = window->volumes()->findChild<QAbstractItemView*>("lv_volumes");
     QVERIFY(view && view->model());
     QVERIFY(view->model()->rowCount() >= 1);  // at least the header row
-    disk_close_all();
   }
 };
 

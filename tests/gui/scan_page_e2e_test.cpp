@@ -13,12 +13,12 @@
 #include <QtTest>
 #include <atomic>
 #include <limits>
-#include <thread>
+#include <memory>
 
 #include "../text/temp_cwd.h"
 #include "devices/pages/volume_window.h"
-#include "engines/disk/disk_lock.h"
 #include "message_answerer.h"
+#include "platform/device_faults.h"
 #include "platform/drive_list.h"
 #include "results/pages/filter_bar.h"
 #include "results/pages/my_header_view.h"
@@ -193,24 +193,28 @@ class scan_page_e2e_test : public QObject {
 
   // Closing the window while files are being written asks first, No being the default. No keeps
   // the window and the write, which ends with its report and the files; Yes stops the write,
-  // shows its report and closes. The test holds the disk, so the write waits in its first read
-  // until the disk is let go 1.5 s after the close.
+  // shows its report and closes. The test makes the disk busy, so the write waits in its first
+  // read until the disk is let go 1.5 s after the close.
   void closing_while_writing_asks() {
     QREQUIRE_FIXTURE(images->fat32_made);
+    // Reads wait while the time is before release_at; the volume's device keeps the wait from
+    // its opening by the scan to the writes.
+    const auto release_at = std::make_shared<std::atomic<qint64>>(0);
+    platform::set_device_faults_factory([release_at](const std::string&) {
+      platform::device_faults_s faults;
+      faults.before_read = [release_at] {
+        while (QDateTime::currentMSecsSinceEpoch() < *release_at) QThread::msleep(10);
+      };
+      return faults;
+    });
     start_from_home(images->fat32, false);
     QTRY_VERIFY_WITH_TIMEOUT(!scan_running, 60000);
+    platform::set_device_faults_factory({});
     open_folder("/#lddir");
     click(page()->header()->viewport(), {10, 10});  // tick all
     for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
       const bool stays = answer == QMessageBox::No;
-      std::atomic<bool> held{false};
-      std::atomic<qint64> release_at{std::numeric_limits<qint64>::max()};
-      std::thread holder([&] {
-        std::lock_guard<std::timed_mutex> disk(disk_lock());
-        held = true;
-        while (QDateTime::currentMSecsSinceEpoch() < release_at) QThread::msleep(10);
-      });
-      while (!held) QThread::yieldCurrentThread();
+      *release_at = std::numeric_limits<qint64>::max();
       const QString out = cwd->path() + (stays ? "/close_no" : "/close_yes");
       QDir().mkpath(out);
       QSignalSpy done(page(), &recovery_window_c::write_finished);
@@ -220,7 +224,7 @@ class scan_page_e2e_test : public QObject {
       }
       QVERIFY(page()->write_flow()->running());
       message_answerer answers({answer, QMessageBox::Ok});
-      release_at = QDateTime::currentMSecsSinceEpoch() + 1500;
+      *release_at = QDateTime::currentMSecsSinceEpoch() + 1500;
       QCOMPARE(window->close(), !stays);
       QVERIFY(!answers.seen.isEmpty());
       QCOMPARE(answers.seen[0].text, language_text("recovery_writing_query"));
@@ -230,7 +234,6 @@ class scan_page_e2e_test : public QObject {
         QVERIFY(page()->write_flow()->running());  // the write goes on
         QVERIFY(done.wait(60000));
       }
-      holder.join();
       QCOMPARE(done.size(), 1);
       QCOMPARE(answers.seen.size(), 2);  // the question, then the write's report
       QVERIFY2(answers.seen[1].text.startsWith(language_text("recovery_report").section('%', 0, 0)),

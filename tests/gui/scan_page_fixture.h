@@ -9,7 +9,6 @@
 #include <QtTest>
 
 #include "devices/volume_discovery.h"
-#include "engines/disk/disk_access.h"
 #include "platform/drive_list.h"
 
 // Attaches image files as drives and lists their volumes as start-up does; the volume whose
@@ -17,12 +16,6 @@
 inline volume_item_s image_volume(const QString& image) {
   platform::attach_image(image.toStdString());
   enumerate_volumes();
-  static bool opened = false;
-  if (!opened)
-    disk_open_all();
-  else
-    disk_reopen_all();
-  opened = true;
   for (const volume_item_s& volume : *volume_items())
     if (volume.device_name == image) return volume;
   return {};

@@ -4,7 +4,6 @@
 
 #include "devices/pages/volume_delegate.h"
 #include "devices/pages/volume_model.h"
-#include "engines/disk/disk_access.h"
 #include "skin/warning_box.h"
 #include "text/language.h"
 #include "ui_VolumeForm.h"
@@ -31,12 +30,7 @@ void volume_window_c::set_volume_list(volume_list list) {
 }
 
 void volume_window_c::refresh_volumes() {
-  run_refresh(
-      [] {
-        enumerate_volumes();
-        disk_reopen_all();
-      },
-      [this] { set_volume_list(volume_items()); });
+  run_refresh([] { enumerate_volumes(); }, [this] { set_volume_list(volume_items()); });
 }
 
 std::optional<volume_item_s> volume_window_c::selected_volume() {

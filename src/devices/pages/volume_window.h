@@ -22,7 +22,7 @@ class volume_window_c : public device_page_c {
 
   // A new model over `list`; no row is selected.
   void set_volume_list(volume_list list);
-  // Discovery and the disk table's reopen run off the GUI thread; the new list replaces the
+  // Discovery runs off the GUI thread; the new list replaces the
   // shown one when it arrives (refresh_finished()).
   void refresh_volumes();
   // The volume of the current row; none, after the "scan_nosel_warning" box, without one.

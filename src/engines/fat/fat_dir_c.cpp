@@ -71,8 +71,8 @@ int fat_dir_c::rewind() {
   const uint32_t limit = fs_->cluster_limit;
   if (start_cluster_ == 1 || start_cluster_ >= limit) return fat_broken;
   uint32_t cluster = start_cluster_;
-  if (cluster == 0 && fs_->type == fat_fs_c::fat32) cluster = fs_->root_start;
-  uint32_t sector;
+  if (cluster == 0 && fs_->type == fat_fs_c::fat32) cluster = fs_->root_cluster;
+  uint64_t sector;
   if (cluster != 0) {
     sector = fs_->cluster_sector(cluster);
   } else {

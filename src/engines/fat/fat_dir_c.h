@@ -58,7 +58,7 @@ class fat_dir_c {
   uint16_t index_ = 0;
   uint32_t start_cluster_ = 0;         // 0 = the root
   uint32_t current_cluster_ = 0;       // 0 = the fixed FAT12/16 root region
-  uint32_t sector_ = 0;                // 0 = end reached
+  uint64_t sector_ = 0;                // 0 = end reached
   uint16_t long_name_start_ = 0xFFFF;  // index where the long name began, 0xFFFF = none
   bool deleted_ = false;
   bool consecutive_ = false;

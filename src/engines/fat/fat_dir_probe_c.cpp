@@ -80,7 +80,7 @@ bool fat_dir_probe_c::may_be_directory(const uint8_t* first_slot) const {
 
 fat_dir_probe_c::result_s fat_dir_probe_c::probe(uint32_t cluster) {
   result_s result;
-  const uint32_t sector = fs_.cluster_sector(cluster);
+  const uint64_t sector = fs_.cluster_sector(cluster);
   if (sector == 0) return result;
   buffer_.resize(size_t{fs_.sectors_per_cluster} * 512);
   if (fs_.read_sectors(buffer_.data(), sector, fs_.sectors_per_cluster) != fat_ok) return result;

@@ -64,9 +64,9 @@ int fat_file_c::read(void* destination, uint32_t count, uint32_t* done, bool del
     const uint32_t in_cluster = position_ / 512 & (per_cluster - 1);  // sector within the cluster
     if (position_ % (512 * per_cluster) == 0)
       if (const int result = next_cluster(deleted, &cluster_); result != fat_ok) return fail(result);
-    const uint32_t first = fs_->cluster_sector(cluster_);
+    const uint64_t first = fs_->cluster_sector(cluster_);
     if (first == 0) return fail(fat_broken);
-    const uint32_t sector = first + in_cluster;
+    const uint64_t sector = first + in_cluster;
     uint32_t chunk;
     if (position_ % 512 == 0 && count >= 512) {
       // Whole sectors go straight to the destination: the rest of this cluster and the clusters
@@ -113,7 +113,7 @@ int fat_file_c::copy_to(int out_fd, uint32_t count, uint32_t* done, bool deleted
   uint32_t cluster = cluster_;
   if (position_ % (512 * per_cluster) == 0)
     if (const int result = next_cluster(deleted, &cluster); result != fat_ok) return fail(result);
-  const uint32_t first = fs_->cluster_sector(cluster);
+  const uint64_t first = fs_->cluster_sector(cluster);
   if (first == 0) return fail(fat_broken);
   uint32_t last;
   const uint32_t sectors = run_sectors(cluster, count / 512, deleted, &last);

@@ -35,6 +35,6 @@ class fat_file_c {
   uint32_t size_ = 0;
   uint32_t start_cluster_ = 0;
   uint32_t cluster_ = 0;
-  uint32_t buffer_sector_ = 0;  // sector held in buffer_, 0 = none
+  uint64_t buffer_sector_ = 0;  // sector held in buffer_, 0 = none
   uint8_t buffer_[512] = {};
 };

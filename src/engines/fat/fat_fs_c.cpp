@@ -30,9 +30,9 @@ void fat_fs_c::attach(fat_sector_source_i& source, const fat_location_s& locatio
   window_sector_ = 0;
 }
 
-int fat_fs_c::move_window(uint32_t sector) {
+int fat_fs_c::move_window(uint64_t sector) {
   if (sector == 0 || sector == window_sector_) return fat_ok;
-  if (source_->read(location_.drive, window_, sector, 1) != 0) {
+  if (source_->read(window_, sector, 1) != 0) {
     window_sector_ = 0;
     return fat_disk_error;
   }
@@ -40,18 +40,18 @@ int fat_fs_c::move_window(uint32_t sector) {
   return fat_ok;
 }
 
-int fat_fs_c::read_sectors(void* destination, uint32_t sector, uint32_t count) {
-  return source_->read_span(location_.drive, destination, sector, count) == 0 ? fat_ok : fat_disk_error;
+int fat_fs_c::read_sectors(void* destination, uint64_t sector, uint32_t count) {
+  return source_->read(destination, sector, count) == 0 ? fat_ok : fat_disk_error;
 }
 
-uint64_t fat_fs_c::copy_sectors(int out_fd, uint32_t sector, uint32_t count) {
-  return source_->copy_span(location_.drive, out_fd, sector, count);
+uint64_t fat_fs_c::copy_sectors(int out_fd, uint64_t sector, uint32_t count) {
+  return source_->copy(out_fd, sector, count);
 }
 
 // Reads a candidate boot sector straight into the window and says what it holds.
-fat_fs_c::boot_e fat_fs_c::check_boot(uint32_t sector) {
+fat_fs_c::boot_e fat_fs_c::check_boot(uint64_t sector) {
   window_sector_ = 0;
-  if (source_->read(location_.drive, window_, sector, 1) != 0) return boot_read_failed;
+  if (source_->read(window_, sector, 1) != 0) return boot_read_failed;
   if (window_[510] != 0x55 || window_[511] != 0xAA) return no_boot;
   if (std::memcmp(window_ + 54, "FAT", 3) == 0 || std::memcmp(window_ + 82, "FAT", 3) == 0) return fat_boot;
   return other_boot;
@@ -60,10 +60,10 @@ fat_fs_c::boot_e fat_fs_c::check_boot(uint32_t sector) {
 int fat_fs_c::mount_if_needed() {
   if (type != not_mounted) return fat_ok;
   if (source_ == nullptr) return fat_not_ready;
-  if (source_->refresh(location_.drive) & 0x01) return fat_not_ready;
+  if (!source_->ready()) return fat_not_ready;
   from_backup = false;
   boot_e boot = check_boot(0);
-  uint32_t first_sector = 0;
+  uint64_t first_sector = 0;
   if ((location_.partition != 0 && boot == fat_boot) || boot == other_boot) {
     first_sector = location_.start_sector;
     boot = check_boot(first_sector);
@@ -75,7 +75,7 @@ int fat_fs_c::mount_if_needed() {
 
 // The main boot sector is broken: a FAT32 volume keeps a copy within its reserved sectors, which
 // names the sector it stands in.
-int fat_fs_c::mount_backup(uint32_t first_sector) {
+int fat_fs_c::mount_backup(uint64_t first_sector) {
   for (uint32_t i = 0; i < platform::fat32_backup_tries; ++i) {
     const uint32_t number = platform::fat32_backup_order(i);
     // A sector that cannot be read holds no backup; the main boot sector said what the volume is not.
@@ -89,7 +89,7 @@ int fat_fs_c::mount_backup(uint32_t first_sector) {
 }
 
 // Checks the BIOS parameter block of the boot sector in the window and fills the geometry.
-int fat_fs_c::read_parameters(uint32_t first_sector) {
+int fat_fs_c::read_parameters(uint64_t first_sector) {
   const uint8_t* b = window_;
   const uint32_t per_fat = le16(b + 22) ? le16(b + 22) : le32(b + 36);
   const uint8_t fats = b[16];
@@ -103,19 +103,20 @@ int fat_fs_c::read_parameters(uint32_t first_sector) {
   const uint64_t system = reserved + uint64_t{per_fat} * fats + root / 16;
   if (total < system) return fat_not_fat;
   const uint64_t clusters = (total - system) / per_cluster;
-  // Every sector of the volume must be addressable with 32-bit sector numbers.
-  if (clusters == 0 || uint64_t{first_sector} + total > UINT32_MAX) return fat_not_fat;
+  if (clusters == 0) return fat_not_fat;
 
   const type_e kind = clusters < 4086 ? fat12 : clusters > 0xFFF5 ? fat32 : fat16;
   const uint64_t limit = clusters + 2;
   uint64_t fat_bytes;
   if (kind == fat32) {
     if (root != 0) return fat_not_fat;
-    root_start = le32(b + 44);
+    root_cluster = le32(b + 44);
+    root_start = 0;
     fat_bytes = limit * 4;
   } else {
     if (root == 0) return fat_not_fat;
-    root_start = static_cast<uint32_t>(first_sector + reserved + uint64_t{per_fat} * fats);
+    root_start = first_sector + reserved + uint64_t{per_fat} * fats;
+    root_cluster = 0;
     fat_bytes = kind == fat16 ? limit * 2 : limit * 3 / 2 + (limit & 1);
   }
   if (per_fat < (fat_bytes + 511) / 512) return fat_not_fat;
@@ -126,7 +127,7 @@ int fat_fs_c::read_parameters(uint32_t first_sector) {
   root_entries = root;
   cluster_limit = static_cast<uint32_t>(limit);
   fat_start = first_sector + reserved;
-  data_start = static_cast<uint32_t>(first_sector + system);
+  data_start = first_sector + system;
   this->first_sector = first_sector;
   mount_id = next_mount_id();
   type = kind;
@@ -157,8 +158,8 @@ uint32_t fat_fs_c::fat_entry(uint32_t cluster) {
   return 0xFFFFFFFF;
 }
 
-uint32_t fat_fs_c::cluster_sector(uint32_t cluster) const {
+uint64_t fat_fs_c::cluster_sector(uint32_t cluster) const {
   const uint32_t index = cluster - 2;  // wraps for 0 and 1, so they fail the test below
   if (index >= cluster_limit - 2) return 0;
-  return index * sectors_per_cluster + data_start;
+  return uint64_t{index} * sectors_per_cluster + data_start;
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engines/disk/disk_access.h"
 #include "engines/fat/fat_condition.h"
 #include "engines/fat/fat_dir_c.h"
 #include "engines/fat/fat_dir_probe_c.h"
@@ -63,36 +62,29 @@ int32_t fat_recovery_c::get_file_path(uint64_t id, QString& path) {
   return append_entry_path(entries, id, 0, volume().display_path, path);
 }
 
-bool fat_recovery_c::locate() {
+bool fat_recovery_c::open_volume() {
+  device_.close();
   if (source_override_) {
     fs_.attach(*source_override_, location_override_);
     return true;
   }
-  QString path = volume().volume_guid_path;
-  if (path.endsWith(u'\\')) path.chop(1);
-  int disk = 0, partition = 0;
-  uint32_t start = 0;
-  if (locate_volume(path, &disk, &partition, &start) != 0 || disk < 0 || partition < 0 || partition > 255) {
-    set_failure(QStringLiteral("the volume %1 was not found on any drive").arg(path));
+  QString name = volume().device_name;
+  if (name.size() > 1 && (name.endsWith(u'\\') || name.endsWith(u'/'))) name.chop(1);
+  std::string error;
+  if (!device_.open(name.toStdString(), &error)) {
+    set_failure(
+        QStringLiteral("the volume %1 cannot be opened: %2").arg(name, QString::fromStdString(error)));
     return false;
   }
-  if (disk > 255) {  // the drive table numbers drives with a byte
-    set_failure(QStringLiteral("the volume %1 is on drive %2; the FAT reader reaches drives 0 to 255 only")
-                    .arg(path)
-                    .arg(disk));
-    return false;
-  }
-  fs_.attach(disk_source_, {uint8_t(disk), uint8_t(partition), start});
-  drive_ = uint8_t(disk);
-  drive_path_ = disk_drive_path(drive_);
+  // Sector 0 of the device is the volume's first sector, wherever on its disk it lies.
+  fs_.attach(device_, {});
   return true;
 }
 
 void fat_recovery_c::run() {
-  const disk_table_hold_c hold;  // the drives keep their numbers while the scan reads
   reset();
   walked_clusters_.clear();
-  if (locate()) {
+  if (open_volume()) {
     trace_printf("Start Fat Scan.\n");
     // A scan for names only leaves out the search through free space (the deep scan reads it);
     // otherwise that search has the second half of the progress.
@@ -222,10 +214,10 @@ bool fat_recovery_c::record(const fat_entry_info_s& info, uint32_t parent, bool 
 }
 
 void fat_recovery_c::report_start(const fat_entry_s& entry) const {
-  const uint32_t sector = start_visitor_ ? fs_.cluster_sector(entry.start_cluster) : 0;
+  const uint64_t sector = start_visitor_ ? fs_.cluster_sector(entry.start_cluster) : 0;
   if (sector == 0 || sector < fs_.first_sector) return;
-  start_visitor_({uint64_t{sector - fs_.first_sector} * 512, entry.parent, QString::fromUtf16(entry.name),
-                  entry.size, entry.modified, entry.created, (entry.attributes & fat_deleted) != 0});
+  start_visitor_({(sector - fs_.first_sector) * 512, entry.parent, QString::fromUtf16(entry.name), entry.size,
+                  entry.modified, entry.created, (entry.attributes & fat_deleted) != 0});
 }
 
 // Puts an entry in the table under its start cluster; true when the key was new. When two
@@ -270,11 +262,12 @@ int32_t fat_recovery_c::write_data(uint64_t id, int fd, write_outcome_s* outcome
   if (it == entries.constEnd() || it.key() == 0) return outcome->reason = QStringLiteral("no such item"), -1;
   if (it->attributes & fat_directory)
     return outcome->reason = QStringLiteral("a folder has no data of its own"), -1;
-  const disk_table_hold_c hold;
-  // The drive table was read again since the scan (a disk added or removed): the drive number
-  // may name another disk now, whose bytes must not be written as this file.
-  if (!source_override_ && disk_drive_path(drive_) != drive_path_)
-    return outcome->reason = QStringLiteral("the drives changed since the scan; scan the volume again"), -1;
+  if (!source_override_ && !device_.is_open())
+    return outcome->reason = QStringLiteral("the volume is not open (scan it first)"), -1;
+  // The disk went away or the volume's window no longer lies wholly on it (a medium changed, an
+  // image cut short): what the scan found there cannot be read back as this file.
+  if (!source_override_ && !device_.unchanged())
+    return outcome->reason = QStringLiteral("the volume changed since the scan; scan the volume again"), -1;
   fat_file_c file;
   file.open(fs_, it->start_cluster, it->size);
   const bool deleted = it->attributes & fat_deleted;

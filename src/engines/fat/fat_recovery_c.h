@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engines/fat/fat_disk_source_c.h"
+#include "engines/fat/fat_device_source_c.h"
 #include "engines/fat/fat_entry_s.h"
 #include "engines/fat/fat_fs_c.h"
 #include "engines/name_arena_c.h"
@@ -27,8 +27,8 @@ class fat_recovery_c : public recovery_engine_c {
   bool for_each_row(const row_visitor& visit) const override;
   int32_t get_file_path(uint64_t id, QString& path) override;
 
-  // Reads sectors from `source` at `location` instead of locating the volume on the drive table
-  // (images in memory for tests and fuzzing); null goes back to the drive table.
+  // Reads sectors from `source` at `location` instead of opening the volume's device (images in
+  // memory for tests and fuzzing); null goes back to the device.
   void set_sector_source(fat_sector_source_i* source, const fat_location_s& location = {});
 
   // Start cluster -> entry; key 0 is the root. Read after finished(). Their names belong to the
@@ -51,7 +51,7 @@ class fat_recovery_c : public recovery_engine_c {
 
  private:
   struct frame_s;
-  bool locate();
+  bool open_volume();
   void walk();
   void walk_stack(std::vector<frame_s>& stack);
   bool lost_folders_needed() const;
@@ -66,10 +66,9 @@ class fat_recovery_c : public recovery_engine_c {
 
   void report_start(const fat_entry_s& entry) const;
 
-  fat_disk_source_c disk_source_;
-  // The drive table's drive the scan read and its path: a write reads the same drive or none.
-  uint8_t drive_ = 0;
-  std::string drive_path_;
+  // The volume the scan read, open until the next scan: a write reads what was scanned, from the
+  // same disk or image, never whatever carries the volume's name by then.
+  fat_device_source_c device_;
   start_visitor start_visitor_;
   fat_sector_source_i* source_override_ = nullptr;
   fat_location_s location_override_;
