@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "engines/exfat/exfat_cluster_set_c.h"
 #include "engines/exfat/exfat_data_runs.h"
 #include "engines/exfat/exfat_entry_set.h"
 #include "engines/exfat/exfat_memory_source_c.h"
@@ -202,17 +203,20 @@ TEST(ExfatDataRuns, FollowsOnlyAnIntactChainOfTheRightLength) {
     EXPECT_EQ(runs_of(data), k.clusters) << k.what;
     for (auto [cluster, next] : k.fat) set_fat({{cluster, 0}});
   }
-  // With a count of links left, a chain needing more is not followed: entries naming one long
-  // chain over and over cost the scan no more than the count.
+  // With a count of links left, a deleted entry's chain needing more is not followed and a live
+  // one's is followed no further: entries naming one long chain over and over cost the scan no
+  // more than the count.
   set_fat({{a, a + 1}, {a + 1, b}, {b, 0xFFFFFFFF}});
+  const std::vector<uint32_t> chain{a, b, 2, 1}, from_first{a, 3}, two{a, 2};
   for (const uint64_t left : {uint64_t{2}, uint64_t{3}}) {
     uint64_t links_left = left;
     const exfat_data_s data = deleted_data(volume, a, false, 3 * cb, &links_left);
     EXPECT_EQ(data.layout, left == 3 ? exfat_layout_e::fat_chain : exfat_layout_e::assumed_contiguous);
-    const std::vector<uint32_t> expected =
-        left == 3 ? std::vector<uint32_t>{a, b, 2, 1} : std::vector<uint32_t>{a, 3};
-    EXPECT_EQ(runs_of(data), expected);
+    EXPECT_EQ(runs_of(data), left == 3 ? chain : from_first);
     EXPECT_EQ(links_left, left == 3 ? 0u : 2u) << "the links read are taken off";
+    links_left = left;
+    EXPECT_EQ(runs_of(live_data(volume, a, false, 3 * cb, 100, &links_left)), left == 3 ? chain : two);
+    EXPECT_EQ(links_left, 0u);
   }
   set_fat({{a, 0}, {a + 1, 0}, {b, 0}});
   // A live folder's chain that comes back to a cluster is cut before the first one it repeats:
@@ -279,4 +283,29 @@ TEST(ExfatBootProbe, FindsTheVolumeStartFromTheMainOrTheBackupRegion) {
       EXPECT_EQ(find->partition_type, 7);
     }
   }
+}
+
+// Clusters a scan has read as folders, kept as merged runs: the parts of a run not yet read.
+TEST(ExfatClusterSet, GivesThePartsOfRunsNotInIt) {
+  exfat_cluster_set_c set;
+  for (const exfat_run_s& run : std::vector<exfat_run_s>{{10, 5}, {20, 5}, {15, 5}, {40, 1}, {30, 0}})
+    set.insert(run);
+  // 10..24 merged (the runs touch), 40.
+  const struct {
+    std::vector<exfat_run_s> runs;
+    uint64_t limit;
+    std::vector<uint32_t> missing;  // first clusters, then counts
+  } cases[] = {
+      {{{2, 5}}, 100, {2, 5}},       {{{5, 30}}, 100, {5, 25, 5, 10}},
+      {{{12, 3}}, 100, {}},          {{{24, 20}, {3, 2}}, 100, {25, 41, 3, 15, 3, 2}},
+      {{{5, 30}}, 7, {5, 25, 5, 2}},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint32_t> missing;
+    for (const exfat_run_s& r : set.missing(c.runs, c.limit)) missing.push_back(r.first);
+    for (const exfat_run_s& r : set.missing(c.runs, c.limit)) missing.push_back(r.count);
+    EXPECT_EQ(missing, c.missing) << c.runs[0].first << " " << c.limit;
+  }
+  for (const uint64_t cluster : {9, 10, 24, 25, 40, 41})
+    EXPECT_EQ(set.contains(cluster), cluster >= 10 && cluster != 25 && cluster != 41) << cluster;
 }

@@ -100,7 +100,7 @@ uint64_t exfat_data_s::cluster_count() const {
 }
 
 exfat_data_s live_data(exfat_volume_c& volume, uint32_t first, bool no_fat_chain, uint64_t length,
-                       uint64_t max_clusters) {
+                       uint64_t max_clusters, uint64_t* links_left) {
   const exfat_geometry_s& g = volume.geometry();
   exfat_data_s data;
   if (!g.valid_cluster(first)) return data;
@@ -109,7 +109,9 @@ exfat_data_s live_data(exfat_volume_c& volume, uint32_t first, bool no_fat_chain
     data.layout = exfat_layout_e::contiguous;
   } else {
     uint64_t followed = 0;
-    follow_chain(volume, first, max_clusters, data.runs, &followed);
+    follow_chain(volume, first, links_left ? std::min(max_clusters, *links_left) : max_clusters, data.runs,
+                 &followed);
+    if (links_left) *links_left -= followed;
     data.layout = exfat_layout_e::fat_chain;
   }
   return data;

@@ -57,7 +57,7 @@ void exfat_recovery_c::find_lost_folders() {
     // The run of free clusters not yet read from here, up to a block.
     uint64_t count = 0;
     while (count < per_block && cluster + count < end && bitmap_.in_use(cluster + count) == 0 &&
-           !walked_clusters_.count(uint32_t(cluster + count)))
+           !walked_clusters_.contains(cluster + count))
       ++count;
     if (count == 0) {
       ++cluster;
@@ -83,7 +83,7 @@ void exfat_recovery_c::find_lost_folders() {
   size_t listed = 0;
   for (int pass = 0; pass < 2; ++pass) {
     for (const uint32_t cluster : finds) {
-      if (walked_clusters_.count(cluster) || (pass == 0 && named.count(cluster))) continue;
+      if (walked_clusters_.contains(cluster) || (pass == 0 && named.count(cluster))) continue;
       if (!may_continue()) return;
       if (!entries.contains(lost_folders_key)) {
         exfat_entry_s node;

@@ -61,8 +61,8 @@ void exfat_recovery_c::run() {
   if (open_volume()) {
     trace_printf("Start exFAT Scan.\n");
     const exfat_geometry_s& g = volume_.geometry();
-    // Far more than the chains of a volume's deleted files take, even where they share clusters;
-    // entries that name one long chain over and over find it used up.
+    // Far more than the chains of a volume's directories and deleted files take, even where they
+    // share clusters; entries that name one long chain over and over find it used up.
     chain_links_left_ = uint64_t{4} * g.cluster_count + (uint64_t{1} << 20);
     std::vector<pending_s> stack(1);
     stack[0].data = live_data(volume_, g.root_cluster, false, 0, max_directory_bytes / g.cluster_bytes());
@@ -89,8 +89,7 @@ bool exfat_recovery_c::read_directory(const exfat_data_s& data, uint64_t length,
                                       std::vector<uint8_t>& bytes) {
   const exfat_geometry_s& g = volume_.geometry();
   length = std::min({length, data.cluster_count() * g.cluster_bytes(), max_directory_bytes});
-  for (const exfat_run_s& run : data.runs)
-    for (uint32_t i = 0; i < run.count; ++i) walked_clusters_.insert(run.first + i);
+  for (const exfat_run_s& run : data.runs) walked_clusters_.insert(run);
   bytes.assign(size_t(length), 0);
   exfat_data_reader_c reader(volume_, data, length);
   for (size_t at = 0; at < bytes.size();) {
@@ -133,11 +132,15 @@ void exfat_recovery_c::walk_one(const pending_s& dir, std::vector<pending_s>& st
                                 std::vector<pending_s>* deferred) {
   const exfat_geometry_s& g = volume_.geometry();
   // A directory whose first cluster was read already (by a live directory, or through a loop of
-  // deleted entries) has nothing of its own left.
-  if (dir.data.runs.empty() || walked_clusters_.count(dir.data.runs[0].first)) return;
+  // deleted entries) has nothing of its own left. Of the others, clusters another directory's walk
+  // read are not read again (their entries are recorded under it): each cluster of the heap is
+  // read as a directory once a scan, however many entries name chains or runs through it.
+  if (dir.data.runs.empty() || walked_clusters_.contains(dir.data.runs[0].first)) return;
+  exfat_data_s data;
+  data.runs = walked_clusters_.missing(dir.data.runs, max_directory_bytes / g.cluster_bytes());
   std::vector<uint8_t> bytes;
-  const uint64_t length = dir.data.cluster_count() * g.cluster_bytes();
-  if (!read_directory(dir.data, length, bytes)) trace_printf("exFAT: a directory could not be read whole.\n");
+  const uint64_t length = data.cluster_count() * g.cluster_bytes();
+  if (!read_directory(data, length, bytes)) trace_printf("exFAT: a directory could not be read whole.\n");
   if (dir.key == 0) {
     if (bytes.empty()) return;
     entries.insert(0, exfat_entry_s());
@@ -145,7 +148,7 @@ void exfat_recovery_c::walk_one(const pending_s& dir, std::vector<pending_s>& st
   }
   const size_t slot_count = bytes.size() / exfat_slot;
   // The sets come in order: the run holding each is found by stepping on from the last one's.
-  const std::vector<exfat_run_s>& runs = dir.data.runs;
+  const std::vector<exfat_run_s>& runs = data.runs;
   size_t run = 0;
   uint64_t run_start = 0;  // the index among the directory's clusters of the first of `run`
   for (size_t i = 0; i < slot_count;) {
@@ -186,7 +189,8 @@ void exfat_recovery_c::record(const exfat_set_s& set, uint64_t key, const pendin
     const uint64_t max_clusters = max_directory_bytes / volume_.geometry().cluster_bytes();
     entry.data =
         deleted ? deleted_data(volume_, set.first_cluster, set.no_fat_chain(), set.length, &chain_links_left_)
-                : live_data(volume_, set.first_cluster, set.no_fat_chain(), set.length, max_clusters);
+                : live_data(volume_, set.first_cluster, set.no_fat_chain(), set.length, max_clusters,
+                            &chain_links_left_);
   }
   if (set.directory()) {
     pending_s child{key, entry.data, deleted};

@@ -1,9 +1,9 @@
 #pragma once
 #include <QHash>
-#include <unordered_set>
 #include <vector>
 
 #include "engines/exfat/exfat_bitmap_c.h"
+#include "engines/exfat/exfat_cluster_set_c.h"
 #include "engines/exfat/exfat_device_source_c.h"
 #include "engines/exfat/exfat_entry_s.h"
 #include "engines/exfat/exfat_volume_c.h"
@@ -72,7 +72,7 @@ class exfat_recovery_c : public recovery_engine_c {
   exfat_volume_c volume_;
   exfat_bitmap_c bitmap_;
   QString lost_folders_name_ = QStringLiteral("Lost folders");
-  std::unordered_set<uint32_t> walked_clusters_;  // every cluster a directory walk read
-  uint64_t chain_links_left_ = 0;                 // FAT links deleted entries may still follow
+  exfat_cluster_set_c walked_clusters_;  // every cluster a directory walk read
+  uint64_t chain_links_left_ = 0;        // FAT links the entries' chains may still follow
   uint64_t walked_directories_ = 0;
 };
